@@ -1,0 +1,149 @@
+#include "kit/basic_number.hh"
+
+#include <cfloat>
+#include <cstdint>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+long RoundHalfAway(double v) {
+    return static_cast<long>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
+
+std::string NumberText(double v) {
+    float f = static_cast<float>(v);
+    std::string sign = f < 0 ? "-" : " ";
+    double a = std::fabs(static_cast<double>(f));
+    if (a == 0)
+        return " 0";
+    char buf[64];
+    if (a >= 1e7 || a < 1e-7) {
+        // Scientific: up to 7 significant digits, as 1.234567E+08.
+        std::snprintf(buf, sizeof buf, "%.6E", a);
+        std::string s(buf);
+        auto e = s.find('E');
+        std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+        while (mant.back() == '0')
+            mant.pop_back();
+        if (mant.back() == '.')
+            mant.pop_back();
+        int ex = std::atoi(exp.c_str());
+        std::snprintf(buf, sizeof buf, "E%c%02d", ex < 0 ? '-' : '+', std::abs(ex));
+        return sign + mant + buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.7g", a);
+    std::string s(buf);
+    if (s.find('e') != std::string::npos) {
+        // %.7g chose an exponent for a small number: write it out in full.
+        std::snprintf(buf, sizeof buf, "%.10f", a);
+        s = buf;
+        while (s.back() == '0')
+            s.pop_back();
+    }
+    if (s.size() > 1 && s[0] == '0' && s[1] == '.')
+        s.erase(0, 1);
+    return sign + s;
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+struct Cursor {
+    std::string_view text;
+    size_t pos = 0;
+    // The next character that is not a blank, upper-cased; 0 at the end.
+    char peek() {
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
+        return pos < text.size() ? Upper(text[pos]) : 0;
+    }
+    void take() { ++pos; }
+};
+
+NumberReading ReadRadix(Cursor& in, int radix) {
+    unsigned long v = 0;
+    bool overflow = false;
+    for (;;) {
+        char c = in.peek();
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (radix == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0 || d >= radix)
+            break;
+        in.take();
+        v = v * radix + d;
+        if (v > 0xFFFF)
+            overflow = true, v = 0xFFFF;
+    }
+    if (in.peek() == '%' || in.peek() == '#' || in.peek() == '!')
+        in.take();
+    if (overflow)
+        return {0, true};
+    // A 16-bit pattern: &HFFFF is -1.
+    return {static_cast<double>(static_cast<int16_t>(static_cast<uint16_t>(v))), false};
+}
+}  // namespace
+
+NumberReading ReadNumber(std::string_view text) {
+    Cursor in{text};
+    if (in.peek() == '&') {
+        in.take();
+        char c = in.peek();
+        if (c == 'H') {
+            in.take();
+            return ReadRadix(in, 16);
+        }
+        if (c == 'O')
+            in.take();
+        return ReadRadix(in, 8);
+    }
+    std::string digits;
+    char c = in.peek();
+    if (c == '+' || c == '-') {
+        digits += c;
+        in.take();
+    }
+    bool point = false, any = false;
+    for (;;) {
+        c = in.peek();
+        if (c >= '0' && c <= '9') {
+            digits += c;
+            any = true;
+        } else if (c == '.' && !point) {
+            digits += c;
+            point = true;
+        } else {
+            break;
+        }
+        in.take();
+    }
+    if (any && (c == 'E' || c == 'D')) {
+        size_t save = in.pos;
+        in.take();
+        std::string exp = "E";
+        char s = in.peek();
+        if (s == '+' || s == '-') {
+            exp += s;
+            in.take();
+        }
+        bool expDigits = false;
+        while ((s = in.peek()) >= '0' && s <= '9') {
+            exp += s;
+            expDigits = true;
+            in.take();
+        }
+        if (expDigits)
+            digits += exp;
+        else if (exp.size() == 1)
+            in.pos = save + 1;  // "1E" reads as 1; the E is used up
+    }
+    if (!any)
+        return {0, false};
+    double v = std::strtod(digits.c_str(), nullptr);
+    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX)
+        return {0, true};
+    return {static_cast<double>(static_cast<float>(v)), false};
+}

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "platform/devices.hh"
+#include "platform/screen.hh"
+
+// The two text streams, screen and printer, with BASIC's rules for where
+// text lands: a text that does not fit on the rest of a line starts a new
+// line first; a line ends by itself when the column reaches the width;
+// TAB(n) moves to column n, on a new line when the stream is already past
+// it; a number prints as sign position, digits and one trailing space.
+// Columns count from 1; column() is the number of printable characters
+// sent since the line began (0 at the start of a line).
+
+// The screen: 80 columns; the print position is the screen's cursor. A new
+// line on row 24 scrolls rows 1 to 24 up by one.
+class ScreenStream {
+public:
+    static constexpr int Width = 80;
+    static constexpr int ScrollBottom = 24;
+
+    explicit ScreenStream(Screen& screen) : screen_(screen) {}
+
+    // Places the print position (and the cursor) at a row and column.
+    void locate(int row, int col);
+    void print(std::string_view text);
+    void newLine();
+    void tab(int n);
+    void printNumber(double v);
+    // Sets the colours of what is written next; fg 16-31 blink.
+    void color(int fg) { fg_ = fg; }
+    void color(int fg, int bg) { fg_ = fg, bg_ = bg; }
+    int foreground() const { return fg_; }
+    int background() const { return bg_; }
+
+    int row() const { return screen_.cursorRow(); }
+    int column() const { return col_; }
+    Screen& screen() { return screen_; }
+
+private:
+    void putChar(uint8_t ch);
+
+    Screen& screen_;
+    int col_ = 0;
+    int fg_ = 7;
+    int bg_ = 0;
+};
+
+// LPT1:. A new line is CR LF; codes below 32 are sent but do not move the
+// column. A byte the printer refuses throws DosError with its status (24,
+// 25 or 27); the column then stays where it was.
+class PrinterStream {
+public:
+    static constexpr int NoBreak = 255;
+
+    explicit PrinterStream(Printer& printer) : printer_(printer) {}
+
+    void print(std::string_view text);
+    void newLine();
+    void tab(int n);
+    void printNumber(double v);
+    // 255 means no automatic line end. A width of 0 or above 255 (which the
+    // options allow) is taken as 255 too: there is no sensible break for it.
+    void setWidth(int w);
+    int width() const { return width_; }
+    int column() const { return col_; }
+    // One byte as it is, with the printer's status checked.
+    void send(uint8_t byte);
+
+private:
+    Printer& printer_;
+    int width_ = 80;
+    int col_ = 0;
+};

@@ -1,0 +1,4 @@
+// Placeholder until the letter program lands.
+#include "letter/letter.hh"
+
+void RunLetter(Machine&) {}

@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/host_machine.hh"
+#include "platform/machine.hh"
+
+// The interactive lister: kit start-up, then the main sequence; ends by
+// throwing ProgramExit (or by chaining to the letter program).
+void RunLister(Machine& machine);
+
+// The batch front end: qrvlist --list [--options FILE] PATH[:FROM-TO] ...
+// `args` are the arguments after the platform flags, "--list" first.
+// Returns the exit status.
+int RunBatchListing(const HostConfig& config, const std::vector<std::string>& args);

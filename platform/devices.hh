@@ -1,0 +1,107 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/key.hh"
+
+class Screen;
+
+// The devices of the emulated PC. Each has one real implementation on the
+// host and an in-memory fake for tests (fakes.hh). Failures are reported by
+// throwing DosError with the DOS error number, except where noted.
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    // The next key if one is waiting; never blocks.
+    virtual std::optional<Key> poll() = 0;
+    // Blocks until a key arrives; the display is brought up to date first.
+    virtual Key wait() = 0;
+};
+
+// Shows the screen buffer to the user.
+class Display {
+public:
+    virtual ~Display() = default;
+    // Brings the view up to date with the screen buffer: at once when `now`,
+    // otherwise at most a few dozen times a second.
+    virtual void present(bool now) = 0;
+};
+
+class Tone {
+public:
+    virtual ~Tone() = default;
+    virtual void beep(int hertz, double seconds) = 0;
+};
+
+// LPT1:. Bytes go one by one; each returns the printer's status.
+class Printer {
+public:
+    virtual ~Printer() = default;
+    // 0 when the byte was accepted, otherwise the DOS error number:
+    // 24 device time-out, 25 device fault, 27 out of paper.
+    virtual int send(uint8_t byte) = 0;
+    // Pushes everything accepted so far to the target.
+    virtual void flush() = 0;
+    // Finishes the output for good (a PDF is written out): called once, when
+    // the program ends by any way or chains to another.
+    virtual void close() { flush(); }
+};
+
+// A file opened for reading: bytes, in order.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    // The next byte (0-255), or -1 at the end of the file.
+    virtual int get() = 0;
+    // The next byte without taking it, or -1.
+    virtual int peek() = 0;
+};
+
+// A file being written. Nothing is visible under the file's name until
+// commit(), which replaces any old file in one step; a file destroyed
+// without commit() leaves the old one as it was.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    virtual void write(std::string_view bytes) = 0;
+    virtual void commit() = 0;
+};
+
+// Drives A: to D:. Names are DOS names such as "A:QRVOPT" or "PROG.BAS"
+// (no drive means A:).
+class Drives {
+public:
+    virtual ~Drives() = default;
+    virtual std::unique_ptr<InputFile> openRead(std::string_view dosName) = 0;
+    virtual std::unique_ptr<OutputFile> create(std::string_view dosName) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // "mm-dd-yyyy"
+    virtual std::string date() = 0;
+    // "hh:mm:ss"
+    virtual std::string time() = 0;
+};
+
+// Real time passing, for the kit's pauses.
+class Sleeper {
+public:
+    virtual ~Sleeper() = default;
+    virtual void sleep(double seconds) = 0;
+};
+
+// Program chaining: ends the running program and starts another by name
+// ("QRVMAIL", "B:QRVMAIL", "qrvlist") in its place. Does not return when the
+// start succeeds; throws DosError (53 when the program file is missing,
+// another number for any other failure) when it cannot be done.
+class Chainer {
+public:
+    virtual ~Chainer() = default;
+    virtual void chain(std::string_view program) = 0;
+};

@@ -1,0 +1,46 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+// The DOS error numbers the programs meet and branch on.
+namespace dos {
+constexpr int IllegalFunctionCall = 5;
+constexpr int Overflow = 6;
+constexpr int DeviceTimeout = 24;
+constexpr int DeviceFault = 25;
+constexpr int OutOfPaper = 27;
+constexpr int BadFileNumber = 52;
+constexpr int FileNotFound = 53;
+constexpr int FileAlreadyOpen = 55;
+constexpr int DeviceIoError = 57;
+constexpr int DiskFull = 61;
+constexpr int InputPastEnd = 62;
+constexpr int BadFileName = 64;
+constexpr int DeviceUnavailable = 68;
+constexpr int DiskWriteProtect = 70;
+constexpr int DiskNotReady = 71;
+constexpr int DiskMediaError = 72;
+
+// Plain words for an error number, for the notices users read.
+const char* Describe(int code);
+}  // namespace dos
+
+// A run-time error of the running program, as BASIC's error handling sees
+// it: a number, and optionally what it concerned (a file name, a device).
+class DosError : public std::runtime_error {
+public:
+    explicit DosError(int code, std::string subject = {});
+    int code() const { return code_; }
+    const std::string& subject() const { return subject_; }
+
+private:
+    int code_;
+    std::string subject_;
+};
+
+// Thrown to end the running program: the normal end, a STOP, or the end
+// after an error report. Caught by the program's main, which closes files,
+// flushes the printer and restores the terminal.
+struct ProgramExit {
+    int status = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.hh"
+
+// The emulated PC on a Linux host: the startup flags that configure it and
+// the real devices behind the Machine interfaces.
+
+struct HostConfig {
+    // Host folders of drives A: to D:; empty means unmapped.
+    std::array<std::string, 4> driveFolders;
+    // Where LPT1: goes: a file (appended), "|command", "-" (stdout), or a
+    // file ending in .pdf.
+    std::string printerTarget = "LPT1.PRN";
+    std::string paper = "letter";
+    double pauseScale = 1;
+    // The platform flags exactly as given, passed on when chaining.
+    std::vector<std::string> passOn;
+};
+
+// Parses the platform flags (--drive X=DIR, --printer TARGET, --paper P,
+// --pause-scale X) and fills in the default drives (A: the working folder,
+// C: the delivered files). Arguments that are not platform flags are left
+// in `rest`, in order. Throws std::invalid_argument with a message a user
+// can read on a malformed flag.
+HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest);
+
+// The text for --help about the platform flags.
+std::string HostFlagsHelp();
+
+// The folder the running executable lives in.
+std::string ExecutableDir();
+
+// The folder of the delivered files (QRVOPT, the sample programs).
+std::string DeliveredFilesDir();
+
+// The host devices other than the terminal. shutdown() closes the printer
+// (writing out a PDF) and is safe to call more than once.
+class HostDevices {
+public:
+    explicit HostDevices(const HostConfig& config);
+    ~HostDevices();
+    Printer& printer();
+    Drives& drives();
+    Clock& clock();
+    Sleeper& sleeper();
+    Chainer& chainer();
+    // Run just before another program is started in place of this one.
+    void setBeforeChain(std::function<void()> hook);
+    void shutdown();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Runs a program on the real machine with the terminal as screen and
+// keyboard. Handles ProgramExit and a stray DosError or exception (shown as
+// a plain message after the terminal is restored); returns the exit status.
+int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program);

@@ -1,0 +1,51 @@
+#include "platform/screen.hh"
+
+#include <algorithm>
+
+void Screen::put(int row, int col, uint8_t ch, uint8_t attr) {
+    if (row < 1 || row > Rows || col < 1 || col > Cols)
+        return;
+    cells_[index(row, col)] = Cell{ch, attr};
+    ++generation_;
+}
+
+void Screen::clear(uint8_t attr) {
+    cells_.fill(Cell{' ', attr});
+    ++generation_;
+}
+
+void Screen::scrollUp(int top, int bottom, uint8_t attr) {
+    top = std::max(top, 1);
+    bottom = std::min(bottom, Rows);
+    if (top > bottom)
+        return;
+    if (top < bottom)
+        std::copy(cells_.begin() + index(top + 1, 1), cells_.begin() + index(bottom, 1) + Cols,
+                  cells_.begin() + index(top, 1));
+    std::fill(cells_.begin() + index(bottom, 1), cells_.begin() + index(bottom, 1) + Cols,
+              Cell{' ', attr});
+    ++generation_;
+}
+
+std::string Screen::rowText(int row) const {
+    std::string text(Cols, ' ');
+    for (int c = 1; c <= Cols; ++c)
+        text[c - 1] = static_cast<char>(at(row, c).ch);
+    return text;
+}
+
+void Screen::setCursor(int row, int col) {
+    cursorRow_ = std::clamp(row, 1, Rows);
+    cursorCol_ = std::clamp(col, 1, Cols);
+    ++generation_;
+}
+
+void Screen::setCursorVisible(bool visible) {
+    cursorVisible_ = visible;
+    ++generation_;
+}
+
+void Screen::setCursorShape(CursorShape shape) {
+    cursorShape_ = shape;
+    ++generation_;
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+// PC text attribute byte: bits 0-3 foreground, 4-6 background, 7 blink.
+// Foregrounds 16-31 are the blinking forms of 0-15.
+constexpr uint8_t MakeAttr(int fg, int bg) {
+    return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4) | ((fg & 16) ? 0x80 : 0));
+}
+constexpr int AttrForeground(uint8_t a) { return a & 15; }
+constexpr int AttrBackground(uint8_t a) { return (a >> 4) & 7; }
+constexpr bool AttrBlink(uint8_t a) { return a & 0x80; }
+constexpr uint8_t NormalAttr = MakeAttr(7, 0);
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = NormalAttr;
+    bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape { Underline, Block };
+
+// The 80x25 text screen of the emulated PC: character codes of code page
+// 437 with attributes, and the cursor. It knows nothing about terminals.
+// Rows and columns count from 1.
+class Screen {
+public:
+    static constexpr int Rows = 25;
+    static constexpr int Cols = 80;
+
+    const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
+    void put(int row, int col, uint8_t ch, uint8_t attr);
+    void clear(uint8_t attr = NormalAttr);
+    // Moves rows top+1..bottom up by one and blanks row bottom.
+    void scrollUp(int top, int bottom, uint8_t attr = NormalAttr);
+
+    // The characters of a row as code page 437 bytes (80 of them).
+    std::string rowText(int row) const;
+
+    int cursorRow() const { return cursorRow_; }
+    int cursorCol() const { return cursorCol_; }
+    bool cursorVisible() const { return cursorVisible_; }
+    CursorShape cursorShape() const { return cursorShape_; }
+    void setCursor(int row, int col);
+    void setCursorVisible(bool visible);
+    void setCursorShape(CursorShape shape);
+
+    // Bumped by every change, so that a front end can tell when to redraw.
+    uint64_t generation() const { return generation_; }
+
+private:
+    static int index(int row, int col) { return (row - 1) * Cols + (col - 1); }
+
+    std::array<Cell, Rows * Cols> cells_{};
+    int cursorRow_ = 1;
+    int cursorCol_ = 1;
+    bool cursorVisible_ = false;
+    CursorShape cursorShape_ = CursorShape::Underline;
+    uint64_t generation_ = 0;
+};

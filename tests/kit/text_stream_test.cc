@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "kit/basic_number.hh"
+#include "kit/text_stream.hh"
+#include "platform/fakes.hh"
+
+namespace {
+
+TEST(PrinterStream, TextThatDoesNotFitStartsANewLineFirst) {
+    FakePrinter p;
+    PrinterStream s(p);
+    s.tab(71);
+    s.print(std::string(15, 'x'));
+    EXPECT_EQ(p.bytes, std::string(70, ' ') + "\r\n" + std::string(15, 'x'));
+}
+
+TEST(PrinterStream, LineEndsByItselfAtTheWidth) {
+    FakePrinter p;
+    PrinterStream s(p);
+    s.tab(71);
+    s.print(std::string(10, 'x'));
+    EXPECT_EQ(p.bytes, std::string(70, ' ') + std::string(10, 'x') + "\r\n");
+    EXPECT_EQ(s.column(), 0);
+}
+
+TEST(PrinterStream, TabBehindTheColumnStartsANewLine) {
+    FakePrinter p;
+    PrinterStream s(p);
+    s.print(std::string(30, 'a'));
+    s.tab(25);
+    EXPECT_EQ(p.bytes, std::string(30, 'a') + "\r\n" + std::string(24, ' '));
+}
+
+TEST(PrinterStream, WidthOf255NeverBreaks) {
+    FakePrinter p;
+    PrinterStream s(p);
+    s.setWidth(255);
+    s.print(std::string(200, 'a'));
+    s.print(std::string(200, 'b'));
+    EXPECT_EQ(p.bytes, std::string(200, 'a') + std::string(200, 'b'));
+}
+
+TEST(PrinterStream, ControlCodesDoNotMoveTheColumn) {
+    FakePrinter p;
+    PrinterStream s(p);
+    s.print("\x0c\x1b\x0f");
+    s.print("ab");
+    EXPECT_EQ(s.column(), 2);
+}
+
+TEST(PrinterStream, NumbersHaveSignPositionAndTrailingSpace) {
+    FakePrinter p;
+    PrinterStream s(p);
+    s.printNumber(7);
+    s.printNumber(-7);
+    EXPECT_EQ(p.bytes, " 7 -7 ");
+}
+
+TEST(PrinterStream, RefusedByteRaisesThePrinterStatus) {
+    FakePrinter p;
+    PrinterStream s(p);
+    p.failAt(2, 27);
+    try {
+        s.print("abcd");
+        FAIL();
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), 27);
+    }
+    EXPECT_EQ(p.bytes, "ab");
+    EXPECT_EQ(s.column(), 2);
+}
+
+TEST(ScreenStream, TabTo79BlanksTheRow) {
+    Screen screen;
+    for (int c = 1; c <= 80; ++c)
+        screen.put(5, c, 'x', NormalAttr);
+    ScreenStream s(screen);
+    s.locate(5, 1);
+    s.tab(79);
+    s.print("");
+    s.newLine();
+    EXPECT_EQ(screen.rowText(5), std::string(78, ' ') + "xx");
+    EXPECT_EQ(screen.cursorRow(), 6);
+}
+
+TEST(ScreenStream, NewLineOnRow24Scrolls) {
+    Screen screen;
+    ScreenStream s(screen);
+    s.locate(2, 1);
+    s.print("second");
+    s.locate(24, 1);
+    s.print("last");
+    s.newLine();
+    EXPECT_EQ(screen.rowText(1).substr(0, 6), "second");
+    EXPECT_EQ(screen.rowText(23).substr(0, 4), "last");
+    EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+TEST(BasicNumber, RoundsHalvesAwayFromZero) {
+    EXPECT_EQ(RoundHalfAway(33.5), 34);
+    EXPECT_EQ(RoundHalfAway(0.5), 1);
+    EXPECT_EQ(RoundHalfAway(-2.5), -3);
+    EXPECT_EQ(RoundHalfAway(2.4), 2);
+}
+
+TEST(BasicNumber, NumberTextLikeStr) {
+    struct { double v; const char* text; } cases[] = {
+        {5, " 5"}, {-7, "-7"}, {0, " 0"}, {2.5, " 2.5"}, {0.25, " .25"},
+        {301, " 301"}, {65529, " 65529"}, {1e8, " 1E+08"}, {-1.5e-9, "-1.5E-09"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(NumberText(c.v), c.text) << c.v;
+}
+
+TEST(BasicNumber, ReadsNumbersAsFieldEntryDoes) {
+    struct { const char* text; double value; bool overflow; } cases[] = {
+        {"12", 12, false},     {"1 2", 12, false},    {"7x", 7, false},
+        {"  -5", -5, false},   {"2.5", 2.5, false},   {"1E3", 1000, false},
+        {"1d2", 100, false},   {"&H10", 16, false},   {"&hFFFF", -1, false},
+        {"&O17", 15, false},   {"&17", 15, false},    {"12%", 12, false},
+        {"abc", 0, false},     {"", 0, false},        {"1.5.5", 1.5, false},
+        {"&H10000", 0, true},  {"1E39", 0, true},     {"5,2", 5, false},
+    };
+    for (auto& c : cases) {
+        NumberReading r = ReadNumber(c.text);
+        EXPECT_EQ(r.overflow, c.overflow) << c.text;
+        if (!c.overflow) {
+            EXPECT_FLOAT_EQ(r.value, c.value) << c.text;
+        }
+    }
+}
+
+}  // namespace
