@@ -2,4 +2,3 @@
 #include "lister/lister.hh"
 
 void RunLister(Machine&) {}
-int RunBatchListing(const HostConfig&, const std::vector<std::string>&) { return 2; }

@@ -1,0 +1,4 @@
+// Placeholder until the listing run lands.
+#include "lister/listing_run.hh"
+
+void ListingRun(ListerContext&) { throw ProgramExit{0}; }
