@@ -31,6 +31,18 @@ struct ListerOptions {
     const std::string& text(int optionNo) const;
 };
 
+// The phases of the lister's main sequence.
+enum class ListerPhase {
+    Intro,
+    LetterStart,
+    OptionsLoad,
+    OptionsScreen,
+    OptionEdit,
+    DriveSelect,
+    ProgramSelect,
+    ListingRun,
+};
+
 struct SelectedProgram {
     std::string programName;    // as typed; "99" ends the list; "" when cleared
     std::string beginningLine;  // right-justified in 5 characters; "" when cleared
