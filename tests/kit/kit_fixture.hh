@@ -1,0 +1,41 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/kit.hh"
+#include "kit_test_support.hh"
+#include "platform/fakes.hh"
+
+// A kit started up on a fake machine, with a recorded end hook.
+class KitTest : public ::testing::Test {
+protected:
+    static KitSettings TestSettings() {
+        KitSettings s;
+        s.programTitle = "Maillist/Donation Assistance";
+        s.delayFactor = 425;
+        s.stepSeconds = 0.001;
+        s.programEndHook = [](Kit&) { throw ProgramChained{"qrvlist"}; };
+        return s;
+    }
+
+    explicit KitTest(KitSettings s = TestSettings()) : kit(fake.machine, std::move(s)) {
+        KitStartUp(kit);
+    }
+
+    void Call(int function) { KitCallFunction(kit, function); }
+
+    // One field entry of `request` with the keys queued before.
+    void Enter(const std::string& request) {
+        k.requestText = request;
+        Call(kitfn::EnterField);
+    }
+
+    int Beeps() const { return fake.tone.beeps; }
+
+    FakeMachine fake;
+    Kit kit;
+    KitCall& k = kit.call;
+    Screen& screen = fake.screen;
+    FakeKeyboard& keyboard = fake.keyboard;
+};
