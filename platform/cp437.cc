@@ -1,0 +1,109 @@
+#include "platform/cp437.hh"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+// Codes 0-31 and 127-255; 32-126 are ASCII.
+constexpr char32_t Low[32] = {
+    U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
+};
+
+constexpr char32_t High[129] = {
+    U'\u2302',  // 127
+    U'\u00C7', U'\u00FC', U'\u00E9', U'\u00E2', U'\u00E4', U'\u00E0', U'\u00E5', U'\u00E7',
+    U'\u00EA', U'\u00EB', U'\u00E8', U'\u00EF', U'\u00EE', U'\u00EC', U'\u00C4', U'\u00C5',
+    U'\u00C9', U'\u00E6', U'\u00C6', U'\u00F4', U'\u00F6', U'\u00F2', U'\u00FB', U'\u00F9',
+    U'\u00FF', U'\u00D6', U'\u00DC', U'\u00A2', U'\u00A3', U'\u00A5', U'\u20A7', U'\u0192',
+    U'\u00E1', U'\u00ED', U'\u00F3', U'\u00FA', U'\u00F1', U'\u00D1', U'\u00AA', U'\u00BA',
+    U'\u00BF', U'\u2310', U'\u00AC', U'\u00BD', U'\u00BC', U'\u00A1', U'\u00AB', U'\u00BB',
+    U'\u2591', U'\u2592', U'\u2593', U'\u2502', U'\u2524', U'\u2561', U'\u2562', U'\u2556',
+    U'\u2555', U'\u2563', U'\u2551', U'\u2557', U'\u255D', U'\u255C', U'\u255B', U'\u2510',
+    U'\u2514', U'\u2534', U'\u252C', U'\u251C', U'\u2500', U'\u253C', U'\u255E', U'\u255F',
+    U'\u255A', U'\u2554', U'\u2569', U'\u2566', U'\u2560', U'\u2550', U'\u256C', U'\u2567',
+    U'\u2568', U'\u2564', U'\u2565', U'\u2559', U'\u2558', U'\u2552', U'\u2553', U'\u256B',
+    U'\u256A', U'\u2518', U'\u250C', U'\u2588', U'\u2584', U'\u258C', U'\u2590', U'\u2580',
+    U'\u03B1', U'\u00DF', U'\u0393', U'\u03C0', U'\u03A3', U'\u03C3', U'\u00B5', U'\u03C4',
+    U'\u03A6', U'\u0398', U'\u03A9', U'\u03B4', U'\u221E', U'\u03C6', U'\u03B5', U'\u2229',
+    U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
+    U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
+};
+
+// Look-alikes people type for the same glyph.
+constexpr std::pair<char32_t, uint8_t> Aliases[] = {
+    {U'\u03B2', 225},  // beta for sharp s
+    {U'\u2126', 234},  // ohm sign
+    {U'\u2211', 228},  // n-ary sum
+    {U'\u2208', 238},  // element of
+    {U'\u00D8', 237},  // O with stroke
+    {U'\u00F8', 237},
+};
+
+using Entry = std::pair<char32_t, uint8_t>;
+
+std::array<Entry, 256> BuildReverse() {
+    std::array<Entry, 256> table{};
+    size_t n = 0;
+    for (int code = 0; code < 256; ++code) {
+        if (code >= 32 && code < 127)
+            continue;
+        table[n++] = {Cp437ToUnicode(static_cast<uint8_t>(code)), static_cast<uint8_t>(code)};
+    }
+    for (auto a : Aliases)
+        table[n++] = a;
+    while (n < table.size())
+        table[n++] = {U'\U0010FFFF', 0};
+    std::sort(table.begin(), table.end());
+    return table;
+}
+
+}  // namespace
+
+char32_t Cp437ToUnicode(uint8_t code) {
+    if (code < 32)
+        return Low[code];
+    if (code < 127)
+        return code;
+    return High[code - 127];
+}
+
+std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
+    if (ch < 128)
+        return static_cast<uint8_t>(ch);
+    static const std::array<Entry, 256> reverse = BuildReverse();
+    auto it = std::lower_bound(reverse.begin(), reverse.end(), Entry{ch, 0});
+    if (it != reverse.end() && it->first == ch)
+        return it->second;
+    return std::nullopt;
+}
+
+void AppendUtf8(std::string& out, char32_t ch) {
+    if (ch < 0x80) {
+        out += static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        out += static_cast<char>(0xC0 | (ch >> 6));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        out += static_cast<char>(0xE0 | (ch >> 12));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (ch >> 18));
+        out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+}
+
+std::string Cp437ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (char b : bytes)
+        AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(b)));
+    return out;
+}
