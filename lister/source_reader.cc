@@ -1,0 +1,141 @@
+#include "lister/source_reader.hh"
+
+#include "platform/dos_error.hh"
+
+namespace {
+constexpr int EndOfFileMark = 26;
+
+bool AtEndByte(int b) { return b < 0 || b == EndOfFileMark; }
+}  // namespace
+
+bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
+
+SourceLineRead ReadSourceLine(InputFile& file) {
+    if (SourceAtEnd(file))
+        throw DosError(dos::InputPastEnd);
+    SourceLineRead r;
+    for (;;) {
+        int b = file.peek();
+        if (AtEndByte(b))
+            break;
+        file.get();
+        if (b == '\r') {
+            if (file.peek() == '\n')
+                file.get();
+            break;
+        }
+        if (b == '\n')
+            break;
+        r.text.push_back(static_cast<char>(b));
+    }
+    r.atEnd = SourceAtEnd(file);
+    return r;
+}
+
+SourceLine SplitLineNumber(std::string_view line) {
+    size_t d = 0;
+    while (d < line.size() && line[d] >= '0' && line[d] <= '9')
+        ++d;
+    SourceLine s;
+    std::string_view digits = line.substr(0, d < 5 ? d : 5);
+    s.lineNumberField = std::string(5 - digits.size(), ' ') + std::string(digits);
+    size_t p = d;
+    while (p < line.size() && line[p] == ' ')
+        ++p;
+    s.lineText = std::string(line.substr(p));
+    s.keywordPrefix = s.lineText.substr(0, 3);
+    s.firstChar = s.lineText.substr(0, 1);
+    return s;
+}
+
+bool IsRemarkLine(const SourceLine& line) {
+    return line.keywordPrefix == "REM" || line.firstChar == "'";
+}
+
+QuoteTable BuildQuoteTable(std::string_view text) {
+    QuoteTable t;
+    int n = 0;
+    for (size_t i = 0; i < text.size() && n < QuoteTable::Size; ++i)
+        if (text[i] == '"')
+            t.quotePos[++n] = static_cast<int>(i) + 1;
+    t.hasQuotes = n > 0;
+    return t;
+}
+
+namespace {
+int FindFrom(std::string_view text, int start, char mark) {
+    if (start < 1)
+        start = 1;
+    if (static_cast<size_t>(start) > text.size())
+        return 0;
+    size_t at = text.find(mark, start - 1);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+}  // namespace
+
+int FindOutsideLiterals(std::string_view text, int start, char mark, const QuoteTable& table) {
+    int c = FindFrom(text, start, mark);
+    if (c == 0 || !table.hasQuotes)
+        return c;
+    for (int k = 1; k < QuoteTable::Size;) {
+        int open = table.quotePos[k], close = table.quotePos[k + 1];
+        if (open == 0 || open >= c)
+            return c;
+        if (close <= c) {
+            k += 2;
+            continue;
+        }
+        // Inside this literal: look again behind its closing quote.
+        c = FindFrom(text, close + 1, mark);
+        if (c == 0)
+            return 0;
+        k = 1;
+    }
+    return c;
+}
+
+std::string StatementKeywordPrefix(std::string_view text) {
+    if (text.substr(0, 3) == "  :") {
+        size_t p = 3;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        return std::string(text.substr(p, 3));
+    }
+    return std::string(text.substr(0, 3));
+}
+
+void SplitTrailingRemark(Statement& s) {
+    if (s.statementText.find('\'') == std::string::npos)
+        return;
+    QuoteTable t = BuildQuoteTable(s.statementText);
+    int a = FindOutsideLiterals(s.statementText, 1, '\'', t);
+    if (a == 0)
+        return;
+    s.trailingRemark = s.statementText.substr(a - 1);
+    s.statementText.resize(a >= 2 ? a - 2 : 0);
+}
+
+Statement NextStatement(StatementCutter& cutter) {
+    const std::string& text = cutter.line.lineText;
+    int p = cutter.nextStart;
+    int c = FindOutsideLiterals(text, p, ':', cutter.table);
+    Statement s;
+    std::string piece = c == 0 ? text.substr(std::min<size_t>(p - 1, text.size()))
+                               : text.substr(p - 1, c - p);
+    if (p == 1) {
+        s.lineNumberField = cutter.line.lineNumberField;
+        s.statementText = std::move(piece);
+    } else {
+        s.lineNumberField = " ";
+        s.statementText = "  :" + piece;
+    }
+    if (c == 0) {
+        s.isLast = true;
+        cutter.nextStart = static_cast<int>(text.size()) + 1;
+        SplitTrailingRemark(s);
+    } else {
+        cutter.nextStart = c + 1;
+    }
+    s.keywordPrefix = StatementKeywordPrefix(s.statementText);
+    return s;
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "lister/source_reader.hh"
+#include "platform/dos_error.hh"
+#include "platform/fakes.hh"
+
+namespace {
+
+std::unique_ptr<InputFile> FileOf(std::string bytes) {
+    static MemoryDrives drives;
+    drives.put("A:SRC", std::move(bytes));
+    return drives.openRead("A:SRC");
+}
+
+// Every line of a file, "|" marking the one read with atEnd set.
+std::vector<std::string> ReadAll(std::string bytes) {
+    auto file = FileOf(std::move(bytes));
+    std::vector<std::string> lines;
+    while (!SourceAtEnd(*file)) {
+        SourceLineRead r = ReadSourceLine(*file);
+        lines.push_back(r.text + (r.atEnd ? "|" : ""));
+        if (r.atEnd)
+            break;
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(ReadSourceLine, LineEndsAndTheEndOfFileMark) {
+    struct Case { std::string bytes; Lines lines; };
+    const Case cases[] = {
+        {"10 A\r\n20 B\r\n", {"10 A", "20 B|"}},
+        {"10 A\n20 B\n", {"10 A", "20 B|"}},
+        {"10 A\r20 B\r", {"10 A", "20 B|"}},
+        {"10 A\r\n20 B\n30 C\r40 D", {"10 A", "20 B", "30 C", "40 D|"}},
+        {"10 A\r\n\x1a", {"10 A|"}},
+        {"10 A\x1a" "20 B\r\n", {"10 A|"}},
+        {"\r\n10 A\r\n\r\n", {"", "10 A", "|"}},
+        {"10 A\n\r20 B", {"10 A", "", "20 B|"}},
+        {"10 \x9a\t\xff\r\n", {"10 \x9a\t\xff|"}},
+        {"", {}},
+        {"\x1a", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadAll(c.bytes), c.lines) << "bytes: " << c.bytes;
+}
+
+TEST(ReadSourceLine, LongLineIsReadWholeAndReadingPastTheEndIsError62) {
+    std::string longLine = "10 PRINT \"" + std::string(400, 'x') + "\"";
+    auto file = FileOf(longLine + "\r\n");
+    EXPECT_EQ(ReadSourceLine(*file).text, longLine);
+    try {
+        ReadSourceLine(*file);
+        FAIL() << "no error past the end";
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), dos::InputPastEnd);
+    }
+}
+
+TEST(SplitLineNumber, FieldTextPrefixAndFirstChar) {
+    struct Case { std::string line, field, text, prefix, first; };
+    const Case cases[] = {
+        {"10 PRINT X", "   10", "PRINT X", "PRI", "P"},
+        {"100FOR I=1", "  100", "FOR I=1", "FOR", "F"},
+        {"12345   A", "12345", "A", "A", "A"},
+        {"123456 X", "12345", "X", "X", "X"},
+        {"  10 PRINT", "     ", "10 PRINT", "10 ", "1"},
+        {"PRINT", "     ", "PRINT", "PRI", "P"},
+        {"100   ", "  100", "", "", ""},
+        {"100", "  100", "", "", ""},  // digits alone: a number without text
+        {"20\tREM x", "   20", "\tREM x", "\tRE", "\t"},
+        {"30 REMARK=1", "   30", "REMARK=1", "REM", "R"},
+    };
+    for (const Case& c : cases) {
+        SourceLine s = SplitLineNumber(c.line);
+        EXPECT_EQ(s.lineNumberField, c.field) << c.line;
+        EXPECT_EQ(s.lineText, c.text) << c.line;
+        EXPECT_EQ(s.keywordPrefix, c.prefix) << c.line;
+        EXPECT_EQ(s.firstChar, c.first) << c.line;
+    }
+    EXPECT_TRUE(IsRemarkLine(SplitLineNumber("30 REMARK=1")));
+    EXPECT_TRUE(IsRemarkLine(SplitLineNumber("40 ' note")));
+    EXPECT_FALSE(IsRemarkLine(SplitLineNumber("50 PRINT 'x")));
+}
+
+// A cut statement as "field|text|remark|prefix".
+std::vector<std::string> Cut(const std::string& line) {
+    SourceLine s = SplitLineNumber(line);
+    StatementCutter cutter(s);
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 1000; ++guard) {
+        Statement st = NextStatement(cutter);
+        out.push_back(st.lineNumberField + "|" + st.statementText + "|" + st.trailingRemark +
+                      "|" + st.keywordPrefix);
+        if (st.isLast)
+            return out;
+    }
+    ADD_FAILURE() << "no last statement: " << line;
+    return out;
+}
+
+TEST(NextStatement, CutsAtColonsOutsideLiteralsAndSplitsTheTrailingRemark) {
+    struct Case { std::string line; Lines statements; };
+    const Case cases[] = {
+        {"100 FOR I=1 TO 10: PRINT I: NEXT I",
+         {"  100|FOR I=1 TO 10||FOR", " |  : PRINT I||PRI", " |  : NEXT I||NEX"}},
+        {"10 PRINT \"A:B\": PRINT 2", {"   10|PRINT \"A:B\"||PRI", " |  : PRINT 2||PRI"}},
+        {"20 A$=\"IT'S\" 'note", {"   20|A$=\"IT'S\"|'note|A$="}},
+        {"25 A$=\"IT'S\"", {"   25|A$=\"IT'S\"||A$="}},
+        // An unclosed literal protects nothing behind it.
+        {"30 PRINT \"A:B", {"   30|PRINT \"A||PRI", " |  :B||B"}},
+        // A colon in a trailing remark cuts the line there.
+        {"40 X=1 ' a:b", {"   40|X=1 ' a||X=1", " |  :b||b"}},
+        {"50 A=1:", {"   50|A=1||A=1", " |  :||"}},
+        {"60 A=1'X", {"   60|A=|'X|A="}},
+        {"70 A=1::B=2", {"   70|A=1||A=1", " |  :||", " |  :B=2||B=2"}},
+        {"80 :PRINT", {"   80|||", " |  :PRINT||PRI"}},
+        {"90 PRINT \"a\";\"b:c\";\"d\": X=1 'r: s",
+         {"   90|PRINT \"a\";\"b:c\";\"d\"||PRI", " |  : X=1 'r||X=1", " |  : s||s"}},
+        {"95 IF A THEN B=1: ' end", {"   95|IF A THEN B=1||IF ", " |  :|' end|"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Cut(c.line), c.statements) << c.line;
+}
+
+TEST(FindOutsideLiterals, MoreThanAHundredQuotes) {
+    // 51 closed literals: the first 50 are recorded and protect their
+    // colons; behind the 100th quote every colon counts as outside.
+    std::string text;
+    for (int i = 0; i < 51; ++i)
+        text += "\"a:b\"";
+    QuoteTable t = BuildQuoteTable(text);
+    EXPECT_EQ(t.quotePos[100], 250);
+    EXPECT_EQ(FindOutsideLiterals(text, 1, ':', t), 50 * 5 + 3);
+    EXPECT_EQ(FindOutsideLiterals(text, 1, '\'', t), 0);
+}
+
+}  // namespace
