@@ -9,6 +9,10 @@
 // throwing ProgramExit (or by chaining to the letter program).
 void RunLister(Machine& machine);
 
+// The main sequence alone, from the intro screen, on a started kit.
+struct ListerContext;
+void RunMainSequence(ListerContext& ctx);
+
 // The batch front end: qrvlist --list [--options FILE] PATH[:FROM-TO] ...
 // `args` are the arguments after the platform flags, "--list" first.
 // Returns the exit status.
