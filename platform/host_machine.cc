@@ -1,12 +1,114 @@
-// Placeholder until the host devices land.
 #include "platform/host_machine.hh"
 
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 
-HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest) {
-    for (int i = 1; i < argc; ++i)
-        rest.emplace_back(argv[i]);
-    return {};
+#include "platform/dos_error.hh"
+#include "platform/host_chainer.hh"
+#include "platform/host_clock.hh"
+#include "platform/host_drives.hh"
+#include "platform/host_printer.hh"
+#include "platform/terminal_ui.hh"
+
+struct HostDevices::Impl {
+    explicit Impl(const HostConfig& config)
+        : drives(config.driveFolders), printer(OpenHostPrinter(config.printerTarget, config.paper)),
+          sleeper(config.pauseScale), chainer(config.driveFolders, ExecutableDir(), config.passOn) {}
+    HostDrives drives;
+    std::unique_ptr<Printer> printer;
+    HostClock clock;
+    HostSleeper sleeper;
+    HostChainer chainer;
+    bool shut = false;
+};
+
+HostDevices::HostDevices(const HostConfig& config) : impl_(std::make_unique<Impl>(config)) {}
+HostDevices::~HostDevices() { shutdown(); }
+Printer& HostDevices::printer() { return *impl_->printer; }
+Drives& HostDevices::drives() { return impl_->drives; }
+Clock& HostDevices::clock() { return impl_->clock; }
+Sleeper& HostDevices::sleeper() { return impl_->sleeper; }
+Chainer& HostDevices::chainer() { return impl_->chainer; }
+void HostDevices::setBeforeChain(std::function<void()> hook) {
+    impl_->chainer.setBeforeChain(std::move(hook));
 }
-std::string HostFlagsHelp() { return {}; }
-int RunInTerminal(const HostConfig&, const std::function<void(Machine&)>&) { return 0; }
+
+void HostDevices::shutdown() {
+    if (impl_->shut)
+        return;
+    impl_->shut = true;
+    try {
+        impl_->printer->close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name, e.what());
+    }
+}
+
+namespace {
+std::string Plain(const DosError& e) {
+    std::string text = dos::Describe(e.code());
+    if (!e.subject().empty())
+        text += " (" + e.subject() + ")";
+    return text + ", error " + std::to_string(e.code());
+}
+}  // namespace
+
+int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program) {
+    const char* me = program_invocation_short_name;
+    if (!isatty(0) || !isatty(1)) {
+        std::string hint = std::string(me) == "qrvlist" ? "; use --list for batch listings" : "";
+        std::fprintf(stderr, "%s needs a terminal%s\n", me, hint.c_str());
+        return 2;
+    }
+    std::optional<HostDevices> devices;
+    try {
+        devices.emplace(config);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", me, e.what());
+        return 2;
+    }
+
+    Screen screen;
+    std::optional<TerminalUI> ui;
+    try {
+        ui.emplace(screen);
+    } catch (const std::exception& e) {
+        devices->shutdown();
+        std::fprintf(stderr, "%s: %s\n", me, e.what());
+        return 2;
+    }
+    // The terminal first, so that anything the printer has to say is
+    // readable.
+    devices->setBeforeChain([&] {
+        ui->restore();
+        devices->shutdown();
+    });
+
+    Machine machine{screen, *ui, *ui, *ui, devices->printer(), devices->drives(),
+                    devices->clock(), devices->sleeper(), devices->chainer()};
+    int status = 0;
+    std::string failure;
+    try {
+        program(machine);
+    } catch (const ProgramExit& e) {
+        status = e.status;
+    } catch (const DosError& e) {
+        status = 2;
+        failure = Plain(e);
+    } catch (const std::exception& e) {
+        status = 2;
+        failure = e.what();
+    } catch (...) {
+        status = 2;
+        failure = "unexpected failure";
+    }
+    ui->restore();
+    devices->shutdown();
+    if (!failure.empty())
+        std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());
+    return status;
+}

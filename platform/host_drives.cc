@@ -1,0 +1,274 @@
+#include "platform/host_drives.hh"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dos_error.hh"
+
+int FileErrorFromErrno(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR: return dos::FileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return dos::DiskWriteProtect;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return dos::DiskFull;
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EILSEQ: return dos::BadFileName;
+    default: return dos::DeviceIoError;
+    }
+}
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of `folder` that `name` stands for: the exact name when present,
+// else the first case-insensitive match in byte order, else `name` itself.
+std::string MatchEntry(const std::string& folder, const std::string& name) {
+    if (Exists(folder + "/" + name))
+        return name;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return name;
+    std::string best;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry(e->d_name);
+        if (SameIgnoringCase(entry, name) && (best.empty() || entry < best))
+            best = entry;
+    }
+    closedir(dir);
+    return best.empty() ? name : best;
+}
+
+bool OnlyDots(std::string_view s) { return s.find_first_not_of('.') == std::string_view::npos; }
+
+}  // namespace
+
+DriveAndPath SplitDriveName(std::string_view dosName) {
+    if (dosName.size() < 2 || dosName[1] != ':')
+        return {0, dosName};
+    char letter = Lower(dosName[0]);
+    if (letter < 'a' || letter > 'z')
+        throw DosError(dos::BadFileName, std::string(dosName));
+    if (letter > 'd')
+        throw DosError(dos::DeviceUnavailable, std::string(dosName));
+    return {letter - 'a', dosName.substr(2)};
+}
+
+std::string ResolveInFolder(const std::string& folder, std::string_view path,
+                            std::string_view dosName) {
+    auto bad = [&] { return DosError(dos::BadFileName, std::string(dosName)); };
+    if (path.empty() || path[0] == '\\' || path[0] == '/')
+        throw bad();
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        std::string part(path.substr(start, end - start));
+        while (!part.empty() && part.back() == ' ')
+            part.pop_back();
+        // DOS reads "PROG." as PROG without an extension.
+        if (part.size() > 1 && part.back() == '.' && !OnlyDots(part))
+            part.pop_back();
+        bool last = end == path.size();
+        if (part.empty() || (OnlyDots(part) && part != ".") || (last && part == "."))
+            throw bad();
+        for (char c : part)
+            if (c == '\0' || c == '*' || c == '?' || c == ':')
+                throw bad();
+        if (part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    std::string host = folder;
+    for (const std::string& part : parts)
+        host += "/" + MatchEntry(host, part);
+    return host;
+}
+
+std::string HostDrives::hostPath(std::string_view dosName, bool forWriting) const {
+    DriveAndPath dp = SplitDriveName(dosName);
+    const std::string& folder = folders_[dp.drive];
+    if (folder.empty())
+        throw DosError(forWriting ? dos::DiskNotReady : dos::FileNotFound, std::string(dosName));
+    if (!IsFolder(folder))
+        throw DosError(dos::DiskNotReady, std::string(dosName));
+    return ResolveInFolder(folder, dp.path, dosName);
+}
+
+namespace {
+
+class HostInputFile : public InputFile {
+public:
+    HostInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)), buf_(64 * 1024) {}
+    ~HostInputFile() override { ::close(fd_); }
+    int get() override { return (pos_ < len_ || fill()) ? buf_[pos_++] : -1; }
+    int peek() override { return (pos_ < len_ || fill()) ? buf_[pos_] : -1; }
+
+private:
+    bool fill() {
+        if (atEnd_)
+            return false;
+        ssize_t n;
+        do
+            n = ::read(fd_, buf_.data(), buf_.size());
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            throw DosError(dos::DeviceIoError, name_);
+        pos_ = 0;
+        len_ = static_cast<size_t>(n);
+        atEnd_ = n == 0;
+        return n > 0;
+    }
+
+    int fd_;
+    std::string name_;
+    std::vector<unsigned char> buf_;
+    size_t pos_ = 0, len_ = 0;
+    bool atEnd_ = false;
+};
+
+// The new contents go to a temporary file in the same folder, which commit()
+// renames over the old file, so that a failed save never leaves half a file.
+class HostOutputFile : public OutputFile {
+public:
+    HostOutputFile(int fd, std::string temp, std::string target, std::string name)
+        : fd_(fd), temp_(std::move(temp)), target_(std::move(target)), name_(std::move(name)) {}
+    ~HostOutputFile() override {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!committed_)
+            ::unlink(temp_.c_str());
+    }
+
+    void write(std::string_view bytes) override {
+        pending_.append(bytes);
+        if (pending_.size() >= 64 * 1024)
+            drain();
+    }
+
+    void commit() override {
+        if (committed_)
+            return;
+        drain();
+        if (::fsync(fd_) != 0)
+            fail(errno);
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0)
+            fail(errno);
+        if (::rename(temp_.c_str(), target_.c_str()) != 0)
+            fail(errno);
+        committed_ = true;
+        std::string folder = target_.substr(0, target_.rfind('/'));
+        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+
+private:
+    [[noreturn]] void fail(int err) { throw DosError(FileErrorFromErrno(err), name_); }
+
+    void drain() {
+        if (fd_ < 0)
+            throw DosError(dos::BadFileNumber, name_);
+        size_t done = 0;
+        while (done < pending_.size()) {
+            ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                pending_.erase(0, done);
+                fail(errno);
+            }
+            done += static_cast<size_t>(n);
+        }
+        pending_.clear();
+    }
+
+    int fd_;
+    std::string temp_, target_, name_;
+    std::string pending_;
+    bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
+    std::string path = hostPath(dosName, false);
+    std::string name(dosName);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw DosError(FileErrorFromErrno(errno), name);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        throw DosError(dos::FileNotFound, name);
+    }
+    return std::make_unique<HostInputFile>(fd, name);
+}
+
+std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
+    std::string target = hostPath(dosName, true);
+    std::string name(dosName);
+    size_t slash = target.rfind('/');
+    std::string folder = target.substr(0, slash);
+    std::string base = target.substr(slash + 1);
+
+    mode_t mode;
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw DosError(dos::DiskWriteProtect, name);
+        // A read-only file stays read-only, as on a DOS disk.
+        if (access(target.c_str(), W_OK) != 0)
+            throw DosError(FileErrorFromErrno(errno), name);
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    std::string temp = folder + "/." + base + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw DosError(FileErrorFromErrno(errno), name);
+    fchmod(fd, mode);
+    return std::make_unique<HostOutputFile>(fd, temp, target, name);
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/devices.hh"
+
+// Host folders of drives A: to D:; an empty string is an unmapped drive.
+using DriveFolders = std::array<std::string, 4>;
+
+// The DOS error number for a host file operation that failed with `err`.
+int FileErrorFromErrno(int err);
+
+// A DOS name split at its drive: drive 0..3 for A: to D:, and the path on
+// that drive. No drive means A:. Throws DosError 64 (bad file name) for a
+// drive that is not a letter, 68 (device unavailable) for E: to Z:.
+struct DriveAndPath {
+    int drive;
+    std::string_view path;
+};
+DriveAndPath SplitDriveName(std::string_view dosName);
+
+// The host file that the DOS path `path` ("SUB\\PROG.BAS", "prog.bas")
+// stands for inside `folder`. `\` and `/` separate folders; each component
+// is matched case-insensitively against the entries present (an exact match
+// wins), and trailing blanks are dropped; a last component that matches
+// nothing is kept as written, so that a new file gets the name as given.
+// Throws DosError 64 for a name that is empty, absolute, holds "..", a NUL or
+// a wildcard; `dosName` is the subject of the error.
+std::string ResolveInFolder(const std::string& folder, std::string_view path,
+                            std::string_view dosName);
+
+// Drives mapped to host folders. Reading an unmapped drive gives 53,
+// writing one 71; a mapped folder that does not exist gives 71.
+class HostDrives : public Drives {
+public:
+    explicit HostDrives(DriveFolders folders) : folders_(std::move(folders)) {}
+    std::unique_ptr<InputFile> openRead(std::string_view dosName) override;
+    std::unique_ptr<OutputFile> create(std::string_view dosName) override;
+
+    // The host path of a DOS name, with the drive checks of openRead/create.
+    std::string hostPath(std::string_view dosName, bool forWriting) const;
+
+private:
+    DriveFolders folders_;
+};

@@ -1,0 +1,131 @@
+// The startup flags of the emulated machine, and where its default drives are.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/host_machine.hh"
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty())
+        return ".";
+    return exe.parent_path().string();
+}
+
+std::string DeliveredFilesDir() {
+    std::filesystem::path dir = ExecutableDir();
+    std::error_code ec;
+    // Beside the executable in the build tree, under share/ once installed.
+    if (std::filesystem::is_directory(dir / "data", ec))
+        return (dir / "data").string();
+    return (dir / ".." / "share" / "qrvlist").lexically_normal().string();
+}
+
+namespace {
+
+std::string CurrentDir() {
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : cwd.string();
+}
+
+[[noreturn]] void Malformed(const std::string& text) { throw std::invalid_argument(text); }
+
+void SetDrive(HostConfig& config, const std::string& value) {
+    if (value.size() < 2 || value[1] != '=')
+        Malformed("--drive wants X=FOLDER with X one of A, B, C, D (got '" + value + "')");
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
+    if (letter < 'A' || letter > 'D')
+        Malformed("--drive: there are only the drives A, B, C and D (got '" + value + "')");
+    // An empty folder unmaps the drive.
+    config.driveFolders[letter - 'A'] = value.substr(2);
+}
+
+void SetPaper(HostConfig& config, const std::string& value) {
+    std::string lower;
+    for (char c : value)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != "letter" && lower != "a4")
+        Malformed("--paper is letter or a4 (got '" + value + "')");
+    config.paper = lower;
+}
+
+void SetPauseScale(HostConfig& config, const std::string& value) {
+    errno = 0;
+    char* end = nullptr;
+    double x = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || errno != 0 || !std::isfinite(x) || x < 0)
+        Malformed("--pause-scale wants a number, 0 or more (got '" + value + "')");
+    config.pauseScale = x;
+}
+
+struct Flag {
+    const char* name;
+    void (*set)(HostConfig&, const std::string&);
+};
+
+const Flag Flags[] = {
+    {"--drive", SetDrive},
+    {"--printer",
+     [](HostConfig& c, const std::string& v) {
+         if (v.empty() || v == "|")
+             Malformed("--printer wants a file, |COMMAND or - (got '" + v + "')");
+         c.printerTarget = v;
+     }},
+    {"--paper", SetPaper},
+    {"--pause-scale", SetPauseScale},
+};
+
+}  // namespace
+
+HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest) {
+    HostConfig config;
+    config.driveFolders[0] = CurrentDir();
+    config.driveFolders[2] = DeliveredFilesDir();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const Flag* flag = nullptr;
+        std::string value;
+        for (const Flag& f : Flags) {
+            std::string name = f.name;
+            if (arg == name) {
+                if (i + 1 >= argc)
+                    Malformed(name + " needs a value");
+                flag = &f;
+                value = argv[++i];
+                config.passOn.push_back(arg);
+                config.passOn.push_back(value);
+            } else if (arg.rfind(name + "=", 0) == 0) {
+                flag = &f;
+                value = arg.substr(name.size() + 1);
+                config.passOn.push_back(arg);
+            }
+            if (flag)
+                break;
+        }
+        if (flag)
+            flag->set(config, value);
+        else
+            rest.push_back(arg);
+    }
+    return config;
+}
+
+std::string HostFlagsHelp() {
+    return "Machine flags (both --flag value and --flag=value work):\n"
+           "  --drive X=FOLDER    the host folder drive X: (A to D) stands for; repeatable.\n"
+           "                      Defaults: A: the current folder, C: the delivered files\n"
+           "                      (QRVOPT, sample programs); B: and D: empty. X= unmaps X:.\n"
+           "  --printer TARGET    where LPT1: goes: a file (appended to; default LPT1.PRN\n"
+           "                      in the current folder), |COMMAND (e.g. '|lp'), - for\n"
+           "                      standard output, or a file ending in .pdf\n"
+           "  --paper letter|a4   the page size of PDF output (default letter)\n"
+           "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n";
+}

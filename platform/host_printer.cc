@@ -1,0 +1,228 @@
+#include "platform/host_printer.hh"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/dos_error.hh"
+#include "platform/pdf_printer.hh"
+
+extern char** environ;
+
+int PrinterStatusFromErrno(int err) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return dos::OutOfPaper;
+    default: return dos::DeviceFault;
+    }
+}
+
+namespace {
+
+constexpr size_t ChunkBytes = 4096;
+
+// A printer on a file descriptor: a file, a pipe to a command, or stdout.
+class StreamPrinter : public Printer {
+public:
+    StreamPrinter(int fd, bool ownsFd, pid_t child, std::string what, double timeoutSeconds)
+        : fd_(fd), ownsFd_(ownsFd), child_(child), what_(std::move(what)),
+          timeoutMs_(static_cast<int>(timeoutSeconds * 1000)) {}
+
+    ~StreamPrinter() override {
+        try {
+            close();
+        } catch (const std::exception&) {
+        }
+    }
+
+    int send(uint8_t byte) override {
+        if (closed_)
+            return dos::DeviceFault;
+        if (int s = pending_) {
+            pending_ = 0;
+            return s;
+        }
+        if (buf_.size() >= ChunkBytes)
+            if (int s = drain())
+                return s;
+        buf_.push_back(static_cast<char>(byte));
+        if (byte == '\n')
+            pending_ = drain();
+        return 0;
+    }
+
+    void flush() override {
+        if (!closed_ && !buf_.empty())
+            if (int s = drain())
+                pending_ = s;
+    }
+
+    void close() override {
+        if (closed_)
+            return;
+        int status = buf_.empty() ? 0 : drain();
+        size_t lost = buf_.size();
+        closed_ = true;
+        buf_.clear();
+        if (ownsFd_)
+            ::close(fd_);
+        std::string problem;
+        if (lost)
+            problem = std::to_string(lost) + " bytes were not printed on " + what_ + ": " +
+                      dos::Describe(status);
+        if (child_ > 0) {
+            int code = reap();
+            if (problem.empty() && code != 0)
+                problem = what_ + " ended with status " + std::to_string(code);
+        }
+        if (!problem.empty())
+            throw std::runtime_error(problem);
+    }
+
+private:
+    // Pushes the buffer to the target; 0 or the status of the failure, with
+    // the bytes not yet taken left in the buffer.
+    int drain() {
+        size_t done = 0;
+        int status = 0;
+        while (done < buf_.size()) {
+            pollfd p{fd_, POLLOUT, 0};
+            int r = ::poll(&p, 1, timeoutMs_);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r == 0) {
+                status = dos::DeviceTimeout;
+                break;
+            }
+            size_t n = std::min(buf_.size() - done, ChunkBytes);
+            ssize_t w = ::write(fd_, buf_.data() + done, n);
+            if (w > 0) {
+                done += static_cast<size_t>(w);
+            } else if (w < 0 && errno != EINTR && errno != EAGAIN) {
+                status = PrinterStatusFromErrno(errno);
+                break;
+            }
+        }
+        buf_.erase(0, done);
+        return status;
+    }
+
+    // Waits a while for the command to finish reading; its exit status, or
+    // 0 when it is still running (it is left to run on).
+    int reap() {
+        for (int i = 0; i < 500; ++i) {
+            int ws = 0;
+            pid_t r = ::waitpid(child_, &ws, WNOHANG);
+            if (r == child_)
+                return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+            if (r < 0 && errno != EINTR)
+                return 0;
+            timespec ten{0, 10'000'000};
+            nanosleep(&ten, nullptr);
+        }
+        return 0;
+    }
+
+    int fd_;
+    bool ownsFd_;
+    pid_t child_;
+    std::string what_;
+    int timeoutMs_;
+    std::string buf_;
+    int pending_ = 0;
+    bool closed_ = false;
+};
+
+std::string OpenProblem(int err) {
+    switch (err) {
+    case ENOENT: return "its folder does not exist";
+    case EACCES:
+    case EPERM: return "no permission to write it";
+    case EROFS: return "the file system is read-only";
+    case EISDIR: return "it is a folder";
+    case ENXIO: return "nothing is reading from it";
+    default: return std::strerror(err);
+    }
+}
+
+std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout) {
+    // Non-blocking, so that a named pipe nobody reads cannot hang the start.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the printer output file " + path + ": " +
+                                 OpenProblem(errno));
+    return std::make_unique<StreamPrinter>(fd, true, 0, "the printer file " + path, timeout);
+}
+
+std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot start the printer command: " +
+                                 std::string(std::strerror(errno)));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    // While the terminal shows the program, the command's own chatter (lp's
+    // "request id is ...") would scribble over the screen.
+    if (isatty(1))
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (isatty(2))
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    int err = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(fds[0]);
+    if (err != 0) {
+        ::close(fds[1]);
+        throw std::runtime_error("cannot start the printer command " + command + ": " +
+                                 std::strerror(err));
+    }
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    return std::make_unique<StreamPrinter>(fds[1], true, pid, "the printer command " + command,
+                                           timeout);
+}
+
+bool EndsWithPdf(const std::string& s) {
+    if (s.size() < 4)
+        return false;
+    std::string tail = s.substr(s.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".pdf";
+}
+
+}  // namespace
+
+std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
+                                         double timeoutSeconds) {
+    // A reader that goes away must become a device fault, not kill us.
+    signal(SIGPIPE, SIG_IGN);
+    if (target == "-")
+        return std::make_unique<StreamPrinter>(1, false, 0, "standard output", timeoutSeconds);
+    if (!target.empty() && target[0] == '|')
+        return OpenCommand(target.substr(1), timeoutSeconds);
+    if (EndsWithPdf(target))
+        return OpenPdfPrinter(target, paper);
+    return OpenFile(target, timeoutSeconds);
+}

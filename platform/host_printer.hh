@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/devices.hh"
+
+// The printer status for a write to the printer's target that failed with
+// `err`: 27 out of paper for a full disk, 25 device fault otherwise.
+int PrinterStatusFromErrno(int err);
+
+// Opens the target of LPT1:
+//   "-"          standard output
+//   "|COMMAND"   the standard input of COMMAND, run by /bin/sh -c
+//   "NAME.pdf"   a PDF file, written when the printer is closed
+//   anything else a file, appended to (created when missing)
+// Bytes are buffered and pushed to the target at every line feed, whenever
+// 4 KiB are waiting, and at flush()/close(). A target that takes nothing for
+// `timeoutSeconds` gives 24, device time-out. A failure is the status of the
+// send() that met it or, when it arose while a line was pushed out at its
+// line feed or by flush(), of the next send(). The byte of a send() with a
+// failure status is not taken; the bytes accepted before stay queued and go
+// out at the next attempt.
+// Throws std::runtime_error with a plain message when the target cannot be
+// opened. close() throws std::runtime_error when bytes could not be
+// delivered or the command failed.
+std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
+                                         double timeoutSeconds = 5);
