@@ -1,0 +1,172 @@
+#include "lister/statement_layout.hh"
+
+#include "kit/basic_number.hh"
+
+void SetLineWidth(ListingLayout& l, int width) {
+    l.lineWidth = width;
+    l.remarkCentre = static_cast<int>(RoundHalfAway(width * 0.5 + 1));
+    l.starCount = static_cast<int>(RoundHalfAway(width * 0.5 - 4));
+}
+
+void PrintStarLine(ListingLayout& l) {
+    l.printer.tab(7);
+    std::string stars;
+    for (int i = 0; i < l.starCount; ++i)
+        stars += "* ";
+    l.printer.print(stars);
+    l.printer.newLine();
+}
+
+void CloseRemarkFrame(ListingLayout& l, bool beforeCode) {
+    PrintStarLine(l);
+    if (beforeCode) {
+        l.printer.newLine();
+        ++l.lineCount;
+    }
+}
+
+void StartCodeLine(ListingLayout& l, const SourceLine& line) {
+    if (l.remarkFrameOpen)
+        CloseRemarkFrame(l, true);
+    if (line.keywordPrefix == "FOR" || line.keywordPrefix == "WHI") {
+        l.printer.newLine();
+        ++l.lineCount;
+    }
+    l.remarkFrameOpen = false;
+}
+
+int LoopsClosedByNext(std::string_view text) {
+    QuoteTable t = BuildQuoteTable(text);
+    int loops = 1;
+    for (int c = FindOutsideLiterals(text, 1, ',', t); c != 0;
+         c = FindOutsideLiterals(text, c + 1, ',', t))
+        ++loops;
+    return loops;
+}
+
+namespace {
+constexpr size_t PieceLength = 50;
+
+// Pieces of 50 characters, except that the fifth takes up to 55; anything
+// beyond 255 characters goes on in pieces of 50 so that nothing is lost.
+std::vector<std::string_view> Pieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t len = pieces.size() == 4 ? 55 : PieceLength;
+        pieces.push_back(text.substr(pos, len));
+        pos += len;
+    }
+    return pieces;
+}
+
+void PrintTrailingRemark(ListingLayout& l, const std::string& remark) {
+    PrinterStream& p = l.printer;
+    if (remark.empty()) {
+        p.newLine();
+        return;
+    }
+    int w = l.lineWidth, r = static_cast<int>(remark.size());
+    if (static_cast<int>(l.lastPiece.size()) + l.indent + 10 > w - r + 1) {
+        p.newLine();
+        ++l.lineCount;
+    }
+    p.tab(w - r - 2);
+    p.print(remark);
+    p.newLine();
+}
+
+bool LiteralHolds(std::string_view text, int k) {
+    QuoteTable t = BuildQuoteTable(text);
+    for (int j = 1; j < QuoteTable::Size; j += 2) {
+        int open = t.quotePos[j], close = t.quotePos[j + 1];
+        if (open == 0 || open >= k)
+            return false;
+        if (close <= k + 3)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+int Find(std::string_view text, std::string_view what) {
+    size_t at = text.find(what);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+void StartOfLoop(ListingLayout& l, const Statement& s) {
+    const std::string& text = s.statementText;
+    int f = Find(text, " FOR "), w = Find(text, " WHILE ");
+    int open = Find(text, "OPEN ");
+    if (open >= 1 && open <= 9)
+        f = 0;
+    if (s.keywordPrefix == "FOR" || s.keywordPrefix == "WHI") {
+        l.indent += l.indentPerLevel;
+        return;
+    }
+    if (f == 0 && w == 0)
+        return;
+    if (!LiteralHolds(text, f != 0 ? f : w))
+        l.indent += l.indentPerLevel;
+}
+}  // namespace
+
+void PrintStatement(ListingLayout& l, const Statement& s) {
+    PrinterStream& p = l.printer;
+    const std::string& text = s.statementText;
+    p.print(s.lineNumberField);
+    p.tab(l.indent + 10);
+    if (text.size() <= PieceLength) {
+        p.print(text);
+        l.lastPiece = text;
+        PrintTrailingRemark(l, s.trailingRemark);
+        ++l.lineCount;
+    } else {
+        auto pieces = Pieces(text);
+        p.print(pieces[0]);
+        ++l.lineCount;
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            p.newLine();
+            p.tab(l.indent + l.indentMultiLine + 11);
+            p.print(pieces[i]);
+            ++l.lineCount;
+        }
+        l.lastPiece = std::string(pieces.back());
+        PrintTrailingRemark(l, s.trailingRemark);
+    }
+
+    const std::string& k = s.keywordPrefix;
+    if (k == "GOT" || k == "ON " || k == "RET" || k == "STO" || k == "END") {
+        p.newLine();
+        ++l.lineCount;
+    } else if (k == "NEX" || k == "WEN") {
+        p.newLine();
+        ++l.lineCount;
+        int levels = k == "NEX" ? LoopsClosedByNext(text) : 1;
+        l.indent -= levels * l.indentPerLevel;
+        if (l.indent < 0)
+            l.indent = 0;
+    }
+    StartOfLoop(l, s);
+}
+
+void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
+    PrinterStream& p = l.printer;
+    if (!l.remarkFrameOpen) {
+        if (l.lineCount >= 50)
+            l.pageBreak();
+        p.newLine();
+        PrintStarLine(l);
+        l.lineCount += 2;
+    }
+    bool apostrophe = line.firstChar == "'";
+    std::string_view label = apostrophe ? " '" : " REM";
+    std::string_view remark = std::string_view(line.lineText).substr(apostrophe ? 1 : 3);
+    p.print(line.lineNumberField);
+    p.print(label);
+    p.tab(static_cast<int>(RoundHalfAway(l.remarkCentre - remark.size() * 0.5)));
+    p.print(remark);
+    p.newLine();
+    ++l.lineCount;
+    l.remarkFrameOpen = true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "kit/text_stream.hh"
+#include "lister/source_reader.hh"
+
+// The body of a listing: one printed line per statement, indented by loop
+// depth, long statements in pieces, trailing remarks at the right margin,
+// whole-line remarks centred in a frame of stars, blank lines after jumps
+// and loop ends. Keeps the count of printed lines the page breaks go by.
+struct ListingLayout {
+    ListingLayout(PrinterStream& p, std::function<void()> pageBreakFn)
+        : printer(p), pageBreak(std::move(pageBreakFn)) {}
+
+    PrinterStream& printer;
+    // Ends the page and prints the next heading (sets lineCount to 3).
+    std::function<void()> pageBreak;
+
+    int lineWidth = 80;
+    int remarkCentre = 41;
+    int starCount = 36;
+    int indentPerLevel = 3;
+    int indentMultiLine = 2;
+
+    int indent = 0;
+    bool remarkFrameOpen = false;
+    std::string lastPiece;
+    int lineCount = 0;
+};
+
+// Sets W and the remark centre and star count that follow from it.
+void SetLineWidth(ListingLayout& layout, int width);
+
+void StartCodeLine(ListingLayout& layout, const SourceLine& line);
+void PrintStatement(ListingLayout& layout, const Statement& statement);
+void PrintRemarkLine(ListingLayout& layout, const SourceLine& line);
+void CloseRemarkFrame(ListingLayout& layout, bool beforeCode);
+void PrintStarLine(ListingLayout& layout);
+
+// How many loops a NEXT statement closes: one per variable it names.
+int LoopsClosedByNext(std::string_view statementText);
