@@ -6,4 +6,10 @@
 // Source programs saved in the interpreter's binary form (first byte 0xFF,
 // or 0xFE when protected) are turned into the text lines LIST would show,
 // CR LF after each; any other file is handed back as it is.
+//
+// A damaged program (a line or number cut off by the end of the file) yields
+// every line in front of the damage; the next get() then throws DosError 57
+// (device I/O error) whose subject says what was wrong and where. peek()
+// never throws: at the damage it shows a space, so that whoever stops
+// reading there meets no error.
 std::unique_ptr<InputFile> DecodeIfTokenized(std::unique_ptr<InputFile> file);

@@ -1,0 +1,69 @@
+#include "lister/basic_tokens.hh"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+// Entry k is the keyword of byte 0x81 + k; gaps are bytes the dialect
+// leaves unused.
+constexpr std::array<const char*, 0x74> OneByte = {
+    "END",     "FOR",     "NEXT",    "DATA",    "INPUT",   "DIM",     "READ",    "LET",
+    "GOTO",    "RUN",     "IF",      "RESTORE", "GOSUB",   "RETURN",  "REM",     "STOP",
+    "PRINT",   "CLEAR",   "LIST",    "NEW",     "ON",      "WAIT",    "DEF",     "POKE",
+    "CONT",    nullptr,   nullptr,   "OUT",     "LPRINT",  "LLIST",   nullptr,   "WIDTH",
+    "ELSE",    "TRON",    "TROFF",   "SWAP",    "ERASE",   "EDIT",    "ERROR",   "RESUME",
+    "DELETE",  "AUTO",    "RENUM",   "DEFSTR",  "DEFINT",  "DEFSNG",  "DEFDBL",  "LINE",
+    "WHILE",   "WEND",    "CALL",    nullptr,   nullptr,   nullptr,   "WRITE",   "OPTION",
+    "RANDOMIZE", "OPEN",  "CLOSE",   "LOAD",    "MERGE",   "SAVE",    "COLOR",   "CLS",
+    "MOTOR",   "BSAVE",   "BLOAD",   "SOUND",   "BEEP",    "PSET",    "PRESET",  "SCREEN",
+    "KEY",     "LOCATE",  nullptr,   "TO",      "THEN",    "TAB(",    "STEP",    "USR",
+    "FN",      "SPC(",    "NOT",     "ERL",     "ERR",     "STRING$", "USING",   "INSTR",
+    "'",       "VARPTR",  "CSRLIN",  "POINT",   "OFF",     "INKEY$",  nullptr,   nullptr,
+    nullptr,   nullptr,   nullptr,   nullptr,   nullptr,   ">",       "=",       "<",
+    "+",       "-",       "*",       "/",       "^",       "AND",     "OR",      "XOR",
+    "EQV",     "IMP",     "MOD",     "\\",
+};
+
+// Behind 0xFD: conversions of the random-access buffer, from 0x81.
+constexpr std::array<const char*, 0x0B> PrefixFD = {
+    "CVI", "CVS", "CVD", "MKI$", "MKS$", "MKD$", nullptr, nullptr, nullptr, nullptr, "EXTERR",
+};
+
+// Behind 0xFE: statements added by the disk and graphics versions, from 0x81.
+constexpr std::array<const char*, 0x28> PrefixFE = {
+    "FILES",  "FIELD",  "SYSTEM", "NAME",   "LSET",    "RSET",    "KILL",   "PUT",
+    "GET",    "RESET",  "COMMON", "CHAIN",  "DATE$",   "TIME$",   "PAINT",  "COM",
+    "CIRCLE", "DRAW",   "PLAY",   "TIMER",  "ERDEV",   "IOCTL",   "CHDIR",  "MKDIR",
+    "RMDIR",  "SHELL",  "ENVIRON", "VIEW",  "WINDOW",  "PMAP",    "PALETTE", "LCOPY",
+    "CALLS",  nullptr,  nullptr,  "NOISE",  "PCOPY",   "TERM",    "LOCK",   "UNLOCK",
+};
+
+// Behind 0xFF: the functions, from 0x81.
+constexpr std::array<const char*, 0x25> PrefixFF = {
+    "LEFT$", "RIGHT$", "MID$",   "SGN",  "INT",  "ABS",  "SQR",  "RND",
+    "SIN",   "LOG",    "EXP",    "COS",  "TAN",  "ATN",  "FRE",  "INP",
+    "POS",   "LEN",    "STR$",   "VAL",  "ASC",  "CHR$", "PEEK", "SPACE$",
+    "OCT$",  "HEX$",   "LPOS",   "CINT", "CSNG", "CDBL", "FIX",  "PEN",
+    "STICK", "STRIG",  "EOF",    "LOC",  "LOF",
+};
+
+template <size_t N>
+const char* Lookup(const std::array<const char*, N>& table, uint8_t token) {
+    if (token < 0x81 || token - 0x81u >= N)
+        return nullptr;
+    return table[token - 0x81];
+}
+
+}  // namespace
+
+const char* KeywordOfToken(uint8_t token) { return Lookup(OneByte, token); }
+
+const char* KeywordOfPrefixedToken(uint8_t prefix, uint8_t token) {
+    switch (prefix) {
+    case token::PrefixFD: return Lookup(PrefixFD, token);
+    case token::PrefixFE: return Lookup(PrefixFE, token);
+    case token::PrefixFF: return Lookup(PrefixFF, token);
+    default: return nullptr;
+    }
+}
