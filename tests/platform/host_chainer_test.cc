@@ -1,0 +1,77 @@
+#include "platform/host_chainer.hh"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <stdexcept>
+
+#include "platform/dos_error.hh"
+#include "host_temp_dir.hh"
+
+namespace {
+
+// A program that writes its arguments to args.txt beside itself.
+const char* Recorder = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
+
+struct HostChainerTest : ::testing::Test {
+    TempDir tmp;
+    void SetUp() override {
+        tmp.write("bin/QRVMAIL", Recorder, 0755);
+        tmp.write("bin/notes", "not a program", 0644);
+        tmp.mkdir("bin/folder");
+        tmp.write("floppy/qrvmail", Recorder, 0755);
+    }
+    HostChainer chainer(std::vector<std::string> passOn = {}) {
+        return HostChainer({tmp / "a", tmp / "floppy", tmp / "missing", ""}, tmp / "bin",
+                           std::move(passOn));
+    }
+};
+
+TEST_F(HostChainerTest, FindsTheProgramOrSaysWhyNot) {
+    HostChainer c = chainer();
+    EXPECT_EQ(c.locate("QRVMAIL"), tmp / "bin/QRVMAIL");
+    EXPECT_EQ(c.locate("qrvmail"), tmp / "bin/QRVMAIL");
+    EXPECT_EQ(c.locate("B:QRVMAIL"), tmp / "floppy/qrvmail");
+    struct Case { const char* name; int code; } cases[] = {
+        {"NOPROG", 53}, {"B:NOPROG", 53}, {"FOLDER", 53}, {"NOTES", 70},
+        {"A:QRVMAIL", 71}, {"C:QRVMAIL", 71}, {"D:QRVMAIL", 71}, {"..\\bin\\QRVMAIL", 64},
+    };
+    for (auto c : cases) {
+        try {
+            chainer().locate(c.name);
+            ADD_FAILURE() << c.name << " found";
+        } catch (const DosError& e) {
+            EXPECT_EQ(e.code(), c.code) << c.name;
+        }
+    }
+}
+
+TEST_F(HostChainerTest, AFailedLookupNeverRunsTheHook) {
+    HostChainer c = chainer();
+    bool ran = false;
+    c.setBeforeChain([&] { ran = true; });
+    EXPECT_THROW(c.chain("NOPROG"), DosError);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(HostChainerTest, StartsTheProgramWithThePlatformFlagsAfterTheHook) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        HostChainer c = chainer({"--drive", "B=/x y", "--pause-scale=0"});
+        c.setBeforeChain([&] { tmp.write("hook-ran", ""); });
+        try {
+            c.chain("b:QRVMAIL");
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(tmp / "hook-ran"));
+    EXPECT_EQ(ReadWhole(tmp / "floppy/args.txt"), "--drive B=/x y --pause-scale=0\n");
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "platform/host_drives.hh"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+#include "platform/dos_error.hh"
+#include "host_temp_dir.hh"
+
+namespace {
+
+std::string ReadAll(InputFile& in) {
+    std::string s;
+    for (int c; (c = in.get()) >= 0;)
+        s.push_back(static_cast<char>(c));
+    return s;
+}
+
+// The DOS error number a call throws, or 0.
+template <class F>
+int ErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const DosError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+struct HostDrivesTest : ::testing::Test {
+    TempDir tmp;
+    HostDrives drives{{tmp.mkdir("a"), "", tmp.mkdir("c"), tmp / "missing"}};
+
+    std::string read(const std::string& dosName) {
+        auto in = drives.openRead(dosName);
+        return ReadAll(*in);
+    }
+    std::set<std::string> entries(const std::string& folder) {
+        std::set<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(tmp / folder))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST(FileErrorFromErrno, MapsHostFailuresToDosNumbers) {
+    struct Case { int err; int dos; } cases[] = {
+        {ENOENT, 53}, {ENOTDIR, 53}, {EACCES, 70}, {EPERM, 70}, {EROFS, 70},
+        {ENOSPC, 61}, {EDQUOT, 61},  {EIO, 57},    {ENAMETOOLONG, 64},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(FileErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+}
+
+TEST_F(HostDrivesTest, DosNamesFindFilesWhateverTheirCase) {
+    tmp.write("a/prog.bas", "10 PRINT\r\n");
+    tmp.write("a/PROG", "no extension");
+    tmp.write("a/Sub/Inner.Bas", "inner");
+    tmp.write("c/QRVOPT", "opts");
+    struct Case { const char* name; const char* bytes; } cases[] = {
+        {"PROG.BAS", "10 PRINT\r\n"},   {"A:prog.bas", "10 PRINT\r\n"},
+        {"a:Prog.Bas", "10 PRINT\r\n"}, {"PROG.BAS  ", "10 PRINT\r\n"},
+        {"PROG ", "no extension"},      {"prog.", "no extension"},
+        {"SUB\\INNER.BAS", "inner"},    {"a:sub/inner.bas", "inner"},
+        {".\\sub\\inner.bas", "inner"}, {"C:qrvopt", "opts"},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(read(c.name), c.bytes) << c.name;
+}
+
+TEST_F(HostDrivesTest, AnExactNameWinsOverOtherCases) {
+    tmp.write("a/Prog.bas", "mixed");
+    tmp.write("a/PROG.BAS", "upper");
+    EXPECT_EQ(read("Prog.bas"), "mixed");
+    EXPECT_EQ(read("PROG.BAS"), "upper");
+    EXPECT_EQ(read("prog.bas"), "upper");  // no exact entry: the first in byte order
+}
+
+TEST_F(HostDrivesTest, ReadErrors) {
+    tmp.write("a/PROG.BAS", "x");
+    tmp.write("outside", "secret");
+    tmp.mkdir("a/folder");
+    struct Case { std::string name; int code; } cases[] = {
+        {"MISSING.BAS", 53},       {"NOSUCH\\PROG.BAS", 53}, {"FOLDER", 53},
+        {"PROG.BAS\\X", 53},       {"B:PROG.BAS", 53},       {"D:PROG.BAS", 71},
+        {"..\\outside", 64},       {"FOLDER/../PROG.BAS", 64}, {"\\PROG.BAS", 64},
+        {"/etc/passwd", 64},       {"", 64},                 {"A:", 64},
+        {"...", 64},               {"*.BAS", 64},            {std::string("PROG\0.BAS", 9), 64},
+        {"1:PROG.BAS", 64},        {"E:PROG.BAS", 68},       {"FOLDER\\\\PROG.BAS", 64},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { drives.openRead(c.name); }), c.code) << c.name;
+}
+
+TEST_F(HostDrivesTest, ReadsBigFilesAcrossTheBuffer) {
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big.push_back(static_cast<char>(i * 7 % 256));
+    tmp.write("a/BIG", big);
+    auto in = drives.openRead("BIG");
+    std::string got;
+    while (in->peek() >= 0) {
+        int p = in->peek();
+        int c = in->get();
+        ASSERT_EQ(p, c);
+        got.push_back(static_cast<char>(c));
+    }
+    EXPECT_EQ(in->get(), -1);
+    EXPECT_EQ(got, big);
+}
+
+TEST_F(HostDrivesTest, CommitReplacesTheFileInOneStep) {
+    tmp.write("a/qrvopt", "old");
+    {
+        auto out = drives.create("A:QRVOPT");
+        out->write("new ");
+        out->write("options");
+        EXPECT_EQ(ReadWhole(tmp / "a/qrvopt"), "old");  // nothing visible before commit
+        out->commit();
+    }
+    EXPECT_EQ(ReadWhole(tmp / "a/qrvopt"), "new options");
+    {
+        auto out = drives.create("NEW.Txt");
+        out->write("\x01\xff\r\n");
+        out->commit();
+    }
+    EXPECT_EQ(ReadWhole(tmp / "a/NEW.Txt"), "\x01\xff\r\n");
+    EXPECT_EQ(entries("a"), (std::set<std::string>{"qrvopt", "NEW.Txt"}));
+}
+
+TEST_F(HostDrivesTest, AnUncommittedFileLeavesTheOldOneAndNoLitter) {
+    tmp.write("a/QRVOPT", "old");
+    {
+        auto out = drives.create("QRVOPT");
+        out->write(std::string(100000, 'x'));
+    }
+    EXPECT_EQ(ReadWhole(tmp / "a/QRVOPT"), "old");
+    EXPECT_EQ(entries("a"), std::set<std::string>{"QRVOPT"});
+}
+
+TEST_F(HostDrivesTest, WriteErrors) {
+    tmp.mkdir("a/folder");
+    struct Case { const char* name; int code; } cases[] = {
+        {"B:QRVOPT", 71}, {"D:QRVOPT", 71}, {"..\\QRVOPT", 64},
+        {"NOSUCH\\QRVOPT", 53}, {"FOLDER", 70},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(ErrorOf([&] { drives.create(c.name); }), c.code) << c.name;
+}
+
+TEST_F(HostDrivesTest, WriteProtectedFilesAndFolders) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind root";
+    tmp.write("a/LOCKED", "keep", 0444);
+    EXPECT_EQ(ErrorOf([&] { drives.create("LOCKED"); }), 70);
+    chmod((tmp / "c").c_str(), 0555);
+    EXPECT_EQ(ErrorOf([&] { drives.create("C:QRVOPT"); }), 70);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "platform/host_printer.hh"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+#include "host_temp_dir.hh"
+
+namespace {
+
+// Sends `text`; the status of the first refused byte, or 0.
+int Send(Printer& p, std::string_view text) {
+    for (char c : text)
+        if (int s = p.send(static_cast<uint8_t>(c)))
+            return s;
+    return 0;
+}
+
+// Sends lines until one byte is refused; its status, or 0 after `limit` bytes.
+int SendUntilRefused(Printer& p, size_t limit = 4 << 20) {
+    for (size_t i = 0; i < limit; ++i)
+        if (int s = p.send(i % 80 == 79 ? '\n' : 'x'))
+            return s;
+    return 0;
+}
+
+std::string OpenError(const std::string& target) {
+    try {
+        OpenHostPrinter(target, "letter");
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(PrinterStatusFromErrno, FullDiskIsOutOfPaperAndTheRestDeviceFaults) {
+    struct Case { int err; int status; } cases[] = {
+        {ENOSPC, 27}, {EDQUOT, 27}, {EPIPE, 25}, {EIO, 25}, {EBADF, 25},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(PrinterStatusFromErrno(c.err), c.status) << "errno " << c.err;
+}
+
+TEST(HostPrinter, AFileTargetIsAppendedTo) {
+    TempDir tmp;
+    std::string file = tmp.write("LPT1.PRN", "earlier\r\n");
+    for (const char* text : {"first\r\n\f", "second"}) {
+        auto p = OpenHostPrinter(file, "letter");
+        EXPECT_EQ(Send(*p, text), 0);
+        p->close();
+    }
+    EXPECT_EQ(ReadWhole(file), "earlier\r\nfirst\r\n\fsecond");
+}
+
+TEST(HostPrinter, EverythingAcceptedIsOnTheTargetWhenThePrinterGoes) {
+    TempDir tmp;
+    std::string big(100000, 'y');
+    {
+        auto p = OpenHostPrinter(tmp / "out.prn", "letter");
+        EXPECT_EQ(Send(*p, big + "tail"), 0);
+    }
+    EXPECT_EQ(ReadWhole(tmp / "out.prn"), big + "tail");
+}
+
+TEST(HostPrinter, TargetsThatCannotBeOpenedSayWhy) {
+    TempDir tmp;
+    EXPECT_NE(OpenError(tmp / "nosuch/LPT1.PRN").find("folder does not exist"), std::string::npos);
+    EXPECT_NE(OpenError(tmp.path()).find("is a folder"), std::string::npos);
+    EXPECT_NE(OpenError(tmp / "nosuch/LPT1.PRN").find(tmp / "nosuch/LPT1.PRN"), std::string::npos);
+}
+
+TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteAfterTheLine) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    auto p = OpenHostPrinter("/dev/full", "letter");
+    EXPECT_EQ(Send(*p, "ab\n"), 0);
+    EXPECT_EQ(p->send('c'), 27);
+    // The line stays queued; the next line end tries again.
+    EXPECT_EQ(Send(*p, "d\n"), 0);
+    EXPECT_EQ(p->send('e'), 27);
+    EXPECT_THROW(p->close(), std::runtime_error);
+}
+
+TEST(HostPrinter, APipeTakesTheBytesToTheCommand) {
+    TempDir tmp;
+    auto p = OpenHostPrinter("|cat > '" + (tmp / "piped") + "'", "letter");
+    std::string text = std::string(20000, 'z') + "\r\nend";
+    EXPECT_EQ(Send(*p, text), 0);
+    p->close();
+    EXPECT_EQ(ReadWhole(tmp / "piped"), text);
+}
+
+TEST(HostPrinter, APipeWhoseReaderIsGoneIsADeviceFault) {
+    auto p = OpenHostPrinter("|exit 0", "letter");
+    EXPECT_EQ(SendUntilRefused(*p), 25);
+    EXPECT_THROW(p->close(), std::runtime_error);
+}
+
+TEST(HostPrinter, APipeNobodyReadsTimesOut) {
+    auto p = OpenHostPrinter("|exec sleep 2", "letter", 0.2);
+    EXPECT_EQ(SendUntilRefused(*p), 24);
+    EXPECT_THROW(p->close(), std::runtime_error);
+}
+
+TEST(HostPrinter, AFailingCommandIsReportedAtClose) {
+    auto p = OpenHostPrinter("|cat >/dev/null; exit 3", "letter");
+    EXPECT_EQ(Send(*p, "text\r\n"), 0);
+    try {
+        p->close();
+        FAIL() << "no complaint";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("status 3"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
