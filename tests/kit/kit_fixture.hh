@@ -26,7 +26,7 @@ protected:
     void Call(int function) { KitCallFunction(kit, function); }
 
     // One field entry of `request` with the keys queued before.
-    void Enter(const std::string& request) {
+    void RunEntry(const std::string& request) {
         k.requestText = request;
         Call(kitfn::EnterField);
     }
