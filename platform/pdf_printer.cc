@@ -1,8 +1,430 @@
-// Placeholder until the PDF printer lands.
 #include "platform/pdf_printer.hh"
 
-#include <stdexcept>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const std::string&) {
-    throw std::runtime_error("PDF output is not available yet: " + path);
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/cp437.hh"
+#include "platform/dos_error.hh"
+#include "platform/print_layout.hh"
+
+namespace {
+
+using namespace print_units;
+
+struct Paper {
+    double width, height;  // points
+};
+
+std::optional<Paper> FindPaper(std::string name) {
+    for (char& c : name)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "letter")
+        return Paper{612, 792};
+    if (name == "a4")
+        return Paper{595.2756, 841.8898};
+    return std::nullopt;
+}
+
+// The form's print area (8 by 11 inches) is scaled down just enough to keep
+// a quarter-inch margin all round, and centred on the sheet.
+struct Placement {
+    double scale, left, top;
+};
+
+Placement PlaceForm(const Paper& paper) {
+    const double margin = 18, formWidth = 8 * 72, formHeight = 11 * 72;
+    double scale = std::min({1.0, (paper.width - 2 * margin) / formWidth,
+                             (paper.height - 2 * margin) / formHeight});
+    return {scale, (paper.width - formWidth * scale) / 2,
+            (paper.height - formHeight * scale) / 2};
+}
+
+constexpr double PointsX = 72.0 / PerInchX;
+constexpr double PointsY = 72.0 / PerInchY;
+
+int StatusOf(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG ? dos::OutOfPaper : dos::DeviceFault;
+}
+
+std::string Error(const std::string& path, int err) {
+    return "cannot write the printer output " + path + ": " + std::strerror(err);
+}
+
+std::string DirName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "out/listing.pdf", 2 -> "out/listing-2.pdf"
+std::string NumberedName(const std::string& path, int n) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return path + "-" + std::to_string(n);
+    return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+}
+
+// One style of the font, with the glyph of every code.
+struct Face {
+    cairo_font_face_t* face = nullptr;
+    unsigned long glyph[256] = {};
+    double advance = 0.6;  // of a character, in em
+    double ascent = 0.93, descent = 0.24;
+};
+
+void LoadFace(Face& f, bool bold, bool italic) {
+    f.face = cairo_toy_font_face_create("DejaVu Sans Mono",
+                                        italic ? CAIRO_FONT_SLANT_OBLIQUE : CAIRO_FONT_SLANT_NORMAL,
+                                        bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_matrix_t size, identity;
+    cairo_matrix_init_scale(&size, 1000, 1000);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_scaled_font_t* font = cairo_scaled_font_create(f.face, &size, &identity, options);
+    cairo_font_options_destroy(options);
+    for (int code = 0; code < 256; ++code) {
+        std::string utf8;
+        AppendUtf8(utf8, Cp437ToUnicode(uint8_t(code)));
+        cairo_glyph_t* glyphs = nullptr;
+        int count = 0;
+        if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.data(), int(utf8.size()), &glyphs,
+                                             &count, nullptr, nullptr, nullptr) ==
+                CAIRO_STATUS_SUCCESS &&
+            count == 1)
+            f.glyph[code] = glyphs[0].index;
+        cairo_glyph_free(glyphs);
+    }
+    cairo_text_extents_t zero;
+    cairo_glyph_t g{f.glyph['0'], 0, 0};
+    cairo_scaled_font_glyph_extents(font, &g, 1, &zero);
+    if (zero.x_advance > 0)
+        f.advance = zero.x_advance / 1000;
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(font, &extents);
+    if (extents.ascent > 0) {
+        f.ascent = extents.ascent / 1000;
+        f.descent = extents.descent / 1000;
+    }
+    cairo_scaled_font_destroy(font);
+}
+
+struct Sink {
+    FILE* file = nullptr;
+    int error = 0;
+};
+
+cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
+    Sink& sink = *static_cast<Sink*>(closure);
+    if (!sink.error && fwrite(data, 1, length, sink.file) != length)
+        sink.error = errno ? errno : EIO;
+    return sink.error ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+}
+
+// The height of the characters is that of 10 cpi whatever the pitch, as on
+// the printer; their ink is centred on the line.
+double FontSize(const Face& f) { return Pica * PointsX / f.advance; }
+
+double Baseline(const Face& f, int y) {
+    double size = FontSize(f);
+    return y * PointsY + (LineSpacing * PointsY - (f.ascent + f.descent) * size) / 2 +
+           f.ascent * size;
+}
+
+bool Blank(uint8_t code) { return code == 0; }
+
+class PdfPrinter : public Printer {
+public:
+    PdfPrinter(const std::string& path, const Paper& paper, const PdfOptions& options);
+    ~PdfPrinter() override;
+    int send(uint8_t byte) override;
+    void flush() override {}
+    void close() override;
+
+private:
+    void renderPage(const PrintedPage& page);
+    void drawRun(const PrintedPage& page, const std::vector<size_t>& order, size_t from,
+                 size_t to);
+    std::string placeFile();
+    void tell(const std::string& text);
+    void release();
+
+    std::string path_;
+    PdfOptions options_;
+    Placement placement_;
+    std::string tempPath_;
+    Sink sink_;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    Face faces_[4];  // by PrintStyle bits bold and italic
+    PrintLayout layout_;
+    int status_ = 0;
+    bool closed_ = false;
+
+    // Reused from page to page.
+    std::vector<size_t> order_;
+    std::vector<cairo_glyph_t> glyphs_;
+    std::vector<cairo_text_cluster_t> clusters_;
+    std::string utf8_;
+    std::string glyphText_[256];
+};
+
+PdfPrinter::PdfPrinter(const std::string& path, const Paper& paper, const PdfOptions& options)
+    : path_(path), options_(options), placement_(PlaceForm(paper)) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw std::runtime_error(Error(path, EISDIR));
+        if (options.replace && access(path.c_str(), W_OK) != 0)
+            throw std::runtime_error(Error(path, errno));
+    }
+    tempPath_ = DirName(path) + "/." + BaseName(path) + ".XXXXXX";
+    int fd = mkstemp(tempPath_.data());
+    if (fd < 0)
+        throw std::runtime_error(Error(path, errno));
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    sink_.file = fdopen(fd, "wb");
+    if (!sink_.file) {
+        int err = errno;
+        ::close(fd);
+        unlink(tempPath_.c_str());
+        throw std::runtime_error(Error(path, err));
+    }
+    setvbuf(sink_.file, nullptr, _IOFBF, 1 << 16);
+
+    surface_ = cairo_pdf_surface_create_for_stream(WriteToSink, &sink_, paper.width, paper.height);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, BaseName(path).c_str());
+    cr_ = cairo_create(surface_);
+    for (int style = 0; style < 4; ++style)
+        LoadFace(faces_[style], style & StyleBold, style & StyleItalic);
+    for (int code = 0; code < 256; ++code)
+        AppendUtf8(glyphText_[code], Cp437ToUnicode(uint8_t(code)));
+    layout_.pageDone = [this](const PrintedPage& page) { renderPage(page); };
+}
+
+PdfPrinter::~PdfPrinter() {
+    if (closed_)
+        return;
+    try {
+        close();
+    } catch (const std::exception& e) {
+        tell(e.what());
+    }
+}
+
+void PdfPrinter::tell(const std::string& text) {
+    if (options_.notice)
+        options_.notice(text);
+    else
+        std::cerr << "LPT1: " << text << "\n";
+}
+
+int PdfPrinter::send(uint8_t byte) {
+    if (status_ || closed_)
+        return status_ ? status_ : dos::DeviceFault;
+    PrintByte(layout_, byte);
+    return status_;
+}
+
+// One call for characters of one line in one face and pitch, each glyph put
+// on the printer's grid; the text goes along so that it can be copied and
+// searched.
+void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& order, size_t from,
+                         size_t to) {
+    const PrintedChar& first = page.chars[order[from]];
+    const Face& face = faces_[first.style & (StyleBold | StyleItalic)];
+    glyphs_.clear();
+    clusters_.clear();
+    utf8_.clear();
+    double baseline = Baseline(face, first.y);
+    for (size_t i = from; i < to; ++i) {
+        const PrintedChar& c = page.chars[order[i]];
+        if (Blank(c.code))
+            continue;
+        glyphs_.push_back({face.glyph[c.code], c.x * PointsX, baseline});
+        const std::string& text = glyphText_[c.code];
+        utf8_ += text;
+        clusters_.push_back({int(text.size()), 1});
+    }
+    if (glyphs_.empty())
+        return;
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, first.width * PointsX / face.advance, FontSize(face));
+    cairo_set_font_face(cr_, face.face);
+    cairo_set_font_matrix(cr_, &matrix);
+    cairo_show_text_glyphs(cr_, utf8_.data(), int(utf8_.size()), glyphs_.data(),
+                           int(glyphs_.size()), clusters_.data(), int(clusters_.size()),
+                           cairo_text_cluster_flags_t(0));
+}
+
+void PdfPrinter::renderPage(const PrintedPage& page) {
+    if (status_)
+        return;
+    const auto& chars = page.chars;
+    order_.resize(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i)
+        order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](size_t a, size_t b) { return chars[a].y < chars[b].y; });
+
+    cairo_save(cr_);
+    cairo_translate(cr_, placement_.left, placement_.top);
+    cairo_scale(cr_, placement_.scale, placement_.scale);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    for (size_t from = 0; from < order_.size();) {
+        const PrintedChar& a = chars[order_[from]];
+        size_t to = from + 1;
+        auto face = [](const PrintedChar& c) { return c.style & (StyleBold | StyleItalic); };
+        while (to < order_.size()) {
+            const PrintedChar& b = chars[order_[to]];
+            if (b.y != a.y || b.width != a.width || face(b) != face(a))
+                break;
+            ++to;
+        }
+        drawRun(page, order_, from, to);
+        from = to;
+    }
+    // Underlines, joined across neighbouring characters.
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const PrintedChar& c = chars[order_[i]];
+        if (!(c.style & StyleUnderline))
+            continue;
+        int end = c.x + c.width;
+        while (i + 1 < order_.size()) {
+            const PrintedChar& n = chars[order_[i + 1]];
+            if (!(n.style & StyleUnderline) || n.y != c.y || n.x != end)
+                break;
+            end = n.x + n.width;
+            ++i;
+        }
+        const Face& face = faces_[0];
+        double y = Baseline(face, c.y) + 0.1 * FontSize(face);
+        cairo_rectangle(cr_, c.x * PointsX, y, (end - c.x) * PointsX, 0.6);
+    }
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    cairo_show_page(cr_);
+
+    if (sink_.error)
+        status_ = StatusOf(sink_.error);
+    else if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
+        status_ = dos::DeviceFault;
+}
+
+void PdfPrinter::release() {
+    if (cr_)
+        cairo_destroy(cr_);
+    cr_ = nullptr;
+    if (surface_) {
+        cairo_surface_finish(surface_);
+        if (!status_ && sink_.error)
+            status_ = StatusOf(sink_.error);
+        if (!status_ && cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+            status_ = dos::DeviceFault;
+        cairo_surface_destroy(surface_);
+    }
+    surface_ = nullptr;
+    for (Face& f : faces_)
+        if (f.face)
+            cairo_font_face_destroy(f.face);
+    if (sink_.file) {
+        if (fflush(sink_.file) != 0 && !status_)
+            status_ = StatusOf(errno);
+        if (fsync(fileno(sink_.file)) != 0 && errno != EINVAL && !status_)
+            status_ = StatusOf(errno);
+        if (fclose(sink_.file) != 0 && !status_)
+            status_ = StatusOf(errno);
+    }
+    sink_.file = nullptr;
+}
+
+// The first free name: the target itself, then NAME-2.pdf, NAME-3.pdf, ...
+std::string PdfPrinter::placeFile() {
+    if (options_.replace) {
+        if (rename(tempPath_.c_str(), path_.c_str()) != 0)
+            throw DosError(dos::DeviceFault, path_);
+        return path_;
+    }
+    for (int n = 1;; ++n) {
+        std::string name = n == 1 ? path_ : NumberedName(path_, n);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST && n < 10000)
+            continue;
+        if (fd < 0)
+            throw DosError(StatusOf(errno), path_);
+        ::close(fd);
+        if (rename(tempPath_.c_str(), name.c_str()) != 0) {
+            int err = errno;
+            unlink(name.c_str());
+            throw DosError(StatusOf(err), path_);
+        }
+        return name;
+    }
+}
+
+void PdfPrinter::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (!status_)
+        FinishPrintout(layout_);
+    release();
+    if (status_ || layout_.pages == 0) {
+        unlink(tempPath_.c_str());
+        if (status_)
+            throw DosError(status_, path_);
+        return;
+    }
+    std::string name;
+    try {
+        name = placeFile();
+    } catch (...) {
+        unlink(tempPath_.c_str());
+        throw;
+    }
+    if (name != path_)
+        tell(path_ + " exists already; the printed pages are in " + name);
+}
+
+}  // namespace
+
+bool IsPaperName(const std::string& paper) { return FindPaper(paper).has_value(); }
+
+std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const PdfOptions& options) {
+    std::optional<Paper> paper = FindPaper(options.paper);
+    if (!paper)
+        throw std::runtime_error("unknown paper size \"" + options.paper +
+                                 "\" (letter or a4)");
+    if (path.empty())
+        throw std::runtime_error("no name given for the printer output");
+    return std::make_unique<PdfPrinter>(path, *paper, options);
+}
+
+std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const std::string& paper) {
+    PdfOptions options;
+    options.paper = paper;
+    return OpenPdfPrinter(path, options);
 }

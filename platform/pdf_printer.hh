@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -7,4 +8,28 @@
 // LPT1: as pages of a PDF file: the bytes are laid out as a dot-matrix
 // printer on continuous paper would print them, and the file is written
 // when the printer is closed.
+//
+// The pages are written to a hidden file beside the target while they come
+// and put in place by close(). An existing file is never replaced: the pages
+// then go to NAME-2.pdf, NAME-3.pdf, ... (the first free name), and the
+// notice says so. A printout without a single page writes no file.
+// A failed write is status 27 (disk full) or 25 at the send() that met it
+// and every later one, and close() throws DosError with that number; no
+// file is left then.
+// Throws std::runtime_error with a plain message when the target cannot be
+// created or the paper is unknown.
 std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const std::string& paper);
+
+struct PdfOptions {
+    std::string paper = "letter";  // "letter" or "a4"
+    // Replace an existing file of the name (for an output named on purpose).
+    bool replace = false;
+    // Told where the pages went when it is not `path`, and of a failure in
+    // the destructor; empty: a line on standard error.
+    std::function<void(const std::string&)> notice;
+};
+
+std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const PdfOptions& options);
+
+// Whether `paper` names a paper size OpenPdfPrinter knows.
+bool IsPaperName(const std::string& paper);

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The bytes sent to LPT1: laid out as a dot-matrix printer (Epson style) on
+// continuous 11-inch forms would print them. Knows nothing of PDF: it hands
+// out finished pages of positioned characters.
+//
+// Positions: x in 1/120 inch from the left end of the print line (8 inches,
+// 80 columns at 10 characters per inch), y in 1/216 inch from the top of the
+// form (66 lines at 6 lines per inch).
+
+namespace print_units {
+constexpr int PerInchX = 120;
+constexpr int PerInchY = 216;
+constexpr int LineWidth = 8 * PerInchX;
+constexpr int FormLength = 11 * PerInchY;
+constexpr int LineSpacing = PerInchY / 6;
+constexpr int Pica = PerInchX / 10;  // character advance at 10 cpi
+constexpr int Condensed = 7;         // about 17.1 cpi: 137 columns on the line
+}  // namespace print_units
+
+enum PrintStyle : uint8_t {
+    StyleBold = 1,
+    StyleItalic = 2,
+    StyleUnderline = 4,
+};
+
+struct PrintedChar {
+    int x = 0;
+    int y = 0;          // top of the character's line
+    int width = 0;      // advance: the pitch, doubled for double width
+    uint8_t code = 0;   // code page 437
+    uint8_t style = 0;  // PrintStyle bits
+};
+
+// Characters in the order they were printed (overprinting keeps both).
+struct PrintedPage {
+    std::vector<PrintedChar> chars;
+};
+
+struct PrintLayout {
+    // Called with every finished page, in order; the page is cleared after.
+    std::function<void(const PrintedPage&)> pageDone;
+
+    PrintedPage page;
+    bool pageUsed = false;  // something was printed, or a form feed ejects it
+    int pages = 0;          // finished so far
+
+    int x = 0;
+    int y = 0;
+    int lineSpacing = print_units::LineSpacing;
+    int leftMargin = 0;
+    int rightMargin = print_units::LineWidth;
+    std::vector<int> tabStops;  // empty: every 8 characters
+
+    // Print modes.
+    int basePitch = print_units::Pica;  // 10, 12 or 15 cpi
+    bool condensed = false;
+    bool doubleWidth = false;
+    bool doubleWidthLine = false;  // SO: until the line ends
+    bool emphasized = false;
+    bool doubleStrike = false;
+    bool italic = false;
+    bool underline = false;
+
+    // The escape sequence being read.
+    std::vector<uint8_t> escape;
+    long skip = 0;            // data bytes still to pass over (bit images)
+    bool skipToNul = false;   // tab lists end with a 0
+};
+
+// Acts on one byte.
+void PrintByte(PrintLayout& layout, uint8_t byte);
+// Ends the printout: a page with something on it is finished.
+void FinishPrintout(PrintLayout& layout);
+
+// The advance of a character in the current modes.
+int CharWidth(const PrintLayout& layout);
