@@ -88,11 +88,11 @@ TEST_F(Dispatch, MissingCommasAreOrderlyErrors) {
 TEST_F(Dispatch, PauseSleepsUnitsTimesDelayFactorSteps) {
     k.pauseUnits = 0;
     Call(kitfn::Pause);
-    EXPECT_EQ(fake.sleeper.sleeps, 0);
+    EXPECT_EQ(sleeper.sleeps, 0);
     k.pauseUnits = 2;
     Call(kitfn::Pause);
-    EXPECT_EQ(fake.sleeper.sleeps, 1);
-    EXPECT_NEAR(fake.sleeper.total, 850 * 0.001, 1e-9);
+    EXPECT_EQ(sleeper.sleeps, 1);
+    EXPECT_NEAR(sleeper.total, 850 * 0.001, 1e-9);
     EXPECT_GT(fake.display.presents, 0);
 }
 

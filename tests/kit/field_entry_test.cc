@@ -209,25 +209,17 @@ TEST_F(FieldEntry, UpperCaseFoldsAppendedInsertedAndOverwritten) {
 }
 
 TEST_F(FieldEntry, RefusedNumberShowsTheMessageAndKeepsTheRequest) {
-    struct Watch : Sleeper {
-        Screen* screen;
-        std::string seen;
-        void sleep(double) override { seen = ScreenRow(*screen, 24); }
-    } watch;
-    watch.screen = &screen;
-    Machine m{screen, keyboard, fake.display, fake.tone, fake.printer, fake.drives,
-              fake.clock, watch, fake.chainer};
-    Kit other(m, TestSettings());
-    KitStartUp(other);
     keyboard.type("12.5").press(Enter).press(keys::Up);
-    other.call.requestText = "Line,5,2";
-    other.call.row = 7;
-    KitCallFunction(other, kitfn::EnterField);
-    EXPECT_EQ(watch.seen, std::string(25, ' ') + "12.5 Is Not an Integer Number");
-    EXPECT_EQ(other.call.requestText, "Line,5,2");
+    k.requestText = "Line,5,2";
+    k.row = 7;
+    Call(kitfn::EnterField);
+    EXPECT_EQ(sleeper.shown, std::vector<std::string>{std::string(25, ' ') +
+                                                       "12.5 Is Not an Integer Number"});
+    EXPECT_EQ(screen.at(24, 26).attr, NormalAttr);
+    EXPECT_EQ(k.requestText, "Line,5,2");
     EXPECT_TRUE(ScreenBlank(screen, 24));
-    EXPECT_NE(other.call.row, 7);
-    EXPECT_EQ(other.call.outcome, outcome::BackUp);
+    EXPECT_NE(k.row, 7);
+    EXPECT_EQ(k.outcome, outcome::BackUp);
 }
 
 TEST_F(FieldEntry, EndKeyQuestion) {

@@ -124,3 +124,75 @@ TEST_F(Forms, ClearRowsFromBlanksColumns1To79) {
 }
 
 }  // namespace
+
+namespace {
+
+class ChoiceList : public KitTest {};
+
+TEST_F(ChoiceList, RefusedNumberRedrawsTheListAndAsksAgain) {
+    keyboard.type("6").press(keys::Enter).type("0").press(keys::Enter);
+    keyboard.type("2").press(keys::Enter);
+    const std::string list = "8,10,Alpha,Beta,Gamma,";
+    k.requestText = list;
+    Call(kitfn::SelectFromList);
+    EXPECT_EQ(sleeper.shown, (std::vector<std::string>{std::string(33, ' ') + " 6 Is Invalid",
+                                                        std::string(33, ' ') + " 0 Is Invalid"}));
+    EXPECT_SCREEN_ROW(screen, 8, std::string(9, ' ') + "  1 - Alpha");
+    EXPECT_SCREEN_ROW(screen, 10, std::string(9, ' ') + "  3 - Gamma");
+    EXPECT_TRUE(ScreenBlank(screen, 11));
+    EXPECT_SCREEN_ROW(screen, 23, "     Enter Selection [2]");
+    EXPECT_EQ(k.outcome, outcome::Accepted);
+    EXPECT_EQ(k.value, 2);
+    EXPECT_EQ(k.reply, "2");
+    EXPECT_EQ(k.requestText, list);
+    EXPECT_EQ(k.highLimit, 3);
+}
+
+TEST_F(ChoiceList, TenChoicesTakeTwoDigitsAndASixteenthIsNotShown) {
+    std::string list = "3,1,";
+    for (int i = 1; i <= 16; ++i)
+        list += "c" + std::to_string(i) + ",";
+    keyboard.type("16").press(keys::Enter).type("15").press(keys::Enter);
+    k.requestText = list;
+    Call(kitfn::SelectFromList);
+    EXPECT_SCREEN_ROW(screen, 11, "  9 - c9");
+    EXPECT_SCREEN_ROW(screen, 12, " 10 - c10");
+    EXPECT_SCREEN_ROW(screen, 17, " 15 - c15");
+    EXPECT_TRUE(ScreenBlank(screen, 18));
+    EXPECT_EQ(sleeper.shown.size(), 1u);
+    EXPECT_EQ(k.value, 15);
+    EXPECT_SCREEN_ROW(screen, 23, "     Enter Selection [15]");
+}
+
+TEST_F(ChoiceList, OtherOutcomesReturnAtOnceWithThePromptRequest) {
+    keyboard.press(keys::Up);
+    k.requestText = "5,10,";  // no choices: width 1, nothing in range
+    Call(kitfn::SelectFromList);
+    EXPECT_EQ(k.outcome, outcome::BackUp);
+    EXPECT_EQ(k.requestText, "     Enter Selection,1,2");
+}
+
+class Confirm : public KitTest {};
+
+TEST_F(Confirm, FoldsTheAnswerAndLeavesFoldingOff) {
+    struct Case { std::vector<Key> keys; int answer; } cases[] = {
+        {{Key::character('y'), keys::Enter}, 1},
+        {{Key::character('n'), keys::Enter}, 2},
+        {{Key::character('x'), keys::Enter}, 3},
+        {{keys::Enter}, 3},
+    };
+    for (auto& c : cases) {
+        for (Key key : c.keys)
+            keyboard.press(key);
+        Call(kitfn::UpperCaseOn);
+        Call(kitfn::ConfirmAllOk);
+        EXPECT_EQ(k.answer, c.answer);
+        EXPECT_EQ(k.upperCase, 0);
+    }
+    EXPECT_SCREEN_ROW(screen, 23, "All ok? Y or N [.]");
+    keyboard.type("y").press(keys::Enter);
+    Call(kitfn::ConfirmAllOk);
+    EXPECT_EQ(k.reply, "Y");
+}
+
+}  // namespace

@@ -2,10 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "kit/kit.hh"
 #include "kit_test_support.hh"
 #include "platform/fakes.hh"
+
+// Remembers row 24 at every pause: error texts are shown only while they last.
+struct MessageSleeper : FakeSleeper {
+    explicit MessageSleeper(Screen& s) : screen(s) {}
+    void sleep(double seconds) override {
+        FakeSleeper::sleep(seconds);
+        shown.push_back(ScreenRow(screen, 24));
+    }
+    Screen& screen;
+    std::vector<std::string> shown;
+};
 
 // A kit started up on a fake machine, with a recorded end hook.
 class KitTest : public ::testing::Test {
@@ -19,7 +31,7 @@ protected:
         return s;
     }
 
-    explicit KitTest(KitSettings s = TestSettings()) : kit(fake.machine, std::move(s)) {
+    explicit KitTest(KitSettings s = TestSettings()) : kit(machine, std::move(s)) {
         KitStartUp(kit);
     }
 
@@ -34,6 +46,9 @@ protected:
     int Beeps() const { return fake.tone.beeps; }
 
     FakeMachine fake;
+    MessageSleeper sleeper{fake.screen};
+    Machine machine{fake.screen, fake.keyboard, fake.display, fake.tone,  fake.printer,
+                    fake.drives, fake.clock,    sleeper,      fake.chainer};
     Kit kit;
     KitCall& k = kit.call;
     Screen& screen = fake.screen;

@@ -1,3 +1,4 @@
+#include "kit/basic_number.hh"
 #include "kit_fixture.hh"
 
 namespace {
@@ -70,31 +71,16 @@ TEST_F(Messages, ErrorTextsShowOnRow24ThenVanish) {
         k.reply = c.reply;
         k.keyCode = c.keyCode;
         int beeps = Beeps();
-        double slept = fake.sleeper.total;
+        double slept = sleeper.total;
         Call(c.function);
         EXPECT_EQ(k.requestText, "24," + c.text);
+        EXPECT_EQ(sleeper.shown.back(),
+                  std::string(RoundHalfAway((80.0 - c.text.size()) / 2) - 1, ' ') + c.text);
         EXPECT_TRUE(ScreenBlank(screen, 24, 1, 79));
         EXPECT_EQ(Beeps(), beeps + 1);
-        EXPECT_NEAR(fake.sleeper.total - slept, 2 * 425 * 0.001, 1e-9);
+        EXPECT_NEAR(sleeper.total - slept, 2 * 425 * 0.001, 1e-9);
         EXPECT_EQ(k.row, 25);
     }
-}
-
-// The message is on screen while the pause runs.
-TEST_F(Messages, ErrorTextIsVisibleDuringThePause) {
-    struct Watch : Sleeper {
-        Screen* screen;
-        std::string seen;
-        void sleep(double) override { seen = ScreenRow(*screen, 24); }
-    } watch;
-    watch.screen = &screen;
-    Machine m{screen, keyboard, fake.display, fake.tone, fake.printer, fake.drives,
-              fake.clock, watch, fake.chainer};
-    Kit other(m, TestSettings());
-    KitStartUp(other);
-    other.call.reply = "abc";
-    KitCallFunction(other, kitfn::ErrorNotNumeric);
-    EXPECT_EQ(watch.seen, std::string(30, ' ') + "abc Is Not Numeric");
 }
 
 TEST_F(Messages, TitleBoxCentresTheTitle) {
@@ -148,7 +134,7 @@ TEST_F(Messages, EndProgramDrawsItsBoxThenRunsTheHook) {
     EXPECT_SCREEN_ROW(screen, 12, std::string(31, ' ') + "\xc0" + std::string(17, '\xc4') + "\xd9");
     EXPECT_CURSOR_AT(screen, 21, 1);
     EXPECT_FALSE(screen.cursorVisible());
-    EXPECT_EQ(fake.sleeper.sleeps, 0);  // no pause without end pause units
+    EXPECT_EQ(sleeper.sleeps, 0);  // no pause without end pause units
 }
 
 class ListerEnd : public KitTest {
@@ -171,7 +157,7 @@ TEST_F(ListerEnd, PausesThenEndsTheProgram) {
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.status, 0);
     }
-    EXPECT_NEAR(fake.sleeper.total, 10000 * 0.0001, 1e-9);
+    EXPECT_NEAR(sleeper.total, 10000 * 0.0001, 1e-9);
 }
 
 }  // namespace
