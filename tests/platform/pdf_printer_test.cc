@@ -1,0 +1,323 @@
+#include "platform/pdf_printer.hh"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos_error.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome Shell(const std::string& command) {
+    Outcome run{-1, {}};
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0)
+        run.output.append(buffer, got);
+    int status = pclose(p);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+bool HavePoppler() { return Shell("command -v pdftotext && command -v pdfinfo").status == 0; }
+
+std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string PdfInfo(const fs::path& pdf, const std::string& field) {
+    std::istringstream in(Shell("pdfinfo " + Quote(pdf)).output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0) {
+            size_t start = line.find_first_not_of(' ', field.size() + 1);
+            return start == std::string::npos ? "" : line.substr(start);
+        }
+    return "";
+}
+
+// The text of one page, columns kept: 10 cpi on the letter sheet, whose
+// form is scaled to leave a quarter inch above and below. The page margin
+// is taken off, as are trailing blanks and blank lines.
+std::vector<std::string> PageLines(const fs::path& pdf, int page) {
+    std::string text = Shell("pdftotext -layout -fixed " + std::to_string(7.2 * 756 / 792) +
+                             " -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                             " " + Quote(pdf) + " -")
+                           .output;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        line.erase(line.find_last_not_of(" \f") + 1);
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    size_t margin = std::string::npos;
+    for (const std::string& l : lines)
+        if (!l.empty())
+            margin = std::min(margin, l.find_first_not_of(' '));
+    for (std::string& l : lines)
+        l = l.empty() ? l : l.substr(margin);
+    return lines;
+}
+
+class PdfPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qrv-pdf-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Print(const fs::path& pdf, const std::string& bytes, PdfOptions options = {}) {
+        auto printer = OpenPdfPrinter(pdf.string(), options);
+        for (char c : bytes)
+            ASSERT_EQ(printer->send(uint8_t(c)), 0);
+        printer->close();
+    }
+
+    fs::path dir;
+};
+
+std::string Digits(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += char('0' + i % 10);
+    return s;
+}
+
+// Two pages: plain, bold, underlined, a CP437 box and blocks, and a
+// condensed part of 132 columns, as the lister sends them.
+const std::string Sample =
+    "Quorvel Lister   Page 1\r\n"
+    "\r\n"
+    "\x1b" "EBold heading\x1b" "F and \x1b-1underlined\x1b-0 words\r\n"
+    "\xc9\xcd\xcd\xcd\xcd\xbb\r\n"
+    "\xba\xb0\xb1\xb2\xdb\xba\r\n"
+    "\xc8\xcd\xcd\xcd\xcd\xbc\r\n"s +
+    Digits(80) + "\r\n" +
+    "\x1b\x0f" + Digits(132) + "\r\n" +
+    "10 FOR I=1 TO 10" + std::string(105, ' ') + "' loop\r\n" +
+    "\x12" "back to 10 cpi\r\n"
+    "\f\r\n"
+    "Quorvel Lister   Page 2\r\n"
+    "\f";
+
+TEST_F(PdfPrinterTest, SampleStreamGivesTwoPagesOfRealText) {
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    fs::path pdf = dir / "sample.pdf";
+    Print(pdf, Sample);
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), "2");
+    EXPECT_EQ(PdfInfo(pdf, "Page size"), "612 x 792 pts (letter)");
+
+    std::vector<std::string> page1 = PageLines(pdf, 1);
+    std::vector<std::string> expected = {
+        "Quorvel Lister   Page 1",
+        "",
+        "Bold heading and underlined words",
+        "╔════╗",
+        "║░▒▓█║",
+        "╚════╝",
+        Digits(80),
+    };
+    ASSERT_GE(page1.size(), expected.size() + 3);
+    EXPECT_EQ(std::vector<std::string>(page1.begin(), page1.begin() + expected.size()), expected);
+    // The condensed lines come back whole, each on one line.
+    EXPECT_EQ(page1[7], Digits(132));
+    EXPECT_EQ(page1[8].substr(0, 16), "10 FOR I=1 TO 10");
+    EXPECT_EQ(page1[8].substr(page1[8].size() - 6), "' loop");
+    EXPECT_EQ(page1[9], "back to 10 cpi");
+    std::vector<std::string> page2 = PageLines(pdf, 2);
+    EXPECT_EQ(page2, std::vector<std::string>{"Quorvel Lister   Page 2"});
+
+    EXPECT_NE(Shell("pdffonts " + Quote(pdf)).output.find("DejaVuSansMono-Bold"),
+              std::string::npos);
+}
+
+TEST_F(PdfPrinterTest, CondensedLineStaysInsideTheSheet) {
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    fs::path pdf = dir / "wide.pdf";
+    Print(pdf, "\x0f" + std::string(132, 'W') + "\r\n");
+    std::string boxes = Shell("pdftotext -bbox " + Quote(pdf) + " -").output;
+    size_t at = boxes.find("xMax=\"");
+    ASSERT_NE(at, std::string::npos) << boxes;
+    double xMax = std::atof(boxes.c_str() + at + 6);
+    EXPECT_LT(xMax, 612 - 18);
+    EXPECT_GT(xMax, 612 / 2.0);
+}
+
+TEST_F(PdfPrinterTest, A4KeepsTheFormOnTheSheet) {
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    fs::path pdf = dir / "a4.pdf";
+    PdfOptions a4;
+    a4.paper = "A4";
+    std::string lines;
+    for (int i = 1; i <= 66; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    Print(pdf, lines, a4);
+    EXPECT_EQ(PdfInfo(pdf, "Pages"), "1");
+    EXPECT_NE(PdfInfo(pdf, "Page size").find("(A4)"), std::string::npos);
+    std::string text = Shell("pdftotext -layout " + Quote(pdf) + " -").output;
+    EXPECT_NE(text.find("line 1\n"), std::string::npos);
+    EXPECT_NE(text.find("line 66\n"), std::string::npos);
+}
+
+TEST_F(PdfPrinterTest, ExistingFileIsKeptAndPagesGoToTheNextFreeName) {
+    fs::path pdf = dir / "listing.pdf";
+    std::ofstream(pdf) << "earlier";
+    std::vector<std::string> notices;
+    PdfOptions options;
+    options.notice = [&](const std::string& text) { notices.push_back(text); };
+    Print(pdf, "first\f", options);
+    Print(pdf, "second\f", options);
+    std::ifstream in(pdf);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+    EXPECT_TRUE(fs::exists(dir / "listing-2.pdf"));
+    EXPECT_TRUE(fs::exists(dir / "listing-3.pdf"));
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[1].find("listing-3.pdf"), std::string::npos) << notices[1];
+
+    // A printout of no page leaves no file; replacing is asked for.
+    Print(dir / "empty.pdf", "\r\n\x1b@");
+    EXPECT_FALSE(fs::exists(dir / "empty.pdf"));
+    options.replace = true;
+    Print(pdf, "replaced\f", options);
+    EXPECT_EQ(notices.size(), 2u);
+    EXPECT_GT(fs::file_size(pdf), 100u);
+    // Nothing is left behind but the PDFs.
+    int files = 0;
+    for (auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().extension(), ".pdf") << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 3);
+}
+
+TEST_F(PdfPrinterTest, TargetThatCannotBeCreatedIsRefusedAtOpening) {
+    auto refused = [&](const fs::path& target, const std::string& paper = "letter") {
+        try {
+            OpenPdfPrinter(target.string(), paper);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_NE(refused(dir / "missing" / "out.pdf").find("missing/out.pdf"), std::string::npos);
+    fs::create_directory(dir / "folder.pdf");
+    EXPECT_NE(refused(dir / "folder.pdf"), "");
+    EXPECT_NE(refused(dir / "out.pdf", "legal").find("legal"), std::string::npos);
+    if (geteuid() != 0) {
+        fs::create_directory(dir / "locked");
+        fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_NE(refused(dir / "locked" / "out.pdf"), "");
+    }
+}
+
+// A disk that fills up while the pages are written: the printer reports
+// out of paper at once and for good, close() reports it too, and no broken
+// file is left.
+int PrintOntoFullDisk(const fs::path& pdf) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto printer = OpenPdfPrinter(pdf.string(), "letter");
+    std::string page = "A page of text that fills the disk\r\n\f";
+    int status = 0;
+    for (int i = 0; i < 5000 && status == 0; ++i)
+        for (char c : page)
+            if ((status = printer->send(uint8_t(c))) != 0)
+                break;
+    if (status == 0 || printer->send('x') != status)
+        return 1;
+    try {
+        printer->close();
+    } catch (const DosError& e) {
+        return e.code() == status && !fs::exists(pdf) ? status : 2;
+    }
+    return 3;
+}
+
+TEST_F(PdfPrinterTest, FullDiskIsOutOfPaper) {
+    fs::path pdf = dir / "full.pdf";
+    EXPECT_EXIT(std::exit(PrintOntoFullDisk(pdf)), ::testing::ExitedWithCode(dos::OutOfPaper),
+                "");
+}
+
+class QrvprintTest : public PdfPrinterTest {
+protected:
+    Outcome qrvprint(const std::string& args) {
+        return Shell("cd " + Quote(dir) + " && " + QRV_BIN_DIR "/qrvprint " + args);
+    }
+};
+
+TEST_F(QrvprintTest, ConvertsACapture) {
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    std::ofstream(dir / "LPT1.PRN", std::ios::binary) << Sample;
+    Outcome run = qrvprint("-o out.pdf");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(PdfInfo(dir / "out.pdf", "Pages"), "2");
+    EXPECT_EQ(PageLines(dir / "out.pdf", 2), std::vector<std::string>{"Quorvel Lister   Page 2"});
+
+    // The default output is the input's name with .pdf; an output named on
+    // purpose is replaced.
+    EXPECT_EQ(qrvprint("LPT1.PRN --paper=a4").status, 0);
+    EXPECT_NE(PdfInfo(dir / "LPT1.pdf", "Page size").find("(A4)"), std::string::npos);
+    EXPECT_EQ(qrvprint("LPT1.PRN --paper letter").status, 0);
+    EXPECT_NE(PdfInfo(dir / "LPT1.pdf", "Page size").find("letter"), std::string::npos);
+    EXPECT_EQ(qrvprint("- -o stdin.pdf < LPT1.PRN").status, 0);
+    EXPECT_EQ(PdfInfo(dir / "stdin.pdf", "Pages"), "2");
+}
+
+TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
+    std::ofstream(dir / "in.prn") << "text\f";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"--help", 0, "usage: qrvprint"},
+        {"-o out.pdf", 1, "cannot read LPT1.PRN: No such file or directory"},
+        {"nothere.prn", 1, "cannot read nothere.prn"},
+        {".", 1, "cannot read .: it is a folder"},
+        {"in.prn -o nofolder/out.pdf", 1, "cannot write the printer output nofolder/out.pdf"},
+        {"in.prn --paper legal", 2, "unknown paper size \"legal\""},
+        {"in.prn --color", 2, "unknown option --color"},
+        {"in.prn -o", 2, "-o needs a value"},
+        {"in.prn other.prn", 2, "only one input file"},
+        {"-", 2, "needs -o"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = qrvprint(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << ": " << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
+    }
+    Outcome full = qrvprint("in.prn -o /dev/full/out.pdf");
+    EXPECT_EQ(full.status, 1) << full.output;
+}
+
+}  // namespace
