@@ -1,13 +1,434 @@
-// Placeholder until the terminal front end lands.
 #include "platform/terminal_ui.hh"
 
-#include <stdexcept>
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <ncursesw/curses.h>
 
-struct TerminalUI::Impl {};
-TerminalUI::TerminalUI(Screen&) { throw std::runtime_error("no terminal front end yet"); }
-TerminalUI::~TerminalUI() = default;
-std::optional<Key> TerminalUI::poll() { return std::nullopt; }
-Key TerminalUI::wait() { return Key{}; }
-void TerminalUI::present(bool) {}
-void TerminalUI::beep(int, double) {}
-void TerminalUI::restore() {}
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.hh"
+#include "platform/dos_error.hh"
+#include "platform/key_decoder.hh"
+
+namespace {
+
+constexpr int MinRows = 24;
+constexpr int MinCols = 80;
+constexpr int64_t FrameNs = 33'000'000;      // at most ~30 refreshes a second
+constexpr int64_t InputCheckNs = 4'000'000;  // how often poll() looks at the terminal
+constexpr int64_t EscapeNs = EscapeTimeoutMs * 1'000'000LL;
+
+// Set by the signal handlers; the self-pipe wakes a blocked wait().
+volatile sig_atomic_t gSignal = 0;
+volatile sig_atomic_t gResized = 0;
+int gWakeFd = -1;
+
+void Wake() {
+    int saved = errno;
+    if (gWakeFd >= 0) {
+        ssize_t n = write(gWakeFd, "x", 1);
+        (void)n;
+    }
+    errno = saved;
+}
+
+void OnEndSignal(int sig) {
+    if (!gSignal)
+        gSignal = sig;
+    Wake();
+}
+
+void OnResize(int) {
+    gResized = 1;
+    Wake();
+}
+
+int64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
+}
+
+// PC colour numbers (blue = 1, red = 4) to curses ones (red = 1, blue = 4).
+constexpr short CursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int EndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+}  // namespace
+
+struct TerminalUI::Impl {
+    Screen& screen;
+    int in = STDIN_FILENO;
+    SCREEN* term = nullptr;
+    bool active = false;
+    termios shellModes{};
+    int wakeRead = -1;
+    struct sigaction oldEnd[3]{};
+    struct sigaction oldWinch{};
+
+    KeyDecoder decoder;
+    std::deque<Key> keys;
+    int64_t lastByteNs = 0;
+    int64_t lastCheckNs = 0;
+    int64_t lastDrawNs = 0;
+    uint64_t drawnGeneration = 0;
+    bool dirty = true;  // the terminal needs drawing whatever the generation says
+    bool tooSmall = false;
+    int cursorState = -1;
+
+    bool colors = false;
+    bool brightPairs = false;  // 16 foreground colours in the pairs, else bold for bright
+
+    explicit Impl(Screen& s) : screen(s) {}
+
+    void start();
+    void stop(bool showLastScreen);
+    void checkSignal();
+    void readInput(int timeoutMs);
+    void takeBytes(const uint8_t* bytes, size_t n);
+    void expireEscape(int64_t now);
+    void handleResize();
+    void draw();
+    void showTooSmall();
+    void waitUntilLargeEnough();
+    void present(bool now);
+    void setCursor(int state);
+    attr_t cellAttributes(uint8_t attr, short& pair) const;
+};
+
+void TerminalUI::Impl::start() {
+    if (!isatty(in) || !isatty(STDOUT_FILENO))
+        throw std::runtime_error("standard input and output must be a terminal");
+    if (tcgetattr(in, &shellModes) != 0)
+        throw std::runtime_error(std::string("cannot read the terminal modes: ") +
+                                 std::strerror(errno));
+
+    // Only the character type: number formatting elsewhere stays as it is.
+    setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        setlocale(LC_CTYPE, "C.UTF-8");
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("cannot create a pipe");
+    wakeRead = fds[0];
+    gWakeFd = fds[1];
+    gSignal = 0;
+    gResized = 0;
+
+    // Ours are installed first, so that curses leaves these signals alone.
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnEndSignal;
+    for (int i = 0; i < 3; ++i)
+        sigaction(EndSignals[i], &sa, &oldEnd[i]);
+    sa.sa_handler = OnResize;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, &oldWinch);
+
+    term = newterm(nullptr, stdout, stdin);
+    if (!term) {
+        stop(false);
+        throw std::runtime_error("cannot use this terminal (is TERM set?)");
+    }
+    active = true;
+    raw();
+    noecho();
+    nonl();
+    typeahead(-1);  // keys waiting must not hold back drawing
+
+    // Input is read here, byte by byte: no signals, no flow control, no CR
+    // translation, so that Ctrl-C, Ctrl-S and Ctrl-Q arrive as keys.
+    termios modes;
+    tcgetattr(in, &modes);
+    modes.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+    modes.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(in, TCSANOW, &modes);
+    def_prog_mode();
+
+    if (has_colors() && start_color() == OK) {
+        colors = true;
+        brightPairs = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
+        int fgs = brightPairs ? 16 : 8;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < fgs; ++fg)
+                init_pair(static_cast<short>(1 + bg * fgs + fg),
+                          static_cast<short>(CursesColor[fg & 7] + (fg & 8)), CursesColor[bg]);
+    }
+    setCursor(0);
+    tooSmall = LINES < MinRows || COLS < MinCols;
+    dirty = true;
+    lastCheckNs = NowNs();
+}
+
+void TerminalUI::Impl::stop(bool showLastScreen) {
+    if (active) {
+        active = false;
+        setCursor(1);
+        endwin();
+        delscreen(term);
+        term = nullptr;
+        tcsetattr(in, TCSANOW, &shellModes);
+        if (showLastScreen) {
+            // The screen the program ended with stays in the terminal, as on DOS.
+            std::vector<std::string> rows;
+            for (int r = 1; r <= Screen::Rows; ++r) {
+                std::string row = screen.rowText(r);
+                for (char& c : row)
+                    if (c == 0 || c == '\xff')
+                        c = ' ';
+                row.erase(row.find_last_not_of(' ') + 1);
+                rows.push_back(row);
+            }
+            while (!rows.empty() && rows.back().empty())
+                rows.pop_back();
+            std::string text;
+            for (const auto& row : rows)
+                text += Cp437ToUtf8(row) + "\n";
+            fputs(text.c_str(), stdout);
+            fflush(stdout);
+        }
+    }
+    if (gWakeFd >= 0 || wakeRead >= 0) {
+        for (int i = 0; i < 3; ++i)
+            sigaction(EndSignals[i], &oldEnd[i], nullptr);
+        sigaction(SIGWINCH, &oldWinch, nullptr);
+        int w = gWakeFd;
+        gWakeFd = -1;
+        close(w);
+        close(wakeRead);
+        wakeRead = -1;
+    }
+}
+
+void TerminalUI::Impl::checkSignal() {
+    if (gSignal)
+        throw ProgramExit{128 + gSignal};
+    if (gResized)
+        handleResize();
+}
+
+void TerminalUI::Impl::takeBytes(const uint8_t* bytes, size_t n) {
+    std::vector<Key> out;
+    for (size_t i = 0; i < n; ++i)
+        FeedKeyByte(decoder, bytes[i], out);
+    keys.insert(keys.end(), out.begin(), out.end());
+    lastByteNs = NowNs();
+}
+
+void TerminalUI::Impl::expireEscape(int64_t now) {
+    if (KeyDecoderWaiting(decoder) && now - lastByteNs >= EscapeNs) {
+        std::vector<Key> out;
+        KeyDecoderTimeout(decoder, out);
+        keys.insert(keys.end(), out.begin(), out.end());
+    }
+}
+
+// Waits up to timeoutMs (-1: for ever) for terminal input or a signal.
+void TerminalUI::Impl::readInput(int timeoutMs) {
+    pollfd fds[2] = {{in, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int n = ::poll(fds, 2, timeoutMs);
+    if (n <= 0)
+        return;
+    if (fds[1].revents) {
+        char drain[64];
+        while (read(wakeRead, drain, sizeof drain) > 0) {
+        }
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        uint8_t buf[256];
+        ssize_t got = read(in, buf, sizeof buf);
+        if (got > 0)
+            takeBytes(buf, static_cast<size_t>(got));
+        else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+            gSignal = SIGHUP;  // the terminal is gone
+    }
+}
+
+void TerminalUI::Impl::handleResize() {
+    gResized = 0;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+        resizeterm(ws.ws_row, ws.ws_col);
+    tooSmall = LINES < MinRows || COLS < MinCols;
+    dirty = true;
+    clearok(curscr, TRUE);
+}
+
+void TerminalUI::Impl::setCursor(int state) {
+    if (state == cursorState)
+        return;
+    if (curs_set(state) == ERR && state == 2)
+        curs_set(1);
+    cursorState = state;
+}
+
+attr_t TerminalUI::Impl::cellAttributes(uint8_t attr, short& pair) const {
+    int fg = AttrForeground(attr);
+    int bg = AttrBackground(attr);
+    attr_t a = AttrBlink(attr) ? A_BLINK : A_NORMAL;
+    if (colors) {
+        int fgs = brightPairs ? 16 : 8;
+        pair = static_cast<short>(1 + bg * fgs + (brightPairs ? fg : fg & 7));
+        if (!brightPairs && fg >= 8)
+            a |= A_BOLD;
+        return a;
+    }
+    // The monochrome display's rules.
+    pair = 0;
+    if ((fg & 7) == 1)
+        a |= A_UNDERLINE;
+    if (bg == 7 && fg < 8)
+        a |= A_REVERSE;
+    if (fg >= 8)
+        a |= A_BOLD;
+    return a;
+}
+
+void TerminalUI::Impl::showTooSmall() {
+    erase();
+    setCursor(0);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "This program needs a terminal of at least %d columns and %d rows "
+                  "(now %d x %d). Please make the window larger.",
+                  MinCols, MinRows, COLS, LINES);
+    mvaddstr(0, 0, text);
+    refresh();
+}
+
+void TerminalUI::Impl::waitUntilLargeEnough() {
+    while (tooSmall) {
+        showTooSmall();
+        readInput(-1);  // keys typed meanwhile wait in the queue
+        checkSignal();
+    }
+    erase();
+}
+
+void TerminalUI::Impl::draw() {
+    if (tooSmall)
+        waitUntilLargeEnough();
+    int rows = std::min(LINES, Screen::Rows);
+    cchar_t line[Screen::Cols];
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= Screen::Cols; ++c) {
+            const Cell& cell = screen.at(r, c);
+            wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+            if (glyph[0] == 0xA0)
+                glyph[0] = ' ';
+            short pair = 0;
+            attr_t a = cellAttributes(cell.attr, pair);
+            setcchar(&line[c - 1], glyph, a, pair, nullptr);
+        }
+        mvadd_wchnstr(r - 1, 0, line, Screen::Cols);
+    }
+    bool cursorShown = screen.cursorVisible() && screen.cursorRow() <= rows;
+    if (cursorShown)
+        move(screen.cursorRow() - 1, screen.cursorCol() - 1);
+    setCursor(!cursorShown ? 0 : screen.cursorShape() == CursorShape::Block ? 2 : 1);
+    refresh();
+    drawnGeneration = screen.generation();
+    dirty = false;
+    lastDrawNs = NowNs();
+}
+
+void TerminalUI::Impl::present(bool now) {
+    if (!active)
+        return;
+    if (gResized)
+        handleResize();
+    if (!dirty && screen.generation() == drawnGeneration)
+        return;
+    if (!now && NowNs() - lastDrawNs < FrameNs)
+        return;
+    draw();
+}
+
+TerminalUI::TerminalUI(Screen& screen) : impl_(std::make_unique<Impl>(screen)) {
+    try {
+        impl_->start();
+    } catch (...) {
+        impl_->stop(false);
+        throw;
+    }
+}
+
+TerminalUI::~TerminalUI() { impl_->stop(true); }
+
+void TerminalUI::restore() { impl_->stop(true); }
+
+void TerminalUI::handOver() { impl_->stop(false); }
+
+std::optional<Key> TerminalUI::poll() {
+    Impl& m = *impl_;
+    m.checkSignal();
+    if (m.keys.empty() && m.active) {
+        // Called between every line of long work: look at the terminal only
+        // every few milliseconds, and draw at most ~30 times a second.
+        int64_t now = NowNs();
+        if (now - m.lastCheckNs >= InputCheckNs) {
+            m.lastCheckNs = now;
+            m.readInput(0);
+            m.expireEscape(now);
+            m.checkSignal();
+        }
+        if (m.screen.generation() != m.drawnGeneration && now - m.lastDrawNs >= FrameNs)
+            m.draw();
+    }
+    if (m.keys.empty())
+        return std::nullopt;
+    Key k = m.keys.front();
+    m.keys.pop_front();
+    return k;
+}
+
+Key TerminalUI::wait() {
+    Impl& m = *impl_;
+    for (;;) {
+        m.checkSignal();
+        if (!m.keys.empty()) {
+            Key k = m.keys.front();
+            m.keys.pop_front();
+            return k;
+        }
+        if (!m.active)
+            throw ProgramExit{1};  // no terminal left to wait on
+        m.present(true);
+        int timeout = -1;
+        if (KeyDecoderWaiting(m.decoder)) {
+            int64_t left = EscapeNs - (NowNs() - m.lastByteNs);
+            timeout = static_cast<int>(std::max<int64_t>(0, left / 1'000'000 + 1));
+        }
+        m.readInput(timeout);
+        m.expireEscape(NowNs());
+    }
+}
+
+void TerminalUI::present(bool now) { impl_->present(now); }
+
+void TerminalUI::beep(int, double) {
+    if (impl_->active)
+        ::beep();
+}

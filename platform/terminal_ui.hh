@@ -8,6 +8,9 @@
 // ncursesw and decodes terminal input into DOS keys. The only code that
 // knows about the terminal. The constructor sets the terminal up (raw mode,
 // no echo); the destructor restores it and leaves the last screen visible.
+// SIGTERM, SIGHUP and SIGINT make the next poll() or wait() (a blocked wait()
+// wakes up) throw ProgramExit{128 + signal}, so that the program unwinds and
+// the terminal is restored on the way out.
 class TerminalUI : public Keyboard, public Display, public Tone {
 public:
     // Throws std::runtime_error when standard input/output is not a terminal.
@@ -23,7 +26,11 @@ public:
 
     // Restores the terminal now (before a program is started in our place);
     // safe to call more than once, and from the destructor afterwards.
+    // The last screen is printed into the terminal so that it stays visible.
     void restore();
+    // Like restore(), but without leaving the last screen behind: for handing
+    // the terminal to a program started in our place, which draws its own.
+    void handOver();
 
 private:
     struct Impl;

@@ -1,0 +1,103 @@
+// The terminal front end as a user meets it: termdemo in a real
+// pseudo-terminal, keys typed through tmux, the screen read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "tmux_session.hh"
+
+namespace {
+
+const std::string Demo = "exec " + std::string(QRV_BIN_DIR) + "/termdemo";
+
+#define SKIP_WITHOUT_TMUX()                                 \
+    if (!TmuxSession::Available())                          \
+        GTEST_SKIP() << "tmux is not installed";
+
+void ExpectDemoFrame(const std::string& screen) {
+    EXPECT_NE(screen.find("║ Terminal demo"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Glyphs: ◄►↑↓█░▒▓─│☺⌂éßπ"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("╚══════"), std::string::npos) << screen;
+}
+
+}  // namespace
+
+TEST(Terminal, KeysArriveAsDosCodes) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s(Demo);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    EXPECT_EQ(s.row(1).substr(0, 9), "╔══");
+    ExpectDemoFrame(s.screen());
+
+    struct Case {
+        const char* key;
+        const char* code;
+    } cases[] = {
+        {"Up", "0 72"},     {"Down", "0 80"},   {"Left", "0 75"},     {"Right", "0 77"},
+        {"F1", "0 59"},     {"F10", "0 68"},    {"IC", "0 82"},       {"DC", "0 83"},
+        {"C-End", "0 117"}, {"Home", "0 71"},   {"End", "0 79"},      {"PageUp", "0 73"},
+        {"PageDown", "0 81"}, {"BTab", "0 15"}, {"Escape", "27"},     {"BSpace", "8"},
+        {"C-c", "3"},       {"C-x", "24"},      {"C-s", "19"},        {"C-q", "17"},
+        {"C-z", "26"},      {"Enter", "13"},    {"Tab", "9"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        s.sendKeys({c.key});
+        std::string expected = "Key #" + std::to_string(++n) + ": " + c.code + "\n";
+        ASSERT_TRUE(s.waitFor(expected)) << c.key << "\n" << s.screen();
+    }
+    s.sendText("é");
+    ASSERT_TRUE(s.waitFor("Key #" + std::to_string(++n) + ": 130\n")) << s.screen();
+
+    // Two ESC in a row end the demo; its last screen stays in the terminal.
+    s.sendKeys({"Escape", "Escape"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+    std::string last = s.screen();
+    EXPECT_EQ(s.row(1).substr(0, 9), "╔══");
+    ExpectDemoFrame(last);
+    EXPECT_NE(last.find(",27,27"), std::string::npos) << last;
+    EXPECT_NE(last.find("Bye"), std::string::npos) << last;
+}
+
+TEST(Terminal, AttributesAndCursor) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s(Demo);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    std::string screen = s.screen(true);
+    auto before = [&](const std::string& word) {
+        size_t at = screen.find(word);
+        size_t from = screen.rfind('\n', at);
+        return screen.substr(from == std::string::npos ? 0 : from, at - from);
+    };
+    EXPECT_NE(before("╔").find("44m"), std::string::npos) << "frame on blue";
+    EXPECT_NE(before("INVERSE").find("47m"), std::string::npos) << "inverse: grey background";
+    EXPECT_NE(before("BLINK").find("\033[5m"), std::string::npos) << "blinking";
+
+    EXPECT_TRUE(s.cursorVisible());
+    EXPECT_EQ(s.cursorRow(), 12);
+    EXPECT_EQ(s.cursorCol(), 5);
+}
+
+TEST(Terminal, SignalEndsTheProgramAndRestoresTheTerminal) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s(Demo);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    ASSERT_EQ(kill(s.pid(), SIGTERM), 0);
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
+    ExpectDemoFrame(s.screen());
+}
+
+TEST(Terminal, TooSmallTerminalWaitsUntilResized) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s(Demo, 70, 20);
+    ASSERT_TRUE(s.waitFor("at least 80 columns and 24 rows")) << s.screen();
+    EXPECT_EQ(s.screen().find("Terminal demo"), std::string::npos);
+    s.resize(80, 24);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    EXPECT_EQ(s.screen().find("at least"), std::string::npos) << s.screen();
+    s.sendKeys({"F1"});
+    EXPECT_TRUE(s.waitFor("Key #1: 0 59\n")) << s.screen();
+}
