@@ -59,9 +59,16 @@ std::string Plain(const DosError& e) {
 
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program) {
     const char* me = program_invocation_short_name;
+    bool lister = std::string(me) == "qrvlist";
     if (!isatty(0) || !isatty(1)) {
-        std::string hint = std::string(me) == "qrvlist" ? "; use --list for batch listings" : "";
-        std::fprintf(stderr, "%s needs a terminal%s\n", me, hint.c_str());
+        std::fprintf(stderr, "%s needs a terminal%s\n", me,
+                     lister ? "; use --list for batch listings" : "");
+        return 2;
+    }
+    if (config.printerTarget == "-") {
+        // Standard output is the terminal the screen is drawn on.
+        std::fprintf(stderr, "%s: --printer - would print over the screen; name a file or "
+                             "|COMMAND%s\n", me, lister ? " (- works with --list)" : "");
         return 2;
     }
     std::optional<HostDevices> devices;
@@ -82,7 +89,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         return 2;
     }
     // The terminal first, so that anything the printer has to say is
-    // readable.
+    // readable; the next program draws its own screen.
     devices->setBeforeChain([&] {
         ui->restore();
         devices->shutdown();
