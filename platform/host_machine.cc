@@ -91,7 +91,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     // The terminal first, so that anything the printer has to say is
     // readable; the next program draws its own screen.
     devices->setBeforeChain([&] {
-        ui->restore();
+        ui->handOver();
         devices->shutdown();
     });
 
