@@ -1,0 +1,126 @@
+// The two programs starting each other in a real terminal: the lister's
+// space-and-Enter starts QRVMAIL, the letter is printed, and the lister
+// comes back with its intro screen.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tmux_session.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string BinDir = QRV_BIN_DIR;
+
+// A folder of its own for drive A: and the printer file; gone afterwards.
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "qrv-roundtrip-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Flags(const TempFolder& dir) {
+    return " --drive A=" + dir.path.string() + " --printer " + (dir.path / "out.PRN").string() +
+           " --pause-scale 0";
+}
+
+const std::string Col20(19, ' ');
+
+// From the ready prompt: the four fields, then Y at the print question.
+void FillAndPrint(TmuxSession& s) {
+    ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    const char* fields[][2] = {{"Name Line [", "Jane Doe"},
+                               {"Address Line 1 [", "12 Elm Street"},
+                               {"Address Line 2 [", "Springfield"},
+                               {"Address Line 3 [", ""}};
+    for (auto& f : fields) {
+        ASSERT_TRUE(s.waitFor(f[0])) << s.screen();
+        if (*f[1])
+            s.sendText(f[1]);
+        s.sendKeys({"Enter"});
+    }
+    ASSERT_TRUE(s.waitFor("Ready to Print Letter? Y or N [.]")) << s.screen();
+    s.sendText("y");
+    s.sendKeys({"Enter"});
+}
+
+}  // namespace
+
+TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TempFolder dir;
+    TmuxSession s("exec " + BinDir + "/qrvlist" + Flags(dir), 80, 25, dir.path.string());
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Space", "Enter"});
+    ASSERT_TRUE(s.waitFor("Maillist/Donation Assistance")) << s.screen();
+    ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
+
+    // The lister begins afresh: its title and intro prompt are back.
+    ASSERT_TRUE(s.waitUntil([](const std::string& screen) {
+        return screen.find("Quorvel Lister") != std::string::npos &&
+               screen.find("for Maillist/Donation assistance [.]") != std::string::npos;
+    })) << s.screen();
+    EXPECT_FALSE(s.exited());
+
+    std::string printed = ReadFile(dir.path / "out.PRN");
+    EXPECT_TRUE(std::regex_search(printed, std::regex("^(\r\n){5}[A-Z][a-z]+ [0-9]{2}, [0-9]{4}\r\n")))
+        << printed;
+    EXPECT_NE(printed.find("Dear Sirs,\r\n"), std::string::npos) << printed;
+    std::string block = Col20 + "Jane Doe\r\n" + Col20 + "12 Elm Street\r\n" + Col20 +
+                        "Springfield\r\n\r\n __ \r\n";
+    EXPECT_NE(printed.find(block), std::string::npos) << printed;
+    EXPECT_EQ(printed.substr(printed.size() - 6), "\f\r\n\f\r\n");
+
+    // And the lister still takes keys: End twice ends it.
+    s.sendKeys({"End"});
+    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
+    s.sendKeys({"End"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TempFolder dir;
+    // A copy of QRVMAIL alone in a folder: there is no qrvlist to start.
+    fs::copy_file(BinDir + "/QRVMAIL", dir.path / "QRVMAIL");
+    std::string letter = (dir.path / "QRVMAIL").string();
+    TmuxSession s(letter + Flags(dir) + "; echo \"shell again, status $?\"", 80, 25,
+                  dir.path.string());
+    ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+    s.sendKeys({"End"});
+    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
+    s.sendKeys({"End"});
+    // The terminal is back in the shell's hands, which writes after it.
+    ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();
+    EXPECT_TRUE(s.waitForExit()) << s.screen();
+    // No message: the screen keeps the end box.
+    std::string last = s.screen();
+    EXPECT_NE(last.find("End Program"), std::string::npos) << last;
+    EXPECT_EQ(last.find("rror"), std::string::npos) << last;
+}
