@@ -287,8 +287,9 @@ void PdfPrinter::renderPage(const PrintedPage& page) {
     order_.resize(chars.size());
     for (size_t i = 0; i < chars.size(); ++i)
         order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](size_t a, size_t b) { return chars[a].y < chars[b].y; });
+    auto above = [&](size_t a, size_t b) { return chars[a].y < chars[b].y; };
+    if (!std::is_sorted(order_.begin(), order_.end(), above))
+        std::stable_sort(order_.begin(), order_.end(), above);
 
     cairo_save(cr_);
     cairo_translate(cr_, placement_.left, placement_.top);
