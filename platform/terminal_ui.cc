@@ -95,6 +95,7 @@ struct TerminalUI::Impl {
     bool tooSmall = false;
     int cursorState = -1;
 
+    bool alternateScreen = false;  // curses draws on a screen of its own
     bool colors = false;
     bool brightPairs = false;  // 16 foreground colours in the pairs, else bold for bright
 
@@ -151,6 +152,8 @@ void TerminalUI::Impl::start() {
         throw std::runtime_error("cannot use this terminal (is TERM set?)");
     }
     active = true;
+    const char* smcup = tigetstr("smcup");
+    alternateScreen = smcup && smcup != reinterpret_cast<char*>(-1) && *smcup;
     raw();
     noecho();
     nonl();
@@ -184,14 +187,17 @@ void TerminalUI::Impl::start() {
 
 void TerminalUI::Impl::stop(bool showLastScreen) {
     if (active) {
+        if (showLastScreen && !alternateScreen && !tooSmall)
+            draw();  // this is the screen that stays
         active = false;
         setCursor(1);
         endwin();
         delscreen(term);
         term = nullptr;
         tcsetattr(in, TCSANOW, &shellModes);
-        if (showLastScreen) {
-            // The screen the program ended with stays in the terminal, as on DOS.
+        if (showLastScreen && alternateScreen) {
+            // The screen the program ended with stays in the terminal, as on
+            // DOS: on a terminal with an alternate screen it is printed anew.
             std::vector<std::string> rows;
             for (int r = 1; r <= Screen::Rows; ++r) {
                 std::string row = screen.rowText(r);

@@ -61,23 +61,40 @@ TEST(Terminal, KeysArriveAsDosCodes) {
     EXPECT_NE(last.find("Bye"), std::string::npos) << last;
 }
 
-TEST(Terminal, AttributesAndCursor) {
+TEST(Terminal, AttributesInColourAndOnAMonochromeTerminal) {
     SKIP_WITHOUT_TMUX();
-    TmuxSession s(Demo);
-    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
-    std::string screen = s.screen(true);
-    auto before = [&](const std::string& word) {
-        size_t at = screen.find(word);
-        size_t from = screen.rfind('\n', at);
-        return screen.substr(from == std::string::npos ? 0 : from, at - from);
+    struct Case {
+        const char* term;  // empty: tmux's own, with colours
+        const char* frame;  // bright white on blue
+        const char* inverse;  // black on grey
+        const char* underlined;  // blue
+    } cases[] = {
+        {"", "44m", "47m", "34m"},
+        {"vt100", "[1m", "7m", "[4m"},
     };
-    EXPECT_NE(before("╔").find("44m"), std::string::npos) << "frame on blue";
-    EXPECT_NE(before("INVERSE").find("47m"), std::string::npos) << "inverse: grey background";
-    EXPECT_NE(before("BLINK").find("\033[5m"), std::string::npos) << "blinking";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        std::string env = *c.term ? "exec env TERM=" + std::string(c.term) + " " : "exec ";
+        TmuxSession s(env + std::string(QRV_BIN_DIR) + "/termdemo");
+        ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+        std::string screen = s.screen(true);
+        // The escape sequences in front of a word on its row.
+        auto before = [&](const std::string& word) {
+            size_t at = screen.find(word);
+            size_t from = screen.rfind('\n', at);
+            from = from == std::string::npos ? 0 : from;
+            return at == std::string::npos ? std::string("missing") : screen.substr(from, at - from);
+        };
+        EXPECT_NE(before("╔").find(c.frame), std::string::npos) << before("╔");
+        EXPECT_NE(before("INVERSE").find(c.inverse), std::string::npos) << before("INVERSE");
+        EXPECT_NE(before("BLINK").find("5m"), std::string::npos) << before("BLINK");
+        EXPECT_NE(before("UNDERLINED").find(c.underlined), std::string::npos)
+            << before("UNDERLINED");
 
-    EXPECT_TRUE(s.cursorVisible());
-    EXPECT_EQ(s.cursorRow(), 12);
-    EXPECT_EQ(s.cursorCol(), 5);
+        EXPECT_TRUE(s.cursorVisible());
+        EXPECT_EQ(s.cursorRow(), 12);
+        EXPECT_EQ(s.cursorCol(), 5);
+    }
 }
 
 TEST(Terminal, SignalEndsTheProgramAndRestoresTheTerminal) {
