@@ -1,0 +1,87 @@
+// Field entry as a user meets it: kitdemo in a real pseudo-terminal, with
+// the editing keys typed through tmux.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tmux_session.hh"
+
+namespace {
+
+const std::string KitDemo = "exec " + std::string(QRV_BIN_DIR) + "/kitdemo";
+
+// Waits until row `n` reads `text` (trailing blanks cut).
+::testing::AssertionResult RowBecomes(TmuxSession& s, int n, const std::string& text) {
+    if (s.waitUntil([&](const std::string&) { return s.row(n) == text; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << n << " is \"" << s.row(n) << "\", not \""
+                                         << text << "\"\n"
+                                         << s.screen();
+}
+
+std::string Result(const std::string& text) {
+    return std::string((80 - text.size() + 1) / 2 - 1, ' ') + text;
+}
+
+}  // namespace
+
+TEST(KitEntry, EditingKeysFromTheTerminal) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TmuxSession s(KitDemo);
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [............]"));
+    EXPECT_NE(s.row(3).find("Kit Demo"), std::string::npos);
+    EXPECT_EQ(s.cursorCol(), 13);
+
+    s.sendText("ABCDE");
+    s.sendKeys({"Left", "Left", "IC"});
+    s.sendText("X");
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [ABCXDE......]"));
+    EXPECT_EQ(s.cursorCol(), 17);
+
+    s.sendKeys({"BTab", "DC", "Right", "C-End", "Enter"});
+    ASSERT_TRUE(RowBecomes(s, 21, Result("Field 1 outcome 1 value 0 key 13 reply [B]")));
+    EXPECT_EQ(s.row(9).substr(s.row(9).size() - 2), " B");
+
+    s.sendKeys({"F1"});
+    ASSERT_TRUE(RowBecomes(s, 24, Result("Function Key = F1 Not Available at this Point")));
+    EXPECT_EQ(s.row(21), Result("Field 2 outcome 4 value 59 key 59 reply [ ]"));
+    ASSERT_TRUE(RowBecomes(s, 24, ""));
+
+    s.sendText("12.5");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(RowBecomes(s, 21, Result("Field 2 outcome 1 value 12.5 key 13 reply [12.5]")));
+    s.sendText("12.5");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(RowBecomes(s, 24, Result("12.5 Is Not an Integer Number")));
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Count [.....]"));
+
+    // A lone ESC starts the entry over; Up backs up to the previous field.
+    s.sendText("77");
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Count [.....]"));
+    s.sendKeys({"Up"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Amount [........]"));
+
+    s.sendKeys({"End"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Press END key again to End, space bar to continue [.]"));
+    EXPECT_EQ(s.cursorCol(), 52);
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Amount [........]"));
+    s.sendKeys({"End", "End"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_NE(s.screen().find("│   End Program   │"), std::string::npos) << s.screen();
+}
+
+TEST(KitEntry, CtrlCStops) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TmuxSession s(KitDemo);
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [............]"));
+    s.sendText("AB");
+    s.sendKeys({"C-c"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 1);
+    EXPECT_NE(s.screen().find("\nSTOP"), std::string::npos) << s.screen();
+}
