@@ -98,6 +98,9 @@ struct TerminalUI::Impl {
     bool alternateScreen = false;  // curses draws on a screen of its own
     bool colors = false;
     bool brightPairs = false;  // 16 foreground colours in the pairs, else bold for bright
+    // Colour pair of each background and foreground; 0 where the terminal
+    // has too few pairs (only same-colour ones, drawn as blanks).
+    short pairOf[8][16]{};
 
     explicit Impl(Screen& s) : screen(s) {}
 
@@ -113,7 +116,7 @@ struct TerminalUI::Impl {
     void waitUntilLargeEnough();
     void present(bool now);
     void setCursor(int state);
-    attr_t cellAttributes(uint8_t attr, short& pair) const;
+    attr_t cellAttributes(uint8_t attr, short& pair, bool& blank) const;
 };
 
 void TerminalUI::Impl::start() {
@@ -170,14 +173,23 @@ void TerminalUI::Impl::start() {
     tcsetattr(in, TCSANOW, &modes);
     def_prog_mode();
 
-    if (has_colors() && start_color() == OK) {
+    if (has_colors() && start_color() == OK && COLOR_PAIRS > 8) {
         colors = true;
         brightPairs = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
         int fgs = brightPairs ? 16 : 8;
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < fgs; ++fg)
-                init_pair(static_cast<short>(1 + bg * fgs + fg),
-                          static_cast<short>(CursesColor[fg & 7] + (fg & 8)), CursesColor[bg]);
+        // Many terminals have exactly 64 pairs, one too few for 8 x 8 beside
+        // pair 0: text in its own background colour, invisible anyway, goes
+        // last.
+        short next = 1;
+        for (int same = 0; same < 2; ++same)
+            for (int bg = 0; bg < 8; ++bg)
+                for (int fg = 0; fg < fgs; ++fg) {
+                    if ((fg == bg) != (same == 1) || next >= COLOR_PAIRS)
+                        continue;
+                    init_pair(next, static_cast<short>(CursesColor[fg & 7] + (fg & 8)),
+                              CursesColor[bg]);
+                    pairOf[bg][fg] = next++;
+                }
     }
     setCursor(0);
     tooSmall = LINES < MinRows || COLS < MinCols;
@@ -290,15 +302,23 @@ void TerminalUI::Impl::setCursor(int state) {
     cursorState = state;
 }
 
-attr_t TerminalUI::Impl::cellAttributes(uint8_t attr, short& pair) const {
+attr_t TerminalUI::Impl::cellAttributes(uint8_t attr, short& pair, bool& blank) const {
     int fg = AttrForeground(attr);
     int bg = AttrBackground(attr);
     attr_t a = AttrBlink(attr) ? A_BLINK : A_NORMAL;
+    blank = false;
     if (colors) {
-        int fgs = brightPairs ? 16 : 8;
-        pair = static_cast<short>(1 + bg * fgs + (brightPairs ? fg : fg & 7));
-        if (!brightPairs && fg >= 8)
-            a |= A_BOLD;
+        bool invisible = fg == bg;
+        if (!brightPairs) {
+            if (fg >= 8)
+                a |= A_BOLD;
+            fg &= 7;
+        }
+        pair = pairOf[bg][fg];
+        if (!pair) {
+            blank = invisible;
+            pair = pairOf[bg][bg == 0 ? 7 : 0];
+        }
         return a;
     }
     // The monochrome display's rules.
@@ -345,7 +365,10 @@ void TerminalUI::Impl::draw() {
             if (glyph[0] == 0xA0)
                 glyph[0] = ' ';
             short pair = 0;
-            attr_t a = cellAttributes(cell.attr, pair);
+            bool blank = false;
+            attr_t a = cellAttributes(cell.attr, pair, blank);
+            if (blank)
+                glyph[0] = ' ';
             setcchar(&line[c - 1], glyph, a, pair, nullptr);
         }
         mvadd_wchnstr(r - 1, 0, line, Screen::Cols);

@@ -70,6 +70,7 @@ TEST(Terminal, AttributesInColourAndOnAMonochromeTerminal) {
         const char* underlined;  // blue
     } cases[] = {
         {"", "44m", "47m", "34m"},
+        {"screen", "44m", "47m", "34m"},  // 8 colours, 64 pairs
         {"vt100", "[1m", "7m", "[4m"},
     };
     for (const auto& c : cases) {
