@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -31,6 +32,8 @@ int PrinterStatusFromErrno(int err) {
 namespace {
 
 constexpr size_t ChunkBytes = 4096;
+// Non-blocking, so that a named pipe nobody reads cannot hang the start.
+constexpr int WriteFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
 
 // A printer on a file descriptor: a file, a pipe to a command, or stdout.
 class StreamPrinter : public Printer {
@@ -38,6 +41,13 @@ public:
     StreamPrinter(int fd, bool ownsFd, pid_t child, std::string what, double timeoutSeconds)
         : fd_(fd), ownsFd_(ownsFd), child_(child), what_(std::move(what)),
           timeoutMs_(static_cast<int>(timeoutSeconds * 1000)) {}
+
+    // A file that is created with the first byte that goes out, so that a
+    // run that prints nothing leaves no empty file behind.
+    StreamPrinter(std::string createPath, std::string what, double timeoutSeconds)
+        : StreamPrinter(-1, true, 0, std::move(what), timeoutSeconds) {
+        createPath_ = std::move(createPath);
+    }
 
     ~StreamPrinter() override {
         try {
@@ -75,7 +85,7 @@ public:
         size_t lost = buf_.size();
         closed_ = true;
         buf_.clear();
-        if (ownsFd_)
+        if (ownsFd_ && fd_ >= 0)
             ::close(fd_);
         std::string problem;
         if (lost)
@@ -94,6 +104,11 @@ private:
     // Pushes the buffer to the target; 0 or the status of the failure, with
     // the bytes not yet taken left in the buffer.
     int drain() {
+        if (fd_ < 0) {
+            fd_ = ::open(createPath_.c_str(), WriteFlags | O_CREAT, 0666);
+            if (fd_ < 0)
+                return PrinterStatusFromErrno(errno);
+        }
         size_t done = 0;
         int status = 0;
         while (done < buf_.size()) {
@@ -139,6 +154,7 @@ private:
     pid_t child_;
     std::string what_;
     int timeoutMs_;
+    std::string createPath_;
     std::string buf_;
     int pending_ = 0;
     bool closed_ = false;
@@ -157,12 +173,23 @@ std::string OpenProblem(int err) {
 }
 
 std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout) {
-    // Non-blocking, so that a named pipe nobody reads cannot hang the start.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0)
-        throw std::runtime_error("cannot open the printer output file " + path + ": " +
-                                 OpenProblem(errno));
-    return std::make_unique<StreamPrinter>(fd, true, 0, "the printer file " + path, timeout);
+    auto fail = [&](const std::string& why) {
+        return std::runtime_error("cannot open the printer output file " + path + ": " + why);
+    };
+    std::string what = "the printer file " + path;
+    int fd = ::open(path.c_str(), WriteFlags);
+    if (fd >= 0)
+        return std::make_unique<StreamPrinter>(fd, true, 0, what, timeout);
+    if (errno != ENOENT)
+        throw fail(OpenProblem(errno));
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw fail("its folder does not exist");
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        throw fail(errno == EROFS ? OpenProblem(errno) : "no permission to write in its folder");
+    return std::make_unique<StreamPrinter>(path, what, timeout);
 }
 
 std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout) {

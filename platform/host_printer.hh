@@ -12,7 +12,7 @@ int PrinterStatusFromErrno(int err);
 //   "-"          standard output
 //   "|COMMAND"   the standard input of COMMAND, run by /bin/sh -c
 //   "NAME.pdf"   a PDF file, written when the printer is closed
-//   anything else a file, appended to (created when missing)
+//   anything else a file, appended to (created when the first byte goes out)
 // Bytes are buffered and pushed to the target at every line feed, whenever
 // 4 KiB are waiting, and at flush()/close(). A target that takes nothing for
 // `timeoutSeconds` gives 24, device time-out. A failure is the status of the

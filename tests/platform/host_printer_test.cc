@@ -63,11 +63,25 @@ TEST(HostPrinter, EverythingAcceptedIsOnTheTargetWhenThePrinterGoes) {
     EXPECT_EQ(ReadWhole(tmp / "out.prn"), big + "tail");
 }
 
+TEST(HostPrinter, TheFileAppearsWithTheFirstBytePrinted) {
+    TempDir tmp;
+    OpenHostPrinter(tmp / "LPT1.PRN", "letter")->close();
+    EXPECT_FALSE(std::filesystem::exists(tmp / "LPT1.PRN"));
+    auto p = OpenHostPrinter(tmp / "LPT1.PRN", "letter");
+    EXPECT_EQ(Send(*p, "x"), 0);
+    p->close();
+    EXPECT_EQ(ReadWhole(tmp / "LPT1.PRN"), "x");
+}
+
 TEST(HostPrinter, TargetsThatCannotBeOpenedSayWhy) {
     TempDir tmp;
     EXPECT_NE(OpenError(tmp / "nosuch/LPT1.PRN").find("folder does not exist"), std::string::npos);
     EXPECT_NE(OpenError(tmp.path()).find("is a folder"), std::string::npos);
     EXPECT_NE(OpenError(tmp / "nosuch/LPT1.PRN").find(tmp / "nosuch/LPT1.PRN"), std::string::npos);
+    if (geteuid() != 0) {
+        chmod(tmp.path().c_str(), 0555);
+        EXPECT_NE(OpenError(tmp / "LPT1.PRN").find("no permission"), std::string::npos);
+    }
 }
 
 TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteAfterTheLine) {
