@@ -73,6 +73,25 @@ std::string MatchEntry(const std::string& folder, const std::string& name) {
 
 bool OnlyDots(std::string_view s) { return s.find_first_not_of('.') == std::string_view::npos; }
 
+std::string WithoutTrailingBlanks(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+// Blanks are padding in a DOS name and its extension: "PROG .BAS " is
+// PROG.BAS, and "PROG." or "PROG " is PROG. An empty base name stays empty
+// and is refused by the caller.
+std::string TrimBlanks(const std::string& part) {
+    size_t dot = part.rfind('.');
+    if (dot == std::string::npos)
+        return WithoutTrailingBlanks(part);
+    std::string base = WithoutTrailingBlanks(part.substr(0, dot));
+    std::string ext = WithoutTrailingBlanks(part.substr(dot + 1));
+    if (base.empty())
+        return "";
+    return ext.empty() ? base : base + "." + ext;
+}
+
 }  // namespace
 
 DriveAndPath SplitDriveName(std::string_view dosName) {
@@ -98,11 +117,8 @@ std::string ResolveInFolder(const std::string& folder, std::string_view path,
         if (end == std::string_view::npos)
             end = path.size();
         std::string part(path.substr(start, end - start));
-        while (!part.empty() && part.back() == ' ')
-            part.pop_back();
-        // DOS reads "PROG." as PROG without an extension.
-        if (part.size() > 1 && part.back() == '.' && !OnlyDots(part))
-            part.pop_back();
+        if (!OnlyDots(part))
+            part = TrimBlanks(part);
         bool last = end == path.size();
         if (part.empty() || (OnlyDots(part) && part != ".") || (last && part == "."))
             throw bad();

@@ -23,7 +23,8 @@ DriveAndPath SplitDriveName(std::string_view dosName);
 // The host file that the DOS path `path` ("SUB\\PROG.BAS", "prog.bas")
 // stands for inside `folder`. `\` and `/` separate folders; each component
 // is matched case-insensitively against the entries present (an exact match
-// wins), and trailing blanks are dropped; a last component that matches
+// wins), after dropping the blanks that pad a name or its extension ("PROG "
+// is PROG, "PROG .BAS" is PROG.BAS); a last component that matches
 // nothing is kept as written, so that a new file gets the name as given.
 // Throws DosError 64 for a name that is empty, absolute, holds "..", a NUL or
 // a wildcard; `dosName` is the subject of the error.

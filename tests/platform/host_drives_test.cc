@@ -65,6 +65,7 @@ TEST_F(HostDrivesTest, DosNamesFindFilesWhateverTheirCase) {
         {"PROG ", "no extension"},      {"prog.", "no extension"},
         {"SUB\\INNER.BAS", "inner"},    {"a:sub/inner.bas", "inner"},
         {".\\sub\\inner.bas", "inner"}, {"C:qrvopt", "opts"},
+        {"PROG  .BAS", "10 PRINT\r\n"}, {"PROG . ", "no extension"},
     };
     for (auto c : cases)
         EXPECT_EQ(read(c.name), c.bytes) << c.name;
@@ -89,6 +90,7 @@ TEST_F(HostDrivesTest, ReadErrors) {
         {"/etc/passwd", 64},       {"", 64},                 {"A:", 64},
         {"...", 64},               {"*.BAS", 64},            {std::string("PROG\0.BAS", 9), 64},
         {"1:PROG.BAS", 64},        {"E:PROG.BAS", 68},       {"FOLDER\\\\PROG.BAS", 64},
+        {".BAS", 64},              {" .BAS", 64},
     };
     for (auto& c : cases)
         EXPECT_EQ(ErrorOf([&] { drives.openRead(c.name); }), c.code) << c.name;
