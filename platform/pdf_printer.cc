@@ -152,8 +152,6 @@ double Baseline(const Face& f, int y) {
            f.ascent * size;
 }
 
-bool Blank(uint8_t code) { return code == 0; }
-
 class PdfPrinter : public Printer {
 public:
     PdfPrinter(const std::string& path, const Paper& paper, const PdfOptions& options);
@@ -262,8 +260,6 @@ void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& ord
     double baseline = Baseline(face, first.y);
     for (size_t i = from; i < to; ++i) {
         const PrintedChar& c = page.chars[order[i]];
-        if (Blank(c.code))
-            continue;
         glyphs_.push_back({face.glyph[c.code], c.x * PointsX, baseline});
         const std::string& text = glyphText_[c.code];
         utf8_ += text;

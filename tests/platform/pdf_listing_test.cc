@@ -1,0 +1,121 @@
+// The lister's own printed output, as a printer file and as a PDF: the PDF
+// has the listing's pages, with the same text on each.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string output;
+};
+
+Outcome Shell(const std::string& command) {
+    Outcome run{-1, {}};
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t got;
+    while (p && (got = fread(buffer, 1, sizeof buffer, p)) > 0)
+        run.output.append(buffer, got);
+    int status = p ? pclose(p) : -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Words of a text in order: what survives any choice of spacing.
+std::string Words(const std::string& text) {
+    std::istringstream in(text);
+    std::string word, words;
+    while (in >> word)
+        words += (words.empty() ? "" : " ") + word;
+    return words;
+}
+
+// The printed text of each page of a printer file: split at the form
+// feeds, escape sequences and control codes taken out, drawn in CP437.
+std::vector<std::string> CapturePages(const std::string& bytes) {
+    std::vector<std::string> pages(1);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = bytes[i];
+        if (c == 27) {
+            ++i;  // the lister's only escape is ESC SI
+        } else if (c == 12) {
+            pages.emplace_back();
+        } else if (c == 10) {
+            pages.back() += '\n';
+        } else if (c >= 32) {
+            pages.back() += Cp437ToUtf8(std::string(1, char(c)));
+        }
+    }
+    if (Words(pages.back()).empty())
+        pages.pop_back();
+    for (std::string& page : pages)
+        page = Words(page);
+    return pages;
+}
+
+std::vector<std::string> PdfPages(const fs::path& pdf) {
+    std::vector<std::string> pages;
+    std::istringstream in(Shell("pdftotext -layout '" + pdf.string() + "' -").output);
+    std::string page;
+    while (std::getline(in, page, '\f'))
+        pages.push_back(Words(page));
+    return pages;
+}
+
+class PdfListingTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PdfListingTest, PdfHasTheListingsPagesAndText) {
+    fs::path program = fs::path(QRV_CORPUS_DIR) / "ascii" / "211-ibmcs.bas";
+    if (!fs::exists(program))
+        GTEST_SKIP() << "corpus not found";
+    if (Shell("command -v pdftotext").status != 0)
+        GTEST_SKIP() << "pdftotext not installed";
+    char name[] = "/tmp/qrv-listing-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    fs::path dir = name;
+    std::ofstream(dir / "QRVOPT") << GetParam() << "\r\n";
+    auto list = [&](const std::string& target) {
+        return Shell(std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" + dir.string() +
+                     " --printer " + (dir / target).string() + " --list --options " +
+                     (dir / "QRVOPT").string() + " " + program.string());
+    };
+    Outcome prn = list("LPT1.PRN");
+    if (prn.status == 2 && prn.output.empty()) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "qrvlist --list is not there yet";
+    }
+    Outcome pdf = list("listing.pdf");
+    ASSERT_EQ(prn.status, 0) << prn.output;
+    ASSERT_EQ(pdf.status, 0) << pdf.output;
+
+    std::vector<std::string> expected = CapturePages(Read(dir / "LPT1.PRN"));
+    std::vector<std::string> pages = PdfPages(dir / "listing.pdf");
+    EXPECT_GT(expected.size(), 2u);
+    ASSERT_EQ(pages.size(), expected.size());
+    for (size_t i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(pages[i], expected[i]) << "page " << i + 1;
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardAndCondensed, PdfListingTest,
+                         ::testing::Values(".BAS,1,65529,OFF,80,132,3,2,027015",
+                                           ".BAS,1,65529,ON,80,132,3,2,027015"));
+
+}  // namespace
