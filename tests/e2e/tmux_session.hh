@@ -20,6 +20,13 @@
 // DC (Del) F1..F12 Enter Escape Tab BTab (Shift-Tab) BSpace, C-x for Ctrl
 // (C-c, C-End), M-x for Alt. tmux sends them as xterm does.
 //
+// Keys of one call reach the program together, as fast typing does. The
+// program takes ESC followed at once by a letter or digit as Alt with that
+// key, so send a lone "Escape" in a call of its own (or before a key that is
+// itself an escape sequence or a control key, such as "Escape" "Escape").
+// To be sure a key was handled before the next, wait for its effect on the
+// screen (waitFor) between the calls.
+//
 // The pane stays open after the program has ended, with the program's last
 // screen as it left it; exited() and exitStatus() tell how it ended.
 // The destructor kills the tmux server with everything in it.
