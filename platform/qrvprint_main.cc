@@ -106,8 +106,13 @@ int main(int argc, char** argv) {
     FILE* input = stdin;
     if (in != "-") {
         struct stat st;
-        if (stat(in.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        bool found = stat(in.c_str(), &st) == 0;
+        if (found && S_ISDIR(st.st_mode))
             return Failure("cannot read " + in + ": it is a folder");
+        struct stat target;
+        if (found && stat(out.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
+            target.st_ino == st.st_ino)
+            return UsageError("the output " + out + " would replace the input");
         input = std::fopen(in.c_str(), "rb");
         if (!input)
             return Failure("cannot read " + in + ": " + std::strerror(errno));
