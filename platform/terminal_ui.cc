@@ -243,7 +243,7 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
 void TerminalUI::Impl::checkSignal() {
     if (gSignal)
         throw ProgramExit{128 + gSignal};
-    if (gResized)
+    if (gResized && active)
         handleResize();
 }
 
@@ -423,7 +423,8 @@ std::optional<Key> TerminalUI::poll() {
             m.expireEscape(now);
             m.checkSignal();
         }
-        if (m.screen.generation() != m.drawnGeneration && now - m.lastDrawNs >= FrameNs)
+        if ((m.dirty || m.screen.generation() != m.drawnGeneration) &&
+            now - m.lastDrawNs >= FrameNs)
             m.draw();
     }
     if (m.keys.empty())
