@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "lister/lister_context.hh"
 #include "platform/dos_error.hh"
 
@@ -7,3 +9,9 @@
 // (what went wrong, with which file or device), and the program stops
 // (throws ProgramExit) without a form feed or the end screen.
 [[noreturn]] void UnexpectedErrorReport(ListerContext& ctx, const DosError& error, int place);
+
+// The stop notice for an error at a place.
+std::string StopNotice(const DosError& error, int place);
+// The notice of the last report made, "" when there was none (for front
+// ends whose screen nobody sees).
+const std::string& LastStopNotice();

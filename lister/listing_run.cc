@@ -1,5 +1,375 @@
-// Placeholder until the listing run lands.
 #include "lister/listing_run.hh"
+
+#include <memory>
+
+#include "kit/basic_number.hh"
+#include "lister/error_report.hh"
+#include "lister/source_reader.hh"
+#include "lister/statement_layout.hh"
+#include "lister/tokenized_source.hh"
 #include "platform/dos_error.hh"
 
-void ListingRun(ListerContext&) { throw ProgramExit{0}; }
+namespace {
+
+constexpr int FirstPageLineCount = 12;
+constexpr int PageLines = 55;
+
+struct Run {
+    Run(ListerContext& c, const FileNameRule& rule)
+        : ctx(c), kit(c.kit), fileNameOf(rule), printer(c.machine.printer),
+          layout(printer, [this] { PageBreak(); }) {}
+
+    ListerContext& ctx;
+    Kit& kit;
+    const FileNameRule& fileNameOf;
+    PrinterStream printer;
+    ListingLayout layout;
+    int place = runplace::PrinterSetUp;
+
+    std::string fileName;
+    std::unique_ptr<InputFile> source;
+    int pageNo = 1;
+    bool sourceAtEnd = false;
+
+    int width() const { return layout.lineWidth; }
+
+    void message(const std::string& text) {
+        kit.call.requestText = text;
+        KitCallFunction(kit, kitfn::ShowMessage);
+    }
+
+    void checkForStop() {
+        if (auto key = ctx.machine.keyboard.poll(); key && *key == keys::CtrlC)
+            StopProgram(kit);
+    }
+
+    // Runs `print` until the printer takes it: a printer that does not
+    // answer holds the run here until it does (or the user stops it).
+    template <class F>
+    void untilTaken(int at, F&& print) {
+        for (;;) {
+            place = at;
+            try {
+                print();
+                return;
+            } catch (const DosError& e) {
+                if (e.code() != dos::DeviceTimeout)
+                    throw;
+                checkForStop();
+            }
+        }
+    }
+
+    void formFeedAndNewLine(int at) {
+        untilTaken(at, [&] {
+            printer.print(kit.call.formFeed);
+            printer.newLine();
+        });
+    }
+
+    void openSource(int at) {
+        place = at;
+        source = DecodeIfTokenized(ctx.machine.drives.openRead(ctx.drive + fileName));
+    }
+
+    SourceLineRead readLine(int at) {
+        place = at;
+        SourceLineRead r = ReadSourceLine(*source);
+        sourceAtEnd = r.atEnd;
+        return r;
+    }
+
+    void PrinterSetUp();
+    void PrintBoxLine();
+    void PrintSideLine();
+    void PrintTitleLine(const std::string& titleText);
+    void PrintTitleBlock();
+    void ListProgramLines();
+    void PrintCodeLine(const SourceLine& line);
+    void PageBreak();
+    void EndProgramListing();
+    void ReportNotFound();
+    void ListProgram();
+};
+
+void Run::PrinterSetUp() {
+    place = runplace::PrinterSetUp;
+    const ListerOptions& o = ctx.options;
+    int w = o.condensedPrint == "ON" ? o.integer.maxLineCondensed : o.integer.maxLineStandard;
+    // The options allow 0 and up to 300: both mean lines without a break.
+    if (w < 1 || w > PrinterStream::NoBreak)
+        w = PrinterStream::NoBreak;
+    printer.setWidth(w);
+    SetLineWidth(layout, w);
+    layout.indentPerLevel = o.integer.indentPerLevel;
+    layout.indentMultiLine = o.integer.indentMultiLine;
+    if (o.condensedPrint == "OFF")
+        return;
+    const std::string& seq = o.condensedSequence;
+    for (size_t seqPos = 1; seqPos <= 13; seqPos += 3) {
+        std::string group = seqPos <= seq.size() ? seq.substr(seqPos - 1, 3) : "";
+        if (group.empty() || group == "   ") {
+            printer.newLine();
+            return;
+        }
+        long code = RoundHalfAway(ReadNumber(group).value);
+        if (code < 0 || code > 255)
+            throw DosError(dos::IllegalFunctionCall, "the condensed print sequence");
+        printer.print(std::string(1, static_cast<char>(code)));
+    }
+}
+
+void Run::PrintBoxLine() {
+    std::string pairs;
+    for (int i = 0; i < layout.starCount + 3; ++i)
+        pairs += "* ";
+    printer.print(pairs);
+    printer.newLine();
+}
+
+void Run::PrintSideLine() {
+    printer.print("* *");
+    printer.tab(width() - 5);
+    printer.print("* *");
+    printer.newLine();
+}
+
+void Run::PrintTitleLine(const std::string& titleText) {
+    place = runplace::TitleLine;
+    printer.print("* *");
+    printer.tab(static_cast<int>(RoundHalfAway(width() - 40 - titleText.size() * 0.5)));
+    printer.print(titleText);
+    printer.tab(width() - 5);
+    printer.print("* *");
+    printer.newLine();
+    place = runplace::SideLine;
+    PrintSideLine();
+}
+
+void Run::PrintTitleBlock() {
+    message("11, Printing Program Title");
+    untilTaken(runplace::BoxLine, [&] { PrintBoxLine(); });
+    untilTaken(runplace::BoxLine, [&] { PrintBoxLine(); });
+    place = runplace::SideLine;
+    PrintSideLine();
+    place = runplace::NameLine;
+    printer.print("* *");
+    printer.tab(width() - 50);
+    printer.print("Program: ");
+    printer.print(fileName);
+    printer.tab(width() - 5);
+    printer.print("* *");
+    printer.newLine();
+    place = runplace::SideLine;
+    PrintSideLine();
+
+    // The title lines among the lines up to 25, and the exit statement of
+    // line 25. A file without lines has neither.
+    std::string exitText;
+    bool hasExit = false;
+    bool more = !SourceAtEnd(*source);
+    while (more) {
+        SourceLineRead r = readLine(runplace::TitleScan);
+        more = !r.atEnd;
+        if (r.text.empty())
+            continue;
+        SourceLine line = SplitLineNumber(r.text);
+        if (line.lineNumberField > "   25")
+            break;
+        const std::string& text = line.lineText;
+        if (text.compare(0, 7, "ZTITLE$") == 0) {
+            size_t q = text.find('"');
+            q = q == std::string::npos ? 0 : q + 1;
+            // Up to but not including the last character, the closing quote;
+            // a quote in the last place leaves no title at all.
+            std::string title = q + 1 <= text.size() ? text.substr(q, text.size() - q - 1) : "";
+            PrintTitleLine(title);
+        }
+        if (line.lineNumberField == "   25") {
+            if (text.compare(0, 3, "END") == 0) {
+                exitText = "END";
+                hasExit = true;
+            } else if (text.compare(0, 5, "CHAIN") == 0) {
+                exitText = text;
+                hasExit = true;
+            }
+            break;
+        }
+    }
+
+    untilTaken(runplace::BoxLine, [&] { PrintBoxLine(); });
+    untilTaken(runplace::BoxLine, [&] { PrintBoxLine(); });
+    place = runplace::TimeLine;
+    printer.tab(width() - 22);
+    printer.print(ctx.machine.clock.time());
+    printer.tab(width() - 10);
+    printer.print(kit.call.todayText);
+    printer.newLine();
+    if (hasExit) {
+        place = runplace::ExitLine;
+        std::string x = "Program Exit = " + exitText;
+        printer.newLine();
+        printer.tab(width() - static_cast<int>(x.size()) - 2);
+        printer.print(x);
+        printer.newLine();
+        printer.newLine();
+    }
+}
+
+void Run::PageBreak() {
+    int saved = place;
+    formFeedAndNewLine(runplace::PageFormFeed);
+    layout.lineCount = 3;
+    ++pageNo;
+    place = runplace::Heading;
+    try {
+        printer.print(fileName);
+        printer.tab(width() - 30);
+        printer.print(kit.call.todayText);
+        printer.print("  ");
+        printer.print(ctx.machine.clock.time());
+        printer.print("  Page ");
+        printer.printNumber(pageNo);
+        printer.newLine();
+        printer.newLine();
+    } catch (const DosError& e) {
+        // A printer that does not answer loses the rest of the heading.
+        if (e.code() != dos::DeviceTimeout)
+            throw;
+    }
+    place = saved;
+}
+
+void Run::PrintCodeLine(const SourceLine& line) {
+    place = runplace::Statement;
+    StartCodeLine(layout, line);
+    StatementCutter cutter(line);
+    for (;;) {
+        place = runplace::Statement;
+        Statement s = NextStatement(cutter);
+        PrintStatement(layout, s);
+        if (s.isLast)
+            return;
+        if (layout.lineCount >= PageLines)
+            PageBreak();
+    }
+}
+
+void Run::ListProgramLines() {
+    const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
+    if (SourceAtEnd(*source))
+        return;
+    for (;;) {
+        checkForStop();
+        SourceLineRead r = readLine(runplace::ReadSource);
+        if (r.text.empty()) {
+            if (r.atEnd)
+                return;
+            continue;
+        }
+        SourceLine line = SplitLineNumber(r.text);
+        ctx.machine.screen.setCursorVisible(false);
+        if (entry.beginningLine > line.lineNumberField) {
+            message("11, Reading Line No. " + line.lineNumberField);
+            if (r.atEnd)
+                return;
+            continue;
+        }
+        if (entry.endingLine < line.lineNumberField)
+            return;
+        message("11, Printing Page No. " + NumberText(pageNo) + "    Line No. " +
+                line.lineNumberField);
+        ctx.machine.display.present(false);
+        if (IsRemarkLine(line)) {
+            place = runplace::RemarkLine;
+            PrintRemarkLine(layout, line);
+        } else {
+            PrintCodeLine(line);
+        }
+        if (r.atEnd)
+            return;
+        if (layout.lineCount >= PageLines)
+            PageBreak();
+    }
+}
+
+void Run::EndProgramListing() {
+    if (layout.remarkFrameOpen) {
+        place = runplace::RemarkFrameEnd;
+        CloseRemarkFrame(layout, false);
+        layout.remarkFrameOpen = false;
+    }
+    formFeedAndNewLine(runplace::ProgramFormFeed);
+    layout.indent = 0;
+}
+
+void Run::ReportNotFound() {
+    place = runplace::NotFoundReport;
+    for (int i = 0; i < 20; ++i)
+        printer.newLine();
+    printer.print(std::string(79, '!'));
+    printer.newLine();
+    printer.print("Program = " + fileName + " Not Found");
+    printer.newLine();
+    printer.print(std::string(79, '!'));
+    printer.newLine();
+    formFeedAndNewLine(runplace::ProgramFormFeed);
+    layout.indent = 0;
+}
+
+void Run::ListProgram() {
+    sourceAtEnd = false;
+    ShowProgramSummary(ctx);
+    fileName = fileNameOf(ctx);
+    try {
+        openSource(runplace::OpenSource);
+    } catch (const DosError& e) {
+        if (e.code() != dos::FileNotFound)
+            throw;
+        ReportNotFound();
+        return;
+    }
+    layout.lineCount = FirstPageLineCount;
+    layout.remarkFrameOpen = false;
+    pageNo = 1;
+    PrintTitleBlock();
+    source.reset();
+    openSource(runplace::ReopenSource);
+    place = runplace::TitleBlockEnd;
+    printer.newLine();
+    ListProgramLines();
+    source.reset();
+    EndProgramListing();
+}
+
+}  // namespace
+
+std::string DialogueFileName(const ListerContext& ctx) {
+    const std::string& name = ctx.programs.entry[ctx.programNo].programName;
+    return name.find('.') != std::string::npos ? name : name + ctx.options.extension;
+}
+
+void ListingRun(ListerContext& ctx) { ListingRun(ctx, DialogueFileName); }
+
+void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf) {
+    Run run(ctx, fileNameOf);
+    try {
+        run.PrinterSetUp();
+        for (ctx.programNo = 1; ctx.programNo <= SelectedPrograms::Size; ++ctx.programNo) {
+            if (ctx.programs.entry[ctx.programNo].programName == "99")
+                break;
+            run.ListProgram();
+        }
+        run.place = runplace::RunFormFeed;
+        try {
+            run.printer.print(ctx.kit.call.formFeed);
+        } catch (const DosError& e) {
+            if (e.code() != dos::DeviceTimeout)
+                throw;
+        }
+    } catch (const DosError& e) {
+        run.source.reset();
+        UnexpectedErrorReport(ctx, e, run.place);
+    }
+    KitCallFunction(ctx.kit, kitfn::EndProgram);
+}

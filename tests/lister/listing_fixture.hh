@@ -1,0 +1,69 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lister/error_report.hh"
+#include "lister/lister_context.hh"
+#include "lister/listing_run.hh"
+#include "platform/fakes.hh"
+
+// The listing run on a fake machine, with the options of the delivered
+// QRVOPT: .BAS, 1 to 65529, condensed off, 80 / 132 columns, 3 and 2.
+struct ListingFixture {
+    ListingFixture() {
+        KitStartUp(ctx.kit);
+        ListerOptions& o = ctx.options;
+        o.extension = ".BAS";
+        o.beginningLineDefault = "1";
+        o.endingLineDefault = "65529";
+        o.condensedPrint = "OFF";
+        o.maxLineStandard = "80";
+        o.maxLineCondensed = "132";
+        o.indentPerLevel = "3";
+        o.indentMultiLine = "2";
+        o.condensedSequence = "027015";
+        o.integer = {80, 132, 3, 2};
+    }
+
+    // Adds a program to SelectedPrograms; the list ends behind it.
+    void select(const std::string& name, const std::string& from = "    1",
+                const std::string& to = "65529") {
+        ctx.programs.entry.at(++selected) = {name, from, to};
+        if (selected < SelectedPrograms::Size)
+            ctx.programs.entry.at(selected + 1) = {"99", "", ""};
+    }
+
+    // Runs the listing; the exit status of the program.
+    int run() {
+        try {
+            ListingRun(ctx);
+        } catch (const ProgramExit& e) {
+            return e.status;
+        }
+        ADD_FAILURE() << "the listing run returned";
+        return -1;
+    }
+
+    std::string screenText() const {
+        std::string all;
+        for (int row = 1; row <= Screen::Rows; ++row)
+            all += fake.screen.rowText(row) + "\n";
+        return all;
+    }
+
+    FakeMachine fake;
+    ListerContext ctx{fake.machine};
+    int selected = 0;
+};
+
+inline std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::string GoldenDir() { return std::string(QRV_SOURCE_DIR) + "/tests/lister/golden/"; }

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include "listing_fixture.hh"
+
+namespace {
+
+// The expected bytes of a golden fixture; `Program` drops the run's last
+// form feed, leaving what belongs to the program itself.
+std::string GoldenBytes(const std::string& name) { return ReadWholeFile(GoldenDir() + name + ".prn"); }
+std::string GoldenProgram(const std::string& name) {
+    std::string bytes = GoldenBytes(name);
+    bytes.pop_back();
+    return bytes;
+}
+
+struct Listing : ListingFixture {
+    void put(const std::string& name) {
+        fake.drives.put("A:" + name + ".BAS", ReadWholeFile(GoldenDir() + name + ".bas"));
+    }
+    void putAndSelect(const std::string& name, std::string upper) {
+        put(name);
+        for (char& c : upper)
+            c = static_cast<char>(toupper(c));
+        select(upper);
+    }
+};
+
+class GoldenListing : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GoldenListing, PrintsTheExpectedBytes) {
+    Listing t;
+    t.putAndSelect(GetParam(), GetParam());
+    EXPECT_EQ(t.run(), 0);
+    EXPECT_EQ(t.fake.printer.bytes, GoldenBytes(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenListing,
+                         ::testing::Values("statements", "remarks", "loops", "wrapping", "titled",
+                                           "pages"));
+
+TEST(ListingRun, MissingProgramBetweenTwoPresentOnes) {
+    Listing t;
+    t.putAndSelect("statements", "statements");
+    t.select("MISSING");
+    t.putAndSelect("remarks", "remarks");
+    EXPECT_EQ(t.run(), 0);
+    std::string bang(79, '!');
+    std::string report;
+    for (int i = 0; i < 20; ++i)
+        report += "\r\n";
+    report += bang + "\r\nProgram = MISSING.BAS Not Found\r\n" + bang + "\r\n\x0c\r\n";
+    EXPECT_EQ(t.fake.printer.bytes,
+              GoldenProgram("statements") + report + GoldenProgram("remarks") + "\x0c");
+}
+
+// Where in the pages fixture's bytes the first page break's form feed and
+// the heading behind it stand.
+size_t PageBreakAt() { return GoldenProgram("pages").find('\x0c'); }
+
+TEST(ListingRun, PrinterTimeOutsAtThePlacesThatRecover) {
+    const std::string pages = GoldenBytes("pages");
+    const size_t heading = PageBreakAt() + 3;
+    const size_t headingEnd = pages.find("\r\n\r\n", heading) + 4;
+    struct Case { const char* what; size_t at; int times; std::string expected; };
+    const Case cases[] = {
+        {"first box line", 0, 7, pages},
+        {"page break form feed", PageBreakAt(), 3, pages},
+        {"line feed of the page break", PageBreakAt() + 2, 1,
+         pages.substr(0, PageBreakAt() + 2) + "\x0c\r\n" + pages.substr(PageBreakAt() + 3)},
+        {"heading line", heading, 1, pages.substr(0, heading) + pages.substr(headingEnd)},
+        {"form feed ending the program", pages.size() - 4, 2, pages},
+        {"form feed ending the run", pages.size() - 1, -1, pages.substr(0, pages.size() - 1)},
+    };
+    for (const Case& c : cases) {
+        Listing t;
+        t.putAndSelect("pages", "pages");
+        t.fake.printer.failAt(c.at, dos::DeviceTimeout, c.times);
+        EXPECT_EQ(t.run(), 0) << c.what;
+        EXPECT_EQ(t.fake.printer.bytes, c.expected) << c.what;
+    }
+}
+
+TEST(ListingRun, OtherPrinterFailuresEndInTheReport) {
+    const std::string pages = GoldenBytes("pages");
+    struct Case { const char* what; size_t at; int code; int place; };
+    const Case cases[] = {
+        {"time-out in a side line", pages.find("* *   "), dos::DeviceTimeout,
+         runplace::SideLine},
+        {"time-out in a statement", pages.find("   10    A=1"), dos::DeviceTimeout,
+         runplace::Statement},
+        {"fault in a box line", 0, dos::DeviceFault, runplace::BoxLine},
+        {"out of paper at a page break", PageBreakAt(), dos::OutOfPaper, runplace::PageFormFeed},
+        {"fault in the heading", PageBreakAt() + 5, dos::DeviceFault, runplace::Heading},
+        {"fault at the run's end", pages.size() - 1, dos::DeviceFault, runplace::RunFormFeed},
+    };
+    for (const Case& c : cases) {
+        Listing t;
+        t.putAndSelect("pages", "pages");
+        t.fake.printer.failAt(c.at, c.code);
+        EXPECT_EQ(t.run(), 2) << c.what;
+        EXPECT_EQ(t.fake.printer.bytes, pages.substr(0, c.at)) << c.what;
+        std::string report = "ERR=  " + std::to_string(c.code) + "   ERL=  " +
+                             std::to_string(c.place) + " ";
+        EXPECT_NE(t.screenText().find(report), std::string::npos) << c.what << "\n"
+                                                                  << t.screenText();
+        EXPECT_NE(LastStopNotice().find("LPT1:"), std::string::npos) << LastStopNotice();
+    }
+}
+
+// Drives on which every file is there but cannot be read.
+struct BrokenDrives : MemoryDrives {
+    std::unique_ptr<InputFile> openRead(std::string_view name) override {
+        throw DosError(dos::DiskNotReady, std::string(name));
+    }
+};
+
+TEST(ListingRun, ErrorOpeningASourceFileOtherThanNotFoundEndsInTheReport) {
+    Listing t;
+    BrokenDrives broken;
+    FakeMachine& f = t.fake;
+    Machine m{f.screen, f.keyboard, f.display, f.tone, f.printer, broken, f.clock, f.sleeper,
+              f.chainer};
+    ListerContext ctx{m};
+    KitStartUp(ctx.kit);
+    ctx.options = t.ctx.options;
+    ctx.programs.entry[1] = {"PROG", "    1", "65529"};
+    ctx.programs.entry[2] = {"99", "", ""};
+    EXPECT_THROW(ListingRun(ctx), ProgramExit);
+    EXPECT_NE(t.screenText().find("ERR=  71   ERL=  210"), std::string::npos) << t.screenText();
+    EXPECT_EQ(LastStopNotice(),
+              "The lister stopped while opening a program file: the drive is not ready (no "
+              "folder is mapped to it) - A:PROG.BAS.");
+}
+
+TEST(ListingRun, CondensedSequence) {
+    struct Case { std::string print, sequence; std::string start; int status; };
+    const Case cases[] = {
+        {"ON", "027015", "\x1b\x0f\r\n* * ", 0},
+        {"ON", "027015018020021", "\x1b\x0f\x12\x14\x15* * ", 0},
+        {"ON", "027   015", "\x1b\r\n* * ", 0},
+        {"OFF", "027015", "* * ", 0},
+        {"on", " 65", "A\r\n", 0},  // any text but OFF sends it; 65 is printable
+        {"ON", "027300", "\x1b", 2},
+    };
+    for (const Case& c : cases) {
+        Listing t;
+        t.ctx.options.condensedPrint = c.print;
+        t.ctx.options.condensedSequence = c.sequence;
+        t.putAndSelect("statements", "statements");
+        EXPECT_EQ(t.run(), c.status) << c.sequence;
+        EXPECT_EQ(t.fake.printer.bytes.substr(0, c.start.size()), c.start) << c.sequence;
+        if (c.status == 2)
+            EXPECT_NE(t.screenText().find("ERR=  5   ERL=  200"), std::string::npos);
+    }
+    Listing wide;
+    wide.ctx.options.condensedPrint = "ON";
+    wide.putAndSelect("statements", "statements");
+    wide.run();
+    EXPECT_EQ(wide.fake.printer.bytes.find("\r\n", 4) - 4, 2u * (62 + 3));
+}
+
+TEST(ListingRun, LineWidthOutsideOneTo255ListsWithoutBreaks) {
+    for (int16_t w : {0, 300}) {
+        Listing t;
+        t.ctx.options.integer.maxLineStandard = w;
+        t.putAndSelect("wrapping", "wrapping");
+        EXPECT_EQ(t.run(), 0) << w;
+        // Box lines of 255 columns: 124 + 3 pairs.
+        EXPECT_EQ(t.fake.printer.bytes.find("\r\n"), 2u * 127) << w;
+    }
+}
+
+TEST(ListingRun, CtrlCBetweenLinesStopsWithoutAFormFeed) {
+    Listing t;
+    t.putAndSelect("statements", "statements");
+    t.fake.keyboard.type("x\x03");
+    EXPECT_EQ(t.run(), 1);
+    const std::string& bytes = t.fake.printer.bytes;
+    EXPECT_EQ(bytes.find('\x0c'), std::string::npos);
+    // The title block and the first line, read before the Ctrl-C.
+    EXPECT_EQ(bytes, GoldenProgram("statements").substr(0, bytes.size()));
+    EXPECT_NE(bytes.find("PRINT \"A:B\""), std::string::npos);
+    EXPECT_EQ(bytes.find("PRINT 2"), bytes.size() - 9);
+}
+
+TEST(ListingRun, SourcesWithoutLinesGetTheTitleBlockOnly) {
+    std::string empty = GoldenProgram("statements");
+    empty = empty.substr(0, empty.find("   10 ")) + "\x0c\r\n\x0c";
+    for (std::string bytes : {"", "\x1a", "\r\n", "\x1a" "10 PRINT"}) {
+        Listing t;
+        t.fake.drives.put("A:STATEMENTS.BAS", bytes);
+        t.select("STATEMENTS");
+        EXPECT_EQ(t.run(), 0);
+        EXPECT_EQ(t.fake.printer.bytes, empty);
+    }
+}
+
+TEST(ListingRun, RangeOfLines) {
+    struct Case { std::string from, to; std::vector<std::string> printed; };
+    const Case cases[] = {
+        {"   20", "   30", {"   20 ", "   30 "}},
+        {"   15", "   20", {"   20 "}},
+        {"   40", "65529", {"   40 "}},
+        {"   50", "65529", {}},
+        {"    1", "    5", {}},
+    };
+    const std::string all[] = {"   10 ", "   20 ", "   30 ", "   40 "};
+    for (const Case& c : cases) {
+        Listing t;
+        t.put("statements");
+        t.select("STATEMENTS", c.from, c.to);
+        EXPECT_EQ(t.run(), 0);
+        for (const std::string& line : all) {
+            bool expected = std::find(c.printed.begin(), c.printed.end(), line) != c.printed.end();
+            EXPECT_EQ(t.fake.printer.bytes.find("\n" + line) != std::string::npos, expected)
+                << c.from << "-" << c.to << " line " << line;
+        }
+    }
+}
+
+TEST(ListingRun, TitleScan) {
+    struct Case { std::string source; std::vector<std::string> lines; };
+    const Case cases[] = {
+        {"10 ZTITLE$=\"AB\"\r\n25 END\r\n",
+         {"* *" + std::string(35, ' ') + "AB" + std::string(34, ' ') + "* *", "Program Exit = END"}},
+        // A quote in the last place leaves no title; a line 25 that neither
+        // ends nor chains gives no exit line.
+        {"10 ZTITLE$=\"\r\n25 PRINT\r\n", {"* *" + std::string(71, ' ') + "* *\r\n* *"}},
+        {"30 ZTITLE$=\"LATE\"\r\n", {}},
+        {"\r\n5 ZTITLE$=\"X\" \r\n\r\n20 ZTITLE$=\"Y\"\r\n", {"X\"", "Y"}},
+    };
+    for (const Case& c : cases) {
+        Listing t;
+        t.fake.drives.put("A:T.BAS", c.source);
+        t.select("T");
+        EXPECT_EQ(t.run(), 0);
+        std::string title = t.fake.printer.bytes.substr(0, t.fake.printer.bytes.find("10:20:30"));
+        for (const std::string& line : c.lines)
+            EXPECT_NE(t.fake.printer.bytes.find(line), std::string::npos) << c.source << line << "\n" << t.fake.printer.bytes;
+        if (c.lines.empty())
+            EXPECT_EQ(title.find("LATE"), std::string::npos);
+        EXPECT_EQ(t.fake.printer.bytes.find("Program Exit") != std::string::npos,
+                  c.source.find("END") != std::string::npos);
+    }
+}
+
+TEST(ListingRun, NoLimitOnTheNumberOfLines) {
+    std::string source;
+    for (int i = 1; i <= 33000; ++i)
+        source += std::to_string(i) + " A=1\n";
+    Listing t;
+    t.fake.drives.put("A:BIG.BAS", source);
+    t.select("BIG");
+    EXPECT_EQ(t.run(), 0);
+    EXPECT_NE(t.fake.printer.bytes.find("33000    A=1\r\n"), std::string::npos);
+}
+
+TEST(ListingRun, ProgramNameWithAPeriodIsOpenedAsItIs) {
+    Listing t;
+    t.fake.drives.put("A:PROG.TXT", "10 END\r\n");
+    t.select("PROG.TXT");
+    EXPECT_EQ(t.run(), 0);
+    EXPECT_NE(t.fake.printer.bytes.find("Program: PROG.TXT "), std::string::npos);
+}
+
+}  // namespace
