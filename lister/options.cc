@@ -80,10 +80,9 @@ bool ReadValue(InputFile& file, std::string& value) {
 
 int16_t IntegerOption(const std::string& text, const std::string& fileName) {
     NumberReading n = ReadNumber(text);
-    long v = n.overflow ? 0 : RoundHalfAway(n.value);
-    if (n.overflow || v < -32768 || v > 32767)
+    if (n.overflow || !(n.value > -32768.5 && n.value < 32767.5))
         throw DosError(dos::Overflow, fileName);
-    return static_cast<int16_t>(v);
+    return static_cast<int16_t>(RoundHalfAway(n.value));
 }
 
 class StringInput : public InputFile {
