@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "lister/source_reader.hh"
+#include "lister/statement_layout.hh"
+#include "listing_fixture.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> CorpusFiles() {
+    std::vector<fs::path> files;
+    fs::path dir = fs::path(QRV_CORPUS_DIR) / "ascii";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file())
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string WithoutBlanks(std::string text) {
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+    return text;
+}
+
+// The statements of a line put together again: later statements lose their
+// "  :" for the colon, and a trailing remark gets back the character that
+// stood in front of its apostrophe (whatever it was: even that colon).
+std::string Rejoined(const SourceLine& line, const std::vector<Statement>& statements) {
+    std::string text;
+    for (const Statement& s : statements) {
+        std::string whole = s.statementText;
+        size_t dropped = std::string::npos;
+        if (!s.trailingRemark.empty()) {
+            dropped = whole.size();
+            whole += '?' + s.trailingRemark;
+        }
+        size_t at = text.size();
+        if (&s != &statements.front()) {
+            // "  :" and the piece behind the colon; the colon itself may be
+            // the character dropped.
+            if (whole.rfind("  ", 0) != 0)
+                return "no prefix: " + whole;
+            whole.erase(0, 2);
+            dropped -= 2;
+        }
+        if (s.trailingRemark.size() && at + dropped < line.lineText.size())
+            whole[dropped] = line.lineText[at + dropped];
+        text += whole;
+    }
+    return text;
+}
+
+// Every line of a file, cut and printed on its own: the cut gives back the
+// line text and the printed bytes hold every character of it, in order.
+void ExpectNothingLost(const std::string& name, const std::string& bytes) {
+    MemoryDrives drives;
+    drives.put("A:F", bytes);
+    auto file = drives.openRead("A:F");
+    while (!SourceAtEnd(*file)) {
+        SourceLineRead r = ReadSourceLine(*file);
+        if (r.text.empty())
+            continue;
+        SourceLine line = SplitLineNumber(r.text);
+        FakePrinter printer;
+        PrinterStream stream(printer);
+        ListingLayout layout(stream, [] {});
+        layout.indent = 9;
+        if (IsRemarkLine(line)) {
+            PrintRemarkLine(layout, line);
+            std::string printed = WithoutBlanks(printer.bytes);
+            std::string remark = WithoutBlanks(line.lineNumberField + line.lineText);
+            ASSERT_NE(printed.find(remark), std::string::npos) << name << ": " << r.text;
+            continue;
+        }
+        StatementCutter cutter(line);
+        std::vector<Statement> statements;
+        std::string expected;
+        do {
+            statements.push_back(NextStatement(cutter));
+            const Statement& s = statements.back();
+            PrintStatement(layout, s);
+            expected += s.lineNumberField + s.statementText + s.trailingRemark;
+        } while (!statements.back().isLast);
+        ASSERT_EQ(Rejoined(line, statements), line.lineText) << name << ": " << r.text;
+        ASSERT_EQ(WithoutBlanks(printer.bytes), WithoutBlanks(expected)) << name << ": " << r.text;
+    }
+}
+
+// Pages of the run's output: each after the first begins with its heading,
+// numbered on from 2, and none holds more than `mostLines` lines.
+void ExpectPages(const std::string& name, const std::string& printed, long mostLines) {
+    ASSERT_EQ(printed.substr(printed.size() - 4), "\x0c\r\n\x0c") << name;
+    std::string body = printed.substr(0, printed.size() - 1);
+    int pageNo = 0;
+    for (size_t start = 0; start < body.size();) {
+        size_t end = body.find("\x0c\r\n", start);
+        ASSERT_NE(end, std::string::npos) << name;
+        std::string page = body.substr(start, end - start);
+        ++pageNo;
+        if (pageNo == 1) {
+            EXPECT_EQ(page.rfind("* * * ", 0), 0u) << name;
+        } else {
+            std::string heading = page.substr(0, page.find("\r\n"));
+            std::string number = "  Page  " + std::to_string(pageNo) + " ";
+            EXPECT_EQ(heading.rfind("F.BAS", 0), 0u) << name << " page " << pageNo;
+            EXPECT_EQ(heading.substr(heading.size() - number.size()), number) << name;
+        }
+        long lines = std::count(page.begin(), page.end(), '\n');
+        EXPECT_LE(lines, mostLines) << name << " page " << pageNo;
+        start = end + 3;
+    }
+}
+
+TEST(Corpus, EveryProgramListsWholeAndInPages) {
+    auto files = CorpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR << "/ascii";
+    for (const fs::path& path : files) {
+        std::string bytes = ReadWholeFile(path.string());
+        std::string name = path.filename().string();
+        ExpectNothingLost(name, bytes);
+        ListingFixture t;
+        t.fake.drives.put("A:F.BAS", bytes);
+        t.select("F");
+        ASSERT_EQ(t.run(), 0) << name << "\n" << t.screenText();
+        ExpectPages(name, t.fake.printer.bytes, 200);
+        // On lines of 255 columns without indentation the printer adds no
+        // lines of its own: the lines counted are the lines printed.
+        ListingFixture wide;
+        wide.ctx.options.integer.maxLineStandard = 255;
+        wide.ctx.options.integer.indentPerLevel = 0;
+        wide.fake.drives.put("A:F.BAS", bytes);
+        wide.select("F");
+        ASSERT_EQ(wide.run(), 0) << name;
+        ExpectPages(name, wide.fake.printer.bytes, 55 + 12);
+    }
+}
+
+}  // namespace
