@@ -1,0 +1,80 @@
+// The lister in a real terminal: from the intro through the options and the
+// program selection to the printed listing of a sample program and the End
+// Program box.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tmux_session.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "qrv-lister-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(ListerSession, ListsASampleProgramFromTheDeliveredFolder) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TempFolder dir;
+    const fs::path printed = dir.path / "out.PRN";
+    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
+                      dir.path.string() + " --printer " + printed.string() + " --pause-scale 0",
+                  80, 25, dir.path.string());
+
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    EXPECT_NE(s.screen().find("Quorveled Lister Options"), std::string::npos);
+    EXPECT_NE(s.screen().find(".BAS"), std::string::npos) << "options from the delivered file";
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
+    s.sendText("c");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 1")) << s.screen();
+    s.sendText("tables");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Beginning Line No. [1....]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Ending Line No. [65529]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 2")) << s.screen();
+    EXPECT_NE(s.row(7).find("TABLES"), std::string::npos) << s.screen();
+    s.sendKeys({"Enter"});
+
+    ASSERT_TRUE(s.waitFor("End Program", TmuxSession::Duration(15000))) << s.screen();
+    ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+
+    std::string listing = ReadFile(printed);
+    EXPECT_NE(listing.find("Multiplication Tables"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Program Exit = END"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("FOR K = 1 TO 4"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(": NEXT J"), std::string::npos) << "one statement a line";
+    EXPECT_EQ(listing.back(), '\f');
+}
