@@ -1,5 +1,5 @@
 10 ZTITLE$="Loan Repayment Schedule"
-12 ' Shows the monthly payment of a loan and the balance after each year
+12 ' The monthly payment of a loan and the balance year by year
 14 ' Written for the Quorvel Lister sample disk
 20 GOTO 1000
 25 END
