@@ -109,7 +109,7 @@ TEST_F(IntroTest, LetterStartErrorGoesToTheReport) {
     keys().type(" \r");
     EXPECT_EQ(RunAll().substr(0, 4), "exit");
     EXPECT_TRUE(ScreenHas("ERL=")) << "no error report";
-    EXPECT_TRUE(ScreenHas("110"));
+    EXPECT_TRUE(ScreenHas("ERL=  110"));
 }
 
 }  // namespace

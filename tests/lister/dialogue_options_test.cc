@@ -43,7 +43,11 @@ TEST_F(OptionsTest, FileNowhereEndsWithoutTheEndScreen) {
 }
 
 TEST_F(OptionsTest, BadFileGoesToTheReport) {
-    for (std::string bytes : {".BAS,1,65529,OFF,80\r\n\x1a", ".BAS,1,65529,OFF,99999,1,1,1,1\r\n"}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {".BAS,1,65529,OFF,80\r\n\x1a", "ERR=  62 "},
+        {".BAS,1,65529,OFF,99999,1,1,1,1\r\n", "ERR=  6 "},
+    };
+    for (const auto& [bytes, error] : cases) {
         FakeMachine m;
         m.drives.put("B:QRVOPT", bytes);
         ListerContext fresh(m.machine);
@@ -52,8 +56,8 @@ TEST_F(OptionsTest, BadFileGoesToTheReport) {
         std::string screen;
         for (int r = 1; r <= 25; ++r)
             screen += m.screen.rowText(r);
-        EXPECT_NE(screen.find("ERL="), std::string::npos) << bytes;
-        EXPECT_NE(screen.find("120"), std::string::npos) << bytes;
+        EXPECT_NE(screen.find(error), std::string::npos) << bytes;
+        EXPECT_NE(screen.find("ERL=  120"), std::string::npos) << bytes;
         EXPECT_NE(screen.find("B:QRVOPT"), std::string::npos) << bytes;
     }
 }
@@ -222,7 +226,7 @@ TEST_F(OptionsTest, SaveFailureGoesToTheReport) {
               }).substr(0, 4),
               "exit");
     EXPECT_TRUE(ScreenHas("ERL=")) << "no error report";
-    EXPECT_TRUE(ScreenHas("130"));
+    EXPECT_TRUE(ScreenHas("ERL=  130"));
     EXPECT_TRUE(ScreenHas("C:QRVOPT"));
     EXPECT_EQ(fake.drives.get("C:QRVOPT"), StandardOptions);
 }

@@ -96,8 +96,8 @@ TEST_F(SelectionTest, EndingBelowBeginningIsAskedAgain) {
     keys().type("P1\r" + Esc + "500\r" + Esc + "500\r");  // equal is fine
     keys().type("\r");
     EXPECT_EQ(Select(), Phase(ListerPhase::ListingRun));
-    EXPECT_EQ(sleeper.seen, std::vector<std::string>{
-                                "Ending Line No. is less than Beginning Line No - please re-enter"});
+    const std::string message = "Ending Line No. is less than Beginning Line No - please re-enter";
+    EXPECT_EQ(sleeper.seen, std::vector<std::string>{message});
     EXPECT_EQ(Entry(1), "P1|  500|  500");
     EXPECT_EQ(Entry(2), "99||");
 }
