@@ -73,7 +73,7 @@ void ShowExplanation(Kit& kit) {
 }
 
 // One field step: the hint, the entry, and where its outcome leads.
-Step FieldStep(Kit& kit, int field, Step back, Step next) {
+Step FieldStep(Kit& kit, int field, Step self, Step back, Step next) {
     Hint(kit);
     if (field == 4)
         Call(kit, kitfn::UpperCaseOff);
@@ -88,7 +88,7 @@ Step FieldStep(Kit& kit, int field, Step back, Step next) {
             ClearFrom(kit, 9);
         return back;
     default:
-        return static_cast<Step>(static_cast<int>(Step::NameLine) + field - 1);
+        return self;
     }
 }
 
@@ -139,16 +139,16 @@ void MainSequence(Kit& kit) {
             step = Step::NameLine;
             break;
         case Step::NameLine:
-            step = FieldStep(kit, 1, Step::Explanation, Step::AddressLine1);
+            step = FieldStep(kit, 1, step, Step::Explanation, Step::AddressLine1);
             break;
         case Step::AddressLine1:
-            step = FieldStep(kit, 2, Step::NameLine, Step::AddressLine2);
+            step = FieldStep(kit, 2, step, Step::NameLine, Step::AddressLine2);
             break;
         case Step::AddressLine2:
-            step = FieldStep(kit, 3, Step::AddressLine1, Step::AddressLine3);
+            step = FieldStep(kit, 3, step, Step::AddressLine1, Step::AddressLine3);
             break;
         case Step::AddressLine3:
-            step = FieldStep(kit, 4, Step::AddressLine2, Step::PrinterReminder);
+            step = FieldStep(kit, 4, step, Step::AddressLine2, Step::PrinterReminder);
             break;
         case Step::PrinterReminder:
             Message(kit, "24,Please make sure your printer is on ...");
