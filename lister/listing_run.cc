@@ -30,6 +30,7 @@ struct Run {
     std::unique_ptr<InputFile> source;
     int pageNo = 1;
     bool sourceAtEnd = false;
+    std::pair<int, std::string> pageText{0, ""};  // the progress message's start, by page
 
     int width() const { return layout.lineWidth; }
 
@@ -277,8 +278,9 @@ void Run::ListProgramLines() {
         }
         if (entry.endingLine < line.lineNumberField)
             return;
-        message("11, Printing Page No. " + NumberText(pageNo) + "    Line No. " +
-                line.lineNumberField);
+        if (pageText.first != pageNo)
+            pageText = {pageNo, "11, Printing Page No. " + NumberText(pageNo) + "    Line No. "};
+        message(pageText.second + line.lineNumberField);
         ctx.machine.display.present(false);
         if (IsRemarkLine(line)) {
             place = runplace::RemarkLine;
