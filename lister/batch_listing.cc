@@ -21,6 +21,8 @@
 namespace {
 
 volatile sig_atomic_t StopSignal = 0;
+// What ends a line of progress before a message takes its place.
+const char* ClearProgress = "";
 
 void OnStopSignal(int sig) { StopSignal = sig; }
 
@@ -277,7 +279,9 @@ int ListAll(const HostConfig& config, const Request& request) {
     Batch batch;
     batch.programs = request.programs;
     Screen screen;
-    BatchKeyboard keyboard(screen, batch, isatty(2));
+    bool progress = isatty(2);
+    ClearProgress = progress ? "\r\x1b[K" : "";
+    BatchKeyboard keyboard(screen, batch, progress);
     NullDisplay display;
     FakeTone tone;
     BatchDrives drives(devices.drives(), batch);
@@ -316,12 +320,13 @@ int ListAll(const HostConfig& config, const Request& request) {
         } catch (const ProgramExit& e) {
             if (StopSignal) {
                 devices.shutdown();
-                std::fprintf(stderr, "\rqrvlist: stopped; what was printed is kept\x1b[K\n");
+                std::fprintf(stderr, "%sqrvlist: stopped; what was printed is kept\n",
+                             ClearProgress);
                 return 128 + StopSignal;
             }
             if (e.status != 0) {
                 devices.shutdown();
-                std::fprintf(stderr, "\rqrvlist: %s\x1b[K\n", LastStopNotice().c_str());
+                std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, LastStopNotice().c_str());
                 return 2;
             }
         }
