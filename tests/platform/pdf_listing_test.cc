@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,13 +39,15 @@ std::string Read(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Words of a text in order: what survives any choice of spacing.
+// The characters of a text in order, without its spacing (which text
+// extraction can only guess, as in condensed "* * *") and with the times of
+// day masked (the two runs need not print in the same second).
 std::string Words(const std::string& text) {
-    std::istringstream in(text);
-    std::string word, words;
-    while (in >> word)
-        words += (words.empty() ? "" : " ") + word;
-    return words;
+    std::string chars;
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\r')
+            chars += c;
+    return std::regex_replace(chars, std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}"), "hh:mm:ss");
 }
 
 // The printed text of each page of a printer file: split at the form
