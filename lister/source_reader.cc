@@ -15,10 +15,15 @@ SourceLineRead ReadSourceLine(InputFile& file) {
         throw DosError(dos::InputPastEnd);
     SourceLineRead r;
     for (;;) {
-        int b = file.peek();
-        if (AtEndByte(b))
+        int b = file.get();
+        if (b < 0)
             break;
-        file.get();
+        if (b == EndOfFileMark) {
+            // Nothing behind the mark counts: leave the file at its end.
+            while (file.get() >= 0) {
+            }
+            break;
+        }
         if (b == '\r') {
             if (file.peek() == '\n')
                 file.get();
@@ -55,9 +60,9 @@ bool IsRemarkLine(const SourceLine& line) {
 QuoteTable BuildQuoteTable(std::string_view text) {
     QuoteTable t;
     int n = 0;
-    for (size_t i = 0; i < text.size() && n < QuoteTable::Size; ++i)
-        if (text[i] == '"')
-            t.quotePos[++n] = static_cast<int>(i) + 1;
+    for (size_t i = text.find('"'); i != std::string_view::npos && n < QuoteTable::Size;
+         i = text.find('"', i + 1))
+        t.quotePos[++n] = static_cast<int>(i) + 1;
     t.hasQuotes = n > 0;
     return t;
 }

@@ -1,5 +1,7 @@
 #include "lister/statement_layout.hh"
 
+#include <cstdint>
+
 #include "kit/basic_number.hh"
 
 void SetLineWidth(ListingLayout& l, int width) {
@@ -89,6 +91,13 @@ bool LiteralHolds(std::string_view text, int k) {
     return false;
 }
 
+// A keyword prefix as one number, for a switch.
+constexpr uint32_t Key3(std::string_view k) {
+    return k.size() != 3 ? 0
+                         : uint32_t(uint8_t(k[0])) << 16 | uint32_t(uint8_t(k[1])) << 8 |
+                               uint8_t(k[2]);
+}
+
 int Find(std::string_view text, std::string_view what) {
     size_t at = text.find(what);
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
@@ -96,13 +105,16 @@ int Find(std::string_view text, std::string_view what) {
 
 void StartOfLoop(ListingLayout& l, const Statement& s) {
     const std::string& text = s.statementText;
-    int f = Find(text, " FOR "), w = Find(text, " WHILE ");
-    int open = Find(text, "OPEN ");
-    if (open >= 1 && open <= 9)
-        f = 0;
-    if (s.keywordPrefix == "FOR" || s.keywordPrefix == "WHI") {
+    uint32_t k = Key3(s.keywordPrefix);
+    if (k == Key3("FOR") || k == Key3("WHI")) {
         l.indent += l.indentPerLevel;
         return;
+    }
+    int f = Find(text, " FOR "), w = Find(text, " WHILE ");
+    if (f != 0) {
+        int open = Find(text, "OPEN ");
+        if (open >= 1 && open <= 9)
+            f = 0;
     }
     if (f == 0 && w == 0)
         return;
@@ -135,17 +147,25 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
         PrintTrailingRemark(l, s.trailingRemark);
     }
 
-    const std::string& k = s.keywordPrefix;
-    if (k == "GOT" || k == "ON " || k == "RET" || k == "STO" || k == "END") {
+    switch (Key3(s.keywordPrefix)) {
+    case Key3("GOT"):
+    case Key3("ON "):
+    case Key3("RET"):
+    case Key3("STO"):
+    case Key3("END"):
         p.newLine();
         ++l.lineCount;
-    } else if (k == "NEX" || k == "WEN") {
+        break;
+    case Key3("NEX"):
+    case Key3("WEN"): {
         p.newLine();
         ++l.lineCount;
-        int levels = k == "NEX" ? LoopsClosedByNext(text) : 1;
+        int levels = s.keywordPrefix == "NEX" ? LoopsClosedByNext(text) : 1;
         l.indent -= levels * l.indentPerLevel;
         if (l.indent < 0)
             l.indent = 0;
+        break;
+    }
     }
     StartOfLoop(l, s);
 }
