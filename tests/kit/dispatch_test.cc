@@ -83,6 +83,8 @@ TEST_F(Dispatch, MissingCommasAreOrderlyErrors) {
     EXPECT_THROW(Call(kitfn::EnterField), DosError);
     k.requestText = "12 no comma";
     EXPECT_THROW(Call(kitfn::ShowMessage), DosError);
+    k.requestText = "26,off the screen";
+    EXPECT_THROW(Call(kitfn::ShowMessage), DosError);
 }
 
 TEST_F(Dispatch, PauseSleepsUnitsTimesDelayFactorSteps) {
