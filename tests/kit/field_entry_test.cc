@@ -166,6 +166,29 @@ TEST_F(FieldEntry, PromptLineLayoutAndCursor) {
     EXPECT_CURSOR_AT(screen, 23, 30);
 }
 
+TEST_F(FieldEntry, KeyCodeTellsTheLastControlOrFunctionKey) {
+    struct Step { std::vector<Key> keys; int16_t keyCode; } steps[] = {
+        {Keys(keys::F(1)), 59}, {Keys(keys::Up), 59},     {Keys("a", keys::CtrlX), 24},
+        {Keys(CtrlA), 1},       {Keys("5", Enter), 13},   {Keys(Esc, "?"), 27},
+    };
+    for (auto& s : steps) {
+        for (Key key : s.keys)
+            keyboard.press(key);
+        RunEntry("F,5,1");
+        EXPECT_EQ(k.keyCode, s.keyCode);
+    }
+}
+
+TEST_F(FieldEntry, APromptLineOfAll80ColumnsDoesNotScroll) {
+    const std::string prompt(70, 'p');
+    screen.put(22, 1, 'x', NormalAttr);
+    keyboard.type("abc").press(ShiftTab).press(Ins).type("z").press(Enter);
+    RunEntry(prompt + ",7,1");
+    EXPECT_EQ(k.reply, "zabc");
+    EXPECT_SCREEN_ROW(screen, 23, prompt + " [zabc...]");
+    EXPECT_SCREEN_ROW(screen, 22, "x");
+}
+
 // Records where the cursor is and how it looks each time a key is taken.
 struct CursorWatch : FakeKeyboard {
     Screen* screen = nullptr;
