@@ -1,0 +1,119 @@
+// RunInTerminal as a user meets it: in a pseudo-terminal, with a real
+// printer file, ending in each of the ways a program can end.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "platform/dos_error.hh"
+#include "platform/host_machine.hh"
+#include "host_temp_dir.hh"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string terminal;  // everything written to the terminal
+    termios modesAfter{};
+};
+
+void Print(Machine& m, std::string_view text) {
+    for (char c : text)
+        m.printer.send(static_cast<uint8_t>(c));
+}
+
+// Runs `program` through RunInTerminal in a child on a fresh pseudo-terminal.
+Outcome RunOnPty(const HostConfig& config, std::function<void(Machine&)> program) {
+    int master = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        _exit(RunInTerminal(config, program));
+    }
+    Outcome out;
+    if (pid < 0)
+        return out;
+    char buf[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0)
+            break;
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;  // EIO once the child and its children are gone
+        out.terminal.append(buf, static_cast<size_t>(n));
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    out.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+    tcgetattr(master, &out.modesAfter);
+    close(master);
+    return out;
+}
+
+bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG); }
+
+struct HostTerminalTest : ::testing::Test {
+    TempDir tmp;
+    HostConfig config;
+    void SetUp() override {
+        config.driveFolders = {tmp.path(), tmp.mkdir("b"), "", ""};
+        config.printerTarget = tmp / "LPT1.PRN";
+        config.pauseScale = 0;
+        config.passOn = {"--printer", tmp / "LPT1.PRN", "--pause-scale=0"};
+    }
+};
+
+TEST_F(HostTerminalTest, EveryWayOutRestoresTheTerminalAndKeepsThePrintedBytes) {
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"return", [] {}, 0, ""},
+        {"ProgramExit", [] { throw ProgramExit{5}; }, 5, ""},
+        {"DosError", [] { throw DosError(57, "A:DATA"); }, 2, "input/output error (A:DATA)"},
+        {"exception", [] { throw std::runtime_error("out of cheese"); }, 2, "out of cheese"},
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove(tmp / "LPT1.PRN");
+        Outcome out = RunOnPty(config, [&](Machine& m) {
+            Print(m, "line\r\nno line end");
+            c.end();
+        });
+        EXPECT_EQ(out.status, c.status) << c.what;
+        EXPECT_NE(out.terminal.find(c.message), std::string::npos) << c.what << ": " << out.terminal;
+        EXPECT_TRUE(Cooked(out.modesAfter)) << c.what;
+        EXPECT_EQ(ReadWhole(tmp / "LPT1.PRN"), "line\r\nno line end") << c.what;
+    }
+}
+
+TEST_F(HostTerminalTest, ChainingHandsOverTheTerminalAndTheFlags) {
+    tmp.write("b/NEXT",
+              "#!/bin/sh\n"
+              "stty -a | grep -q -- ' icanon' && echo COOKED\n"
+              "echo \"ARGS $*\"\n",
+              0755);
+    Outcome out = RunOnPty(config, [&](Machine& m) {
+        Print(m, "before the chain");
+        m.chainer.chain("b:next");
+        throw std::runtime_error("chain came back");
+    });
+    EXPECT_EQ(out.status, 0);
+    EXPECT_NE(out.terminal.find("COOKED"), std::string::npos) << out.terminal;
+    EXPECT_NE(out.terminal.find("ARGS --printer " + (tmp / "LPT1.PRN") + " --pause-scale=0"),
+              std::string::npos)
+        << out.terminal;
+    EXPECT_EQ(ReadWhole(tmp / "LPT1.PRN"), "before the chain");
+}
+
+}  // namespace
