@@ -14,7 +14,7 @@ done
 [ -x "$BIN/qrvprint" ] || { echo "pdf.sh: build first ($BIN/qrvprint is missing)"; exit 1; }
 
 if [ -f bench/make_big_program.py ]; then
-    python3 bench/make_big_program.py "$WORK/BIG.BAS"
+    python3 bench/make_big_program.py "$WORK/BIG.BAS" 60000
 else
     python3 - "$WORK/BIG.BAS" <<'PY'
 import sys
@@ -63,9 +63,13 @@ PY
 fi
 echo "printed output from $source: $(wc -c < "$WORK/BIG.PRN") bytes"
 
+# The PDF printer alone (qrvprint on the printed listing), the whole run of
+# a listing straight to PDF, and the usual pipeline on the source.
 hyperfine --warmup 1 --runs 5 \
-    -n qrvprint "$BIN/qrvprint $WORK/BIG.PRN -o $WORK/big.pdf" \
-    -n "enscript | ps2pdf" "enscript -q -p - $WORK/BIG.BAS | ps2pdf - $WORK/enscript.pdf"
+    -p true -n qrvprint "$BIN/qrvprint $WORK/BIG.PRN -o $WORK/big.pdf" \
+    -p "rm -f $WORK/direct.pdf" -n "qrvlist --printer .pdf" \
+        "$BIN/qrvlist --list $WORK/BIG.BAS --printer $WORK/direct.pdf" \
+    -p true -n "enscript | ps2pdf" "enscript -q -p - $WORK/BIG.BAS | ps2pdf - $WORK/enscript.pdf"
 echo "pages: qrvprint $(pdfinfo "$WORK/big.pdf" | awk '/^Pages/ {print $2}')," \
      "enscript $(pdfinfo "$WORK/enscript.pdf" | awk '/^Pages/ {print $2}')"
 
@@ -75,3 +79,6 @@ head -c $(( $(wc -c < "$WORK/BIG.PRN") / 10 )) "$WORK/BIG.PRN" > "$WORK/TENTH.PR
 for f in TENTH BIG; do
     /usr/bin/time -f "$f: peak memory %M KiB, %e s" "$BIN/qrvprint" "$WORK/$f.PRN" -o "$WORK/$f.pdf"
 done
+rm -f "$WORK/direct.pdf"
+/usr/bin/time -f "qrvlist --list to PDF: peak memory %M KiB, %e s" \
+    "$BIN/qrvlist" --list "$WORK/BIG.BAS" --printer "$WORK/direct.pdf"
