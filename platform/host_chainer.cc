@@ -17,8 +17,9 @@ std::string HostChainer::locate(std::string_view program) const {
         DriveAndPath dp = SplitDriveName(program);
         folder = folders_[dp.drive];
         path = dp.path;
+        // An unmapped drive is an empty drive: the program is not on it.
         if (folder.empty())
-            throw DosError(dos::DiskNotReady, name);
+            throw DosError(dos::FileNotFound, name);
     }
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))

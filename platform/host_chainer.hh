@@ -21,8 +21,8 @@ public:
     // throws cancels the start.
     void setBeforeChain(std::function<void()> hook) { beforeChain_ = std::move(hook); }
 
-    // Throws DosError: 53 when the program file is missing, 71 for an
-    // unmapped drive or a missing folder, 70 when it may not be run, 64 for
+    // Throws DosError: 53 when the program file is missing (an unmapped
+    // drive is an empty one), 71 for a missing folder, 70 when it may not be run, 64 for
     // a bad name. When the exec itself fails after the hook, a message goes
     // to stderr and the process ends with status 1.
     void chain(std::string_view program) override;

@@ -34,7 +34,7 @@ TEST_F(HostChainerTest, FindsTheProgramOrSaysWhyNot) {
     EXPECT_EQ(c.locate("B:QRVMAIL"), tmp / "floppy/qrvmail");
     struct Case { const char* name; int code; } cases[] = {
         {"NOPROG", 53}, {"B:NOPROG", 53}, {"FOLDER", 53}, {"NOTES", 70},
-        {"A:QRVMAIL", 71}, {"C:QRVMAIL", 71}, {"D:QRVMAIL", 71}, {"..\\bin\\QRVMAIL", 64},
+        {"A:QRVMAIL", 71}, {"C:QRVMAIL", 71}, {"D:QRVMAIL", 53}, {"..\\bin\\QRVMAIL", 64},
     };
     for (auto c : cases) {
         try {
