@@ -219,7 +219,9 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
                 row.erase(row.find_last_not_of(' ') + 1);
                 rows.push_back(row);
             }
-            while (!rows.empty() && rows.back().empty())
+            // The shell goes on where the program left its cursor.
+            size_t keep = screen.cursorRow() - (screen.cursorCol() == 1 ? 1 : 0);
+            while (rows.size() > keep && rows.back().empty())
                 rows.pop_back();
             std::string text;
             for (const auto& row : rows)
