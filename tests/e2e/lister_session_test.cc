@@ -9,39 +9,19 @@
 #include <sstream>
 #include <string>
 
+#include "e2e_support.hh"
 #include "tmux_session.hh"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qrv-lister-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 TEST(ListerSession, ListsASampleProgramFromTheDeliveredFolder) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
-    TempFolder dir;
+    TempFolder dir("qrv-lister");
     const fs::path printed = dir.path / "out.PRN";
     TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
                       dir.path.string() + " --printer " + printed.string() + " --pause-scale 0",

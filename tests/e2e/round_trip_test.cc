@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e_support.hh"
 #include "tmux_session.hh"
 
 namespace {
@@ -18,28 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string BinDir = QRV_BIN_DIR;
-
-// A folder of its own for drive A: and the printer file; gone afterwards.
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "qrv-roundtrip-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Flags(const TempFolder& dir) {
     return " --drive A=" + dir.path.string() + " --printer " + (dir.path / "out.PRN").string() +
@@ -72,7 +51,7 @@ void FillAndPrint(TmuxSession& s) {
 TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
-    TempFolder dir;
+    TempFolder dir("qrv-roundtrip");
     TmuxSession s("exec " + BinDir + "/qrvlist" + Flags(dir), 80, 25, dir.path.string());
     ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
     s.sendKeys({"Space", "Enter"});
@@ -106,7 +85,7 @@ TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
 TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
-    TempFolder dir;
+    TempFolder dir("qrv-roundtrip");
     // A copy of QRVMAIL alone in a folder: there is no qrvlist to start.
     fs::copy_file(BinDir + "/QRVMAIL", dir.path / "QRVMAIL");
     std::string letter = (dir.path / "QRVMAIL").string();
