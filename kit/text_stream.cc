@@ -1,7 +1,25 @@
 #include "kit/text_stream.hh"
 
+#include <string>
+
 #include "kit/basic_number.hh"
 #include "platform/dos_error.hh"
+
+namespace {
+// Characters of code 32 and above, the ones that move the column.
+int PrintableCount(std::string_view bytes) {
+    int n = 0;
+    for (char c : bytes)
+        n += static_cast<uint8_t>(c) >= 32;
+    return n;
+}
+
+// `n` spaces, n below 256.
+std::string_view Spaces(int n) {
+    static const std::string spaces(256, ' ');
+    return std::string_view(spaces).substr(0, static_cast<size_t>(n));
+}
+}  // namespace
 
 void ScreenStream::locate(int row, int col) {
     screen_.setCursor(row, col);
@@ -53,17 +71,32 @@ void PrinterStream::send(uint8_t byte) {
         throw DosError(status, "LPT1:");
 }
 
+void PrinterStream::sendRun(std::string_view bytes) {
+    size_t accepted = 0;
+    int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    accepted);
+    col_ += PrintableCount(bytes.substr(0, accepted));
+    if (status)
+        throw DosError(status, "LPT1:");
+}
+
 void PrinterStream::print(std::string_view text) {
     if (width_ != NoBreak && static_cast<int>(text.size()) > width_ - col_ && col_ != 0)
         newLine();
-    for (char c : text) {
-        auto b = static_cast<uint8_t>(c);
-        send(b);
-        if (b >= 32) {
-            ++col_;
-            if (width_ != NoBreak && col_ >= width_)
-                newLine();
+    // The text goes out in runs, each ending with the character that fills
+    // the line, after which the line ends by itself.
+    while (!text.empty()) {
+        size_t n = text.size();
+        bool fills = false;
+        if (width_ != NoBreak) {
+            int room = width_ - col_;
+            for (n = 0; n < text.size() && !fills;)
+                fills = static_cast<uint8_t>(text[n++]) >= 32 && --room == 0;
         }
+        sendRun(text.substr(0, n));
+        text.remove_prefix(n);
+        if (fills)
+            newLine();
     }
 }
 
@@ -77,10 +110,8 @@ void PrinterStream::tab(int n) {
     int t = (n < 1 ? 0 : n - 1) % width_;
     if (t < col_)
         newLine();
-    while (col_ < t) {
-        send(' ');
-        ++col_;
-    }
+    if (col_ < t)
+        sendRun(Spaces(t - col_));
 }
 
 void PrinterStream::printNumber(double v) { print(NumberText(v) + " "); }

@@ -69,6 +69,10 @@ public:
     void send(uint8_t byte);
 
 private:
+    // Sends bytes that stay on the current line, as one block; the column
+    // counts the bytes the printer took, also when it refuses one.
+    void sendRun(std::string_view bytes);
+
     Printer& printer_;
     int width_ = 80;
     int col_ = 0;

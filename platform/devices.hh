@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -44,6 +45,16 @@ public:
     // 0 when the byte was accepted, otherwise the DOS error number:
     // 24 device time-out, 25 device fault, 27 out of paper.
     virtual int send(uint8_t byte) = 0;
+    // Sends `count` bytes in order, exactly as that many send() calls would,
+    // and stops at the first byte refused. `accepted` tells how many were
+    // taken; the result is the status of the refused byte, or 0. Printers
+    // that can take a run of bytes at once override it for speed.
+    virtual int sendBlock(const uint8_t* bytes, size_t count, size_t& accepted) {
+        for (accepted = 0; accepted < count; ++accepted)
+            if (int status = send(bytes[accepted]))
+                return status;
+        return 0;
+    }
     // Pushes everything accepted so far to the target.
     virtual void flush() = 0;
     // Finishes the output for good (a PDF is written out): called once, when

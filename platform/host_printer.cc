@@ -31,7 +31,9 @@ int PrinterStatusFromErrno(int err) {
 
 namespace {
 
-constexpr size_t ChunkBytes = 4096;
+// Bytes are gathered up to this many before they go out: one write for
+// many lines keeps a long listing from spending its time in system calls.
+constexpr size_t BufferBytes = 64 * 1024;
 // Non-blocking, so that a named pipe nobody reads cannot hang the start.
 constexpr int WriteFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
 
@@ -57,18 +59,30 @@ public:
     }
 
     int send(uint8_t byte) override {
+        size_t accepted = 0;
+        return sendBlock(&byte, 1, accepted);
+    }
+
+    int sendBlock(const uint8_t* bytes, size_t count, size_t& accepted) override {
+        accepted = 0;
+        if (count == 0)
+            return 0;
         if (closed_)
             return dos::DeviceFault;
         if (int s = pending_) {
             pending_ = 0;
             return s;
         }
-        if (buf_.size() >= ChunkBytes)
-            if (int s = drain())
-                return s;
-        buf_.push_back(static_cast<char>(byte));
-        if (byte == '\n')
-            pending_ = drain();
+        while (accepted < count) {
+            // A byte that finds the buffer full pushes it out first; when
+            // that fails, this byte is the one refused.
+            if (buf_.size() >= BufferBytes)
+                if (int s = drain())
+                    return s;
+            size_t n = std::min(count - accepted, BufferBytes - buf_.size());
+            buf_.append(reinterpret_cast<const char*>(bytes) + accepted, n);
+            accepted += n;
+        }
         return 0;
     }
 
@@ -120,8 +134,7 @@ private:
                 status = dos::DeviceTimeout;
                 break;
             }
-            size_t n = std::min(buf_.size() - done, ChunkBytes);
-            ssize_t w = ::write(fd_, buf_.data() + done, n);
+            ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
             if (w > 0) {
                 done += static_cast<size_t>(w);
             } else if (w < 0 && errno != EINTR && errno != EAGAIN) {

@@ -13,13 +13,14 @@ int PrinterStatusFromErrno(int err);
 //   "|COMMAND"   the standard input of COMMAND, run by /bin/sh -c
 //   "NAME.pdf"   a PDF file, written when the printer is closed
 //   anything else a file, appended to (created when the first byte goes out)
-// Bytes are buffered and pushed to the target at every line feed, whenever
-// 4 KiB are waiting, and at flush()/close(). A target that takes nothing for
-// `timeoutSeconds` gives 24, device time-out. A failure is the status of the
-// send() that met it or, when it arose while a line was pushed out at its
-// line feed or by flush(), of the next send(). The byte of a send() with a
-// failure status is not taken; the bytes accepted before stay queued and go
-// out at the next attempt.
+// Bytes are buffered and pushed to the target whenever 64 KiB are waiting,
+// and at flush()/close(). A target that takes nothing for `timeoutSeconds`
+// gives 24, device time-out. A failure is the status of the send() that met
+// it (the one that found the buffer full) or, when it arose in flush(), of
+// the next send(). The byte of a send() with a failure status is not taken;
+// the bytes accepted before stay queued and go out at the next attempt.
+// Everything accepted reaches the target by close() at the latest, which the
+// host devices call on every way a program ends.
 // Throws std::runtime_error with a plain message when the target cannot be
 // opened. close() throws std::runtime_error when bytes could not be
 // delivered or the command failed.

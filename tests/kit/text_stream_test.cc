@@ -70,6 +70,47 @@ TEST(PrinterStream, RefusedByteRaisesThePrinterStatus) {
     EXPECT_EQ(s.column(), 2);
 }
 
+// A printer refusal at any byte leaves exactly the bytes before it on the
+// printer and the column at the printable characters since the last line end.
+TEST(PrinterStream, ARefusalAnywhereKeepsBytesAndColumnExact) {
+    auto script = [](PrinterStream& s) {
+        s.setWidth(12);
+        s.print("ab\x1b\x0f" + std::string(30, 'c'));  // breaks by itself twice
+        s.tab(5);
+        s.print("de\x0c");
+        s.tab(11);
+        s.print("fghij");  // does not fit: a new line first
+        s.newLine();
+        s.print(std::string(10, 'k'));
+        s.setWidth(6);
+        s.print("l\x0fm");  // past the new width: a new line first
+    };
+    FakePrinter whole;
+    PrinterStream ws(whole);
+    script(ws);
+    for (size_t k = 0; k < whole.bytes.size(); ++k) {
+        FakePrinter p;
+        p.failAt(k, 24);
+        PrinterStream s(p);
+        try {
+            script(s);
+            FAIL() << "no refusal at byte " << k;
+        } catch (const DosError& e) {
+            EXPECT_EQ(e.code(), 24);
+        }
+        std::string sent = whole.bytes.substr(0, k);
+        ASSERT_EQ(p.bytes, sent) << "refused at byte " << k;
+        size_t lineStart = sent.rfind('\r');
+        int col = 0;
+        for (size_t i = lineStart == std::string::npos ? 0 : lineStart; i < sent.size(); ++i)
+            col += static_cast<uint8_t>(sent[i]) >= 32;
+        EXPECT_EQ(s.column(), col) << "refused at byte " << k;
+    }
+    EXPECT_EQ(whole.bytes, "ab\x1b\x0f" + std::string(10, 'c') + "\r\n" + std::string(12, 'c') +
+                               "\r\n" + std::string(8, 'c') + "\r\n    de\x0c    \r\nfghij\r\n" +
+                               std::string(10, 'k') + "\r\nl\x0fm");
+}
+
 TEST(ScreenStream, TabTo79BlanksTheRow) {
     Screen screen;
     for (int c = 1; c <= 80; ++c)

@@ -17,6 +17,8 @@ int Send(Printer& p, std::string_view text) {
     return 0;
 }
 
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
 // Sends lines until one byte is refused; its status, or 0 after `limit` bytes.
 int SendUntilRefused(Printer& p, size_t limit = 4 << 20) {
     for (size_t i = 0; i < limit; ++i)
@@ -58,7 +60,10 @@ TEST(HostPrinter, EverythingAcceptedIsOnTheTargetWhenThePrinterGoes) {
     std::string big(100000, 'y');
     {
         auto p = OpenHostPrinter(tmp / "out.prn", "letter");
-        EXPECT_EQ(Send(*p, big + "tail"), 0);
+        size_t accepted = 0;
+        EXPECT_EQ(p->sendBlock(Bytes(big), big.size(), accepted), 0);
+        EXPECT_EQ(accepted, big.size());
+        EXPECT_EQ(Send(*p, "tail"), 0);
     }
     EXPECT_EQ(ReadWhole(tmp / "out.prn"), big + "tail");
 }
@@ -84,14 +89,28 @@ TEST(HostPrinter, TargetsThatCannotBeOpenedSayWhy) {
     }
 }
 
-TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteAfterTheLine) {
+TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteThatFindsTheBufferFull) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    auto p = OpenHostPrinter("/dev/full", "letter");
+    std::string block(64 * 1024 + 10, 'x');
+    size_t accepted = 0;
+    EXPECT_EQ(p->sendBlock(Bytes(block), block.size(), accepted), 27);
+    EXPECT_EQ(accepted, 64u * 1024);
+    // The bytes stay queued; the next byte tries again.
+    EXPECT_EQ(p->send('b'), 27);
+    EXPECT_THROW(p->close(), std::runtime_error);
+}
+
+TEST(HostPrinter, AFailureInFlushIsTheStatusOfTheNextByte) {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
     auto p = OpenHostPrinter("/dev/full", "letter");
     EXPECT_EQ(Send(*p, "ab\n"), 0);
+    p->flush();
     EXPECT_EQ(p->send('c'), 27);
-    // The line stays queued; the next line end tries again.
     EXPECT_EQ(Send(*p, "d\n"), 0);
+    p->flush();
     EXPECT_EQ(p->send('e'), 27);
     EXPECT_THROW(p->close(), std::runtime_error);
 }
