@@ -1,5 +1,7 @@
 #include "letter/letter.hh"
 
+#include <exception>
+
 #include "letter/letter_text.hh"
 #include "platform/dos_error.hh"
 
@@ -115,6 +117,16 @@ void PrintTheLetter(Kit& kit) {
     std::string date = LetterDate(kit.machine.clock.date());
     PrinterStream printer(kit.machine.printer);
     PrintLetter(printer, LetterLines(kit.call.formValue, date, kit.call.formFeed));
+    // A printer may hold bytes back until it is closed. The letter has to be
+    // out before the lister replaces us, so that a printer that cannot take
+    // it ends the program here like any other printer failure.
+    try {
+        kit.machine.printer.close();
+    } catch (const DosError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw DosError(dos::DeviceFault, e.what());
+    }
 }
 
 void MainSequence(Kit& kit) {

@@ -103,3 +103,20 @@ TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
     EXPECT_NE(last.find("End Program"), std::string::npos) << last;
     EXPECT_EQ(last.find("rror"), std::string::npos) << last;
 }
+
+TEST(RoundTrip, LetterThatThePrinterCannotTakeEndsWithoutStartingTheLister) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    TempFolder dir("qrv-roundtrip");
+    // qrvlist is beside QRVMAIL here: only the printer stands in the way.
+    TmuxSession s(BinDir + "/QRVMAIL --drive A=" + dir.path.string() +
+                      " --printer /dev/full --pause-scale 0; echo \"shell again, status $?\"",
+                  80, 25, dir.path.string());
+    ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
+    ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();
+    std::string last = s.screen();
+    EXPECT_NE(last.find("Printing Letter"), std::string::npos) << last;
+    EXPECT_EQ(last.find("Quorvel Lister"), std::string::npos) << last;
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,9 @@ const std::string EnterLabel = "(\x11\xc4\xd9)";
 const std::string Col20 = std::string(19, ' ');
 
 // Runs the program until it ends or the keys run out; says which.
-std::string RunProgram(FakeMachine& m) {
+std::string RunProgram(Machine& machine) {
     try {
-        RunLetter(m.machine);
+        RunLetter(machine);
     } catch (const ProgramChained& c) {
         return "chained " + c.program;
     } catch (const ProgramExit& e) {
@@ -28,6 +30,8 @@ std::string RunProgram(FakeMachine& m) {
     }
     return "returned";
 }
+
+std::string RunProgram(FakeMachine& m) { return RunProgram(m.machine); }
 
 // Enter at the ready prompt, then the four fields (each ended by Enter).
 void FillForm(FakeMachine& m, const std::vector<std::string>& fields) {
@@ -350,6 +354,43 @@ TEST(LetterEnd, PrinterFailures) {
             std::string notice = fm.screen.rowText(11);
             EXPECT_NE(notice.find("Printing Letter"), std::string::npos);
         }
+    }
+}
+
+// Takes every byte and delivers them only when closed, as the host's file
+// and command printers do.
+struct HoldingPrinter : FakePrinter {
+    std::function<void()> deliver;
+    size_t closedAfter = std::string::npos;
+    void close() override {
+        closedAfter = bytes.size();
+        if (deliver)
+            deliver();
+    }
+};
+
+TEST(LetterEnd, TheLetterIsDeliveredBeforeTheListerStarts) {
+    const std::string letter = ExpectedLetter({"Jane Doe", "12 Elm Street", "Apt 3"}, "Jane Doe");
+    struct Case { const char* what; std::function<void()> deliver; std::string ending; };
+    const std::vector<Case> cases = {
+        {"delivered", nullptr, "chained qrvlist"},
+        {"printer command failed", [] { throw std::runtime_error("lp ended with status 1"); },
+         "exit 1"},
+        {"disk full", [] { throw DosError(dos::OutOfPaper, "LETTER.PDF"); }, "exit 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine fm;
+        HoldingPrinter printer;
+        printer.deliver = c.deliver;
+        Machine machine{fm.screen, fm.keyboard, fm.display, fm.tone,   printer,
+                        fm.drives, fm.clock,    fm.sleeper, fm.chainer};
+        fm.chainer.available = {"qrvlist"};
+        FillForm(fm, {"Jane Doe", "12 Elm Street", "Apt 3", ""});
+        fm.keyboard.type("y\r");
+        EXPECT_EQ(RunProgram(machine), c.ending);
+        EXPECT_EQ(printer.closedAfter, letter.size());
+        EXPECT_EQ(fm.chainer.attempts.size(), c.ending == "exit 1" ? 0u : 1u);
     }
 }
 
