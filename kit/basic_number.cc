@@ -61,6 +61,19 @@ struct Cursor {
     void take() { ++pos; }
 };
 
+// An optionally signed run of digits, short enough to be exact in a double
+// when added up digit by digit: the same value strtod gives, much faster
+// (progress messages read their row number for every line listed).
+double WholeNumber(std::string_view digits) {
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+'))
+        digits.remove_prefix(1);
+    double v = 0;
+    for (char c : digits)
+        v = v * 10 + (c - '0');
+    return negative ? -v : v;
+}
+
 NumberReading ReadRadix(Cursor& in, int radix) {
     unsigned long v = 0;
     bool overflow = false;
@@ -142,7 +155,9 @@ NumberReading ReadNumber(std::string_view text) {
     }
     if (!any)
         return {0, false};
-    double v = std::strtod(digits.c_str(), nullptr);
+    double v = point || digits.find('E') != std::string::npos || digits.size() > 15
+                   ? std::strtod(digits.c_str(), nullptr)
+                   : WholeNumber(digits);
     if (!std::isfinite(v) || std::fabs(v) > FLT_MAX)
         return {0, true};
     return {static_cast<double>(static_cast<float>(v)), false};

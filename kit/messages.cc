@@ -25,7 +25,8 @@ void ShowStyledMessage(Kit& kit, Style style) {
     KitCall& k = kit.call;
     SplitFirst(kit);
     long row = kitimpl::RoundedNumber(k.firstField);
-    std::string message = k.requestText.substr(static_cast<size_t>(k.commaPos));
+    std::string_view message =
+        std::string_view(k.requestText).substr(static_cast<size_t>(k.commaPos));
     k.row = static_cast<int16_t>(row);
     Locate(kit, row, 1);
     kit.machine.screen.setCursorVisible(false);

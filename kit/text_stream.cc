@@ -1,5 +1,6 @@
 #include "kit/text_stream.hh"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/basic_number.hh"
@@ -26,9 +27,9 @@ void ScreenStream::locate(int row, int col) {
     col_ = screen_.cursorCol() - 1;
 }
 
-void ScreenStream::putChar(uint8_t ch) {
-    screen_.put(screen_.cursorRow(), col_ + 1, ch, MakeAttr(fg_, bg_));
-    ++col_;
+void ScreenStream::putRun(std::string_view text) {
+    screen_.putText(screen_.cursorRow(), col_ + 1, text, MakeAttr(fg_, bg_));
+    col_ += static_cast<int>(text.size());
     if (col_ >= Width)
         newLine();
     else
@@ -38,8 +39,12 @@ void ScreenStream::putChar(uint8_t ch) {
 void ScreenStream::print(std::string_view text) {
     if (static_cast<int>(text.size()) > Width - col_ && col_ != 0)
         newLine();
-    for (char c : text)
-        putChar(static_cast<uint8_t>(c));
+    // In runs that fill the row at most; a full row goes on on the next.
+    while (!text.empty()) {
+        size_t n = std::min(text.size(), static_cast<size_t>(Width - col_));
+        putRun(text.substr(0, n));
+        text.remove_prefix(n);
+    }
 }
 
 void ScreenStream::newLine() {
@@ -58,8 +63,8 @@ void ScreenStream::tab(int n) {
     int t = (n < 1 ? 0 : n - 1) % Width;
     if (t < col_)
         newLine();
-    while (col_ < t)
-        putChar(' ');
+    if (col_ < t)
+        putRun(Spaces(t - col_));
 }
 
 void ScreenStream::printNumber(double v) { print(NumberText(v) + " "); }
@@ -71,11 +76,11 @@ void PrinterStream::send(uint8_t byte) {
         throw DosError(status, "LPT1:");
 }
 
-void PrinterStream::sendRun(std::string_view bytes) {
+void PrinterStream::sendRun(std::string_view bytes, int printable) {
     size_t accepted = 0;
     int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                                     accepted);
-    col_ += PrintableCount(bytes.substr(0, accepted));
+    col_ += accepted == bytes.size() ? printable : PrintableCount(bytes.substr(0, accepted));
     if (status)
         throw DosError(status, "LPT1:");
 }
@@ -83,27 +88,32 @@ void PrinterStream::sendRun(std::string_view bytes) {
 void PrinterStream::print(std::string_view text) {
     if (width_ != NoBreak && static_cast<int>(text.size()) > width_ - col_ && col_ != 0)
         newLine();
-    // The text goes out in runs, each ending with the character that fills
-    // the line, after which the line ends by itself.
+    if (width_ == NoBreak || static_cast<int>(text.size()) < width_ - col_) {
+        sendRun(text, PrintableCount(text));
+        return;
+    }
+    // The text fills the line: it goes out in runs, each ending with the
+    // character that fills the line, after which the line ends by itself.
     while (!text.empty()) {
-        size_t n = text.size();
-        bool fills = false;
-        if (width_ != NoBreak) {
-            int room = width_ - col_;
-            for (n = 0; n < text.size() && !fills;)
-                fills = static_cast<uint8_t>(text[n++]) >= 32 && --room == 0;
-        }
-        sendRun(text.substr(0, n));
+        int room = width_ - col_, printable = 0;
+        size_t n = 0;
+        while (n < text.size() && printable < room)
+            printable += static_cast<uint8_t>(text[n++]) >= 32;
+        sendRun(text.substr(0, n), printable);
         text.remove_prefix(n);
-        if (fills)
+        if (printable == room)
             newLine();
     }
 }
 
 void PrinterStream::newLine() {
-    send(13);
-    col_ = 0;
-    send(10);
+    static constexpr uint8_t CrLf[] = {13, 10};
+    size_t accepted = 0;
+    int status = printer_.sendBlock(CrLf, 2, accepted);
+    if (accepted > 0)
+        col_ = 0;
+    if (status)
+        throw DosError(status, "LPT1:");
 }
 
 void PrinterStream::tab(int n) {
@@ -111,7 +121,7 @@ void PrinterStream::tab(int n) {
     if (t < col_)
         newLine();
     if (col_ < t)
-        sendRun(Spaces(t - col_));
+        sendRun(Spaces(t - col_), t - col_);
 }
 
 void PrinterStream::printNumber(double v) { print(NumberText(v) + " "); }

@@ -39,7 +39,8 @@ public:
     Screen& screen() { return screen_; }
 
 private:
-    void putChar(uint8_t ch);
+    // Characters that fit on the rest of the row; a full row ends the line.
+    void putRun(std::string_view text);
 
     Screen& screen_;
     int col_ = 0;
@@ -69,9 +70,10 @@ public:
     void send(uint8_t byte);
 
 private:
-    // Sends bytes that stay on the current line, as one block; the column
-    // counts the bytes the printer took, also when it refuses one.
-    void sendRun(std::string_view bytes);
+    // Sends bytes that stay on the current line as one block, `printable`
+    // of them of code 32 and above. The column counts the printable bytes
+    // the printer took, also when it refuses one.
+    void sendRun(std::string_view bytes, int printable);
 
     Printer& printer_;
     int width_ = 80;

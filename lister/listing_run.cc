@@ -34,8 +34,10 @@ struct Run {
 
     int width() const { return layout.lineWidth; }
 
-    void message(const std::string& text) {
-        kit.call.requestText = text;
+    // Shows `text` followed by `more`: built in place, since it happens for
+    // every line listed.
+    void message(std::string_view text, std::string_view more = {}) {
+        kit.call.requestText.assign(text).append(more);
         KitCallFunction(kit, kitfn::ShowMessage);
     }
 
@@ -271,7 +273,7 @@ void Run::ListProgramLines() {
         SourceLine line = SplitLineNumber(r.text);
         ctx.machine.screen.setCursorVisible(false);
         if (entry.beginningLine > line.lineNumberField) {
-            message("11, Reading Line No. " + line.lineNumberField);
+            message("11, Reading Line No. ", line.lineNumberField);
             if (r.atEnd)
                 return;
             continue;
@@ -280,7 +282,7 @@ void Run::ListProgramLines() {
             return;
         if (pageText.first != pageNo)
             pageText = {pageNo, "11, Printing Page No. " + NumberText(pageNo) + "    Line No. "};
-        message(pageText.second + line.lineNumberField);
+        message(pageText.second, line.lineNumberField);
         ctx.machine.display.present(false);
         if (IsRemarkLine(line)) {
             place = runplace::RemarkLine;

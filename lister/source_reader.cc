@@ -6,6 +6,7 @@ namespace {
 constexpr int EndOfFileMark = 26;
 
 bool AtEndByte(int b) { return b < 0 || b == EndOfFileMark; }
+bool EndsLine(char c) { return c == '\r' || c == '\n' || c == EndOfFileMark; }
 }  // namespace
 
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
@@ -15,23 +16,28 @@ SourceLineRead ReadSourceLine(InputFile& file) {
         throw DosError(dos::InputPastEnd);
     SourceLineRead r;
     for (;;) {
-        int b = file.get();
-        if (b < 0)
+        // The line's bytes as far as the file has them at hand, then on.
+        std::string_view ahead = file.ahead();
+        if (ahead.empty())
             break;
-        if (b == EndOfFileMark) {
+        size_t n = 0;
+        while (n < ahead.size() && !EndsLine(ahead[n]))
+            ++n;
+        r.text.append(ahead.substr(0, n));
+        if (n == ahead.size()) {
+            file.take(n);
+            continue;
+        }
+        char end = ahead[n];
+        file.take(n + 1);
+        if (end == EndOfFileMark) {
             // Nothing behind the mark counts: leave the file at its end.
             while (file.get() >= 0) {
             }
-            break;
+        } else if (end == '\r' && file.peek() == '\n') {
+            file.get();
         }
-        if (b == '\r') {
-            if (file.peek() == '\n')
-                file.get();
-            break;
-        }
-        if (b == '\n')
-            break;
-        r.text.push_back(static_cast<char>(b));
+        break;
     }
     r.atEnd = SourceAtEnd(file);
     return r;

@@ -1,5 +1,8 @@
 #include "lister/statement_layout.hh"
 
+#include <string.h>
+
+#include <algorithm>
 #include <cstdint>
 
 #include "kit/basic_number.hh"
@@ -12,9 +15,9 @@ void SetLineWidth(ListingLayout& l, int width) {
 
 void PrintStarLine(ListingLayout& l) {
     l.printer.tab(7);
-    std::string stars;
-    for (int i = 0; i < l.starCount; ++i)
-        stars += "* ";
+    std::string stars(2 * std::max(l.starCount, 0), ' ');
+    for (size_t i = 0; i < stars.size(); i += 2)
+        stars[i] = '*';
     l.printer.print(stars);
     l.printer.newLine();
 }
@@ -99,8 +102,10 @@ constexpr uint32_t Key3(std::string_view k) {
 }
 
 int Find(std::string_view text, std::string_view what) {
-    size_t at = text.find(what);
-    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+    // memmem rather than string_view::find, which stops at every byte that
+    // matches the first one (every blank, for " FOR ").
+    const void* at = memmem(text.data(), text.size(), what.data(), what.size());
+    return at ? static_cast<int>(static_cast<const char*>(at) - text.data()) + 1 : 0;
 }
 
 void StartOfLoop(ListingLayout& l, const Statement& s) {

@@ -70,6 +70,24 @@ public:
     virtual int get() = 0;
     // The next byte without taking it, or -1.
     virtual int peek() = 0;
+    // The bytes at hand from the current position on, without taking them;
+    // empty only at the end of the file. take(n) then takes the first n of
+    // them. A file read through a buffer offers the rest of its buffer, so
+    // that a reader can take a line at a time; the default offers one byte.
+    virtual std::string_view ahead() {
+        int b = peek();
+        if (b < 0)
+            return {};
+        aheadByte_ = static_cast<char>(b);
+        return {&aheadByte_, 1};
+    }
+    virtual void take(size_t n) {
+        while (n-- > 0)
+            get();
+    }
+
+private:
+    char aheadByte_ = 0;
 };
 
 // A file being written. Nothing is visible under the file's name until

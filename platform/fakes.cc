@@ -74,6 +74,8 @@ public:
     explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
     int get() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_++]) : -1; }
     int peek() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_]) : -1; }
+    std::string_view ahead() override { return std::string_view(bytes_).substr(pos_); }
+    void take(size_t n) override { pos_ += n; }
 
 private:
     std::string bytes_;

@@ -153,6 +153,12 @@ public:
     ~HostInputFile() override { ::close(fd_); }
     int get() override { return (pos_ < len_ || fill()) ? buf_[pos_++] : -1; }
     int peek() override { return (pos_ < len_ || fill()) ? buf_[pos_] : -1; }
+    std::string_view ahead() override {
+        if (pos_ == len_ && !fill())
+            return {};
+        return {reinterpret_cast<const char*>(buf_.data()) + pos_, len_ - pos_};
+    }
+    void take(size_t n) override { pos_ += n; }
 
 private:
     bool fill() {

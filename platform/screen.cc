@@ -9,6 +9,16 @@ void Screen::put(int row, int col, uint8_t ch, uint8_t attr) {
     ++generation_;
 }
 
+void Screen::putText(int row, int col, std::string_view text, uint8_t attr) {
+    if (row < 1 || row > Rows || col < 1 || col > Cols)
+        return;
+    size_t n = std::min(text.size(), static_cast<size_t>(Cols - col + 1));
+    Cell* cell = &cells_[index(row, col)];
+    for (size_t i = 0; i < n; ++i)
+        cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+    ++generation_;
+}
+
 void Screen::clear(uint8_t attr) {
     cells_.fill(Cell{' ', attr});
     ++generation_;

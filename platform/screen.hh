@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // PC text attribute byte: bits 0-3 foreground, 4-6 background, 7 blink.
 // Foregrounds 16-31 are the blinking forms of 0-15.
@@ -31,6 +32,9 @@ public:
 
     const Cell& at(int row, int col) const { return cells_[index(row, col)]; }
     void put(int row, int col, uint8_t ch, uint8_t attr);
+    // Puts characters one after the other from a position on; those that
+    // would fall beyond column 80 are dropped.
+    void putText(int row, int col, std::string_view text, uint8_t attr);
     void clear(uint8_t attr = NormalAttr);
     // Moves rows top+1..bottom up by one and blanks row bottom.
     void scrollUp(int top, int bottom, uint8_t attr = NormalAttr);

@@ -161,6 +161,8 @@ TEST(BasicNumber, ReadsNumbersAsFieldEntryDoes) {
         {"&O17", 15, false},   {"&17", 15, false},    {"12%", 12, false},
         {"abc", 0, false},     {"", 0, false},        {"1.5.5", 1.5, false},
         {"&H10000", 0, true},  {"1E39", 0, true},     {"5,2", 5, false},
+        {"+7", 7, false},      {"16777217", 16777216, false},
+        {"123456789012345678901", 1.23456789e20, false},
     };
     for (auto& c : cases) {
         NumberReading r = ReadNumber(c.text);
