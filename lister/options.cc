@@ -96,9 +96,10 @@ private:
     size_t pos_ = 0;
 };
 
-bool ReadsBackAs(const std::string& written, const std::string& text) {
-    // Each value is tried as the last of the line, the hardest place.
-    StringInput in(written + "\r\n\x1a");
+// Whether `written` reads back as `text` in its place on the line: followed
+// by a comma, or by the line end when it is the ninth value.
+bool ReadsBackAs(const std::string& written, const std::string& text, bool last) {
+    StringInput in(written + (last ? "\r\n\x1a" : ","));
     std::string value;
     return ReadValue(in, value) && value == text;
 }
@@ -110,7 +111,8 @@ bool AllBlank(const std::string& text) {
 // The text as it goes into the file: plain when it reads back so, in
 // double quotes when it needs them.
 std::string FileForm(int optionNo, const std::string& text) {
-    if (ReadsBackAs(text, text) || (optionNo == 1 && !text.empty() && AllBlank(text)))
+    if (ReadsBackAs(text, text, optionNo == 9) ||
+        (optionNo == 1 && !text.empty() && AllBlank(text)))
         return text;
     return '"' + text + '"';
 }
@@ -152,7 +154,7 @@ std::string ReadOptionsFromDrives(Drives& drives, ListerOptions& options) {
 }
 
 bool StorableOptionText(int optionNo, const std::string& text) {
-    return ReadsBackAs(FileForm(optionNo, text), text) ||
+    return ReadsBackAs(FileForm(optionNo, text), text, optionNo == 9) ||
            (optionNo == 1 && !text.empty() && AllBlank(text));
 }
 

@@ -142,6 +142,10 @@ TEST(OptionsFile, SavedBytes) {
     auto blank = Standard;
     blank[0] = " ";
     EXPECT_EQ(OptionsFileBytes(Options(blank)), " ,1,65529,OFF,80,132,3,2,027015\r\n\x1a");
+    // Read back it is empty, which needs no quotes either; only a last value does.
+    auto empty = Standard;
+    empty[0] = empty[3] = empty[8] = "";
+    EXPECT_EQ(OptionsFileBytes(Options(empty)), ",1,65529,,80,132,3,2,\"\"\r\n\x1a");
 }
 
 // Whatever the editor lets through must come back the same from the file.
@@ -149,7 +153,7 @@ TEST(OptionsFile, SavedOptionsReadBackUnchanged) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {".BAS", "027015"},  {".B,S", "027015"}, {".BAS", "027,015"}, {",", ","},
         {".BAS", "   "},     {".BAS", " 027015"}, {"A\"B", "0\"27"},   {" .S", "027015   "},
-        {".BAS", ""},
+        {".BAS", ""},        {"", "027015"},
     };
     for (const auto& [extension, sequence] : cases) {
         auto texts = Standard;
