@@ -114,6 +114,8 @@ Step PrintQuestion(Kit& kit) {
 void PrintTheLetter(Kit& kit) {
     ClearFrom(kit, 7);
     Message(kit, "11,Printing Letter");
+    // Printing can take a while; the notice is to be seen meanwhile.
+    kit.machine.display.present(true);
     std::string date = LetterDate(kit.machine.clock.date());
     PrinterStream printer(kit.machine.printer);
     PrintLetter(printer, LetterLines(kit.call.formValue, date, kit.call.formFeed));

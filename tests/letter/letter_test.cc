@@ -394,6 +394,29 @@ TEST(LetterEnd, TheLetterIsDeliveredBeforeTheListerStarts) {
     }
 }
 
+// Row 11 as the user last saw it.
+struct ViewDisplay : Display {
+    Screen& screen;
+    std::string row11;
+    explicit ViewDisplay(Screen& s) : screen(s) {}
+    void present(bool) override { row11 = screen.rowText(11); }
+};
+
+TEST(LetterEnd, ThePrintingNoticeIsInViewWhileTheLetterGoesOut) {
+    FakeMachine fm;
+    ViewDisplay view(fm.screen);
+    HoldingPrinter printer;
+    std::string seen;
+    printer.deliver = [&] { seen = view.row11; };
+    Machine machine{fm.screen, fm.keyboard, view,       fm.tone,   printer,
+                    fm.drives, fm.clock,    fm.sleeper, fm.chainer};
+    fm.chainer.available = {"qrvlist"};
+    FillForm(fm, {"Jane Doe", "12 Elm Street", "Apt 3", ""});
+    fm.keyboard.type("y\r");
+    EXPECT_EQ(RunProgram(machine), "chained qrvlist");
+    EXPECT_EQ(seen.find("Printing Letter"), Centred("Printing Letter").find('P')) << seen;
+}
+
 TEST(LetterDate, FromTheSystemDate) {
     EXPECT_EQ(LetterDate("03-05-1983"), "March 05, 1983");
     EXPECT_EQ(LetterDate("01-31-2026"), "January 31, 2026");
