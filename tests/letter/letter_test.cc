@@ -222,6 +222,21 @@ TEST_F(Letter, StoredValuesShowRightAlignedInTheForm) {
     EXPECT_EQ(row(23), "Address Line 2 [" + std::string(30, '.') + "]");
 }
 
+TEST_F(Letter, HelpAndFunctionKeysAskTheSameFieldAgain) {
+    const char* labels[] = {"Name Line", "Address Line 1", "Address Line 2", "Address Line 3"};
+    for (int field = 1; field <= 4; ++field) {
+        SCOPED_TRACE(labels[field - 1]);
+        script = {};
+        keys().type("\r");
+        for (int before = 1; before < field; ++before)
+            keys().type("x\r");
+        keys().type("?").press(keys::F(1));
+        EXPECT_EQ(run(), "waiting");
+        EXPECT_EQ(row(23), std::string(labels[field - 1]) + " [" + std::string(30, '.') + "]");
+        EXPECT_EQ(row(8 + field), FormRow(field, labels[field - 1], Placeholder));
+    }
+}
+
 TEST_F(Letter, BackingUpThroughTheFields) {
     // Up at Address Line 2 goes to Address Line 1, asked afresh; the old
     // value stays in the form until it is stored again.
