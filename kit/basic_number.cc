@@ -16,6 +16,10 @@ std::string NumberText(double v) {
     double a = std::fabs(static_cast<double>(f));
     if (a == 0)
         return " 0";
+    // Whole numbers below 10^7 are their digits; page and line numbers go
+    // this way, without the cost of formatting a floating-point value.
+    if (a < 1e7 && a == std::floor(a))
+        return sign + std::to_string(static_cast<long>(a));
     char buf[64];
     if (a >= 1e7 || a < 1e-7) {
         // Scientific: up to 7 significant digits, as 1.234567E+08.

@@ -1,12 +1,30 @@
 #include "lister/source_reader.hh"
 
+#include <algorithm>
+
 #include "platform/dos_error.hh"
 
 namespace {
 constexpr int EndOfFileMark = 26;
 
 bool AtEndByte(int b) { return b < 0 || b == EndOfFileMark; }
-bool EndsLine(char c) { return c == '\r' || c == '\n' || c == EndOfFileMark; }
+
+// The first CR, LF or end-of-file mark in `bytes`, or its size when there is
+// none. Each is looked for with find (memchr, many bytes at a time), in
+// slices, so that a kind of line end the file does not use is not searched
+// for through the whole of `bytes` on every line.
+size_t LineEnd(std::string_view bytes) {
+    constexpr size_t Slice = 512;
+    for (size_t from = 0; from < bytes.size(); from += Slice) {
+        std::string_view slice = bytes.substr(from, Slice);
+        size_t end = slice.size();
+        for (char mark : {'\n', '\r', static_cast<char>(EndOfFileMark)})
+            end = std::min(end, slice.substr(0, end).find(mark));
+        if (end < slice.size())
+            return from + end;
+    }
+    return bytes.size();
+}
 }  // namespace
 
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
@@ -20,9 +38,7 @@ SourceLineRead ReadSourceLine(InputFile& file) {
         std::string_view ahead = file.ahead();
         if (ahead.empty())
             break;
-        size_t n = 0;
-        while (n < ahead.size() && !EndsLine(ahead[n]))
-            ++n;
+        size_t n = LineEnd(ahead);
         r.text.append(ahead.substr(0, n));
         if (n == ahead.size()) {
             file.take(n);
@@ -49,13 +65,13 @@ SourceLine SplitLineNumber(std::string_view line) {
         ++d;
     SourceLine s;
     std::string_view digits = line.substr(0, d < 5 ? d : 5);
-    s.lineNumberField = std::string(5 - digits.size(), ' ') + std::string(digits);
+    s.lineNumberField.assign(5 - digits.size(), ' ').append(digits);
     size_t p = d;
     while (p < line.size() && line[p] == ' ')
         ++p;
-    s.lineText = std::string(line.substr(p));
-    s.keywordPrefix = s.lineText.substr(0, 3);
-    s.firstChar = s.lineText.substr(0, 1);
+    s.lineText.assign(line.substr(p));
+    s.keywordPrefix.assign(s.lineText, 0, 3);
+    s.firstChar.assign(s.lineText, 0, 1);
     return s;
 }
 
@@ -131,14 +147,16 @@ Statement NextStatement(StatementCutter& cutter) {
     int p = cutter.nextStart;
     int c = FindOutsideLiterals(text, p, ':', cutter.table);
     Statement s;
-    std::string piece = c == 0 ? text.substr(std::min<size_t>(p - 1, text.size()))
-                               : text.substr(p - 1, c - p);
+    std::string_view piece = std::string_view(text).substr(std::min<size_t>(p - 1, text.size()));
+    if (c != 0)
+        piece = piece.substr(0, c - p);
     if (p == 1) {
         s.lineNumberField = cutter.line.lineNumberField;
-        s.statementText = std::move(piece);
+        s.statementText.assign(piece);
     } else {
         s.lineNumberField = " ";
-        s.statementText = "  :" + piece;
+        s.statementText.reserve(3 + piece.size());
+        s.statementText.assign("  :").append(piece);
     }
     if (c == 0) {
         s.isLast = true;

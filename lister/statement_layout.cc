@@ -1,9 +1,8 @@
 #include "lister/statement_layout.hh"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "kit/basic_number.hh"
 
@@ -101,11 +100,16 @@ constexpr uint32_t Key3(std::string_view k) {
                                uint8_t(k[2]);
 }
 
-int Find(std::string_view text, std::string_view what) {
-    // memmem rather than string_view::find, which stops at every byte that
-    // matches the first one (every blank, for " FOR ").
-    const void* at = memmem(text.data(), text.size(), what.data(), what.size());
-    return at ? static_cast<int>(static_cast<const char*>(at) - text.data()) + 1 : 0;
+// A word looked for in every statement, with its search table built once.
+struct Word {
+    explicit Word(std::string_view w) : searcher(w.begin(), w.end()) {}
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher;
+};
+
+// Where `word` first occurs in `text`, counted from 1; 0 when it does not.
+int Find(std::string_view text, const Word& word) {
+    auto at = std::search(text.begin(), text.end(), word.searcher);
+    return at == text.end() ? 0 : static_cast<int>(at - text.begin()) + 1;
 }
 
 void StartOfLoop(ListingLayout& l, const Statement& s) {
@@ -115,9 +119,10 @@ void StartOfLoop(ListingLayout& l, const Statement& s) {
         l.indent += l.indentPerLevel;
         return;
     }
-    int f = Find(text, " FOR "), w = Find(text, " WHILE ");
+    static const Word For(" FOR "), While(" WHILE "), Open("OPEN ");
+    int f = Find(text, For), w = Find(text, While);
     if (f != 0) {
-        int open = Find(text, "OPEN ");
+        int open = Find(text, Open);
         if (open >= 1 && open <= 9)
             f = 0;
     }

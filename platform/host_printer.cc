@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/dos_error.hh"
@@ -76,18 +77,19 @@ public:
         while (accepted < count) {
             // A byte that finds the buffer full pushes it out first; when
             // that fails, this byte is the one refused.
-            if (buf_.size() >= BufferBytes)
+            if (used_ == BufferBytes)
                 if (int s = drain())
                     return s;
-            size_t n = std::min(count - accepted, BufferBytes - buf_.size());
-            buf_.append(reinterpret_cast<const char*>(bytes) + accepted, n);
+            size_t n = std::min(count - accepted, BufferBytes - used_);
+            std::memcpy(buf_.get() + used_, bytes + accepted, n);
+            used_ += n;
             accepted += n;
         }
         return 0;
     }
 
     void flush() override {
-        if (!closed_ && !buf_.empty())
+        if (!closed_ && used_ > 0)
             if (int s = drain())
                 pending_ = s;
     }
@@ -95,10 +97,10 @@ public:
     void close() override {
         if (closed_)
             return;
-        int status = buf_.empty() ? 0 : drain();
-        size_t lost = buf_.size();
+        int status = used_ == 0 ? 0 : drain();
+        size_t lost = used_;
         closed_ = true;
-        buf_.clear();
+        used_ = 0;
         if (ownsFd_ && fd_ >= 0)
             ::close(fd_);
         std::string problem;
@@ -125,7 +127,7 @@ private:
         }
         size_t done = 0;
         int status = 0;
-        while (done < buf_.size()) {
+        while (done < used_) {
             pollfd p{fd_, POLLOUT, 0};
             int r = ::poll(&p, 1, timeoutMs_);
             if (r < 0 && errno == EINTR)
@@ -134,7 +136,7 @@ private:
                 status = dos::DeviceTimeout;
                 break;
             }
-            ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
+            ssize_t w = ::write(fd_, buf_.get() + done, used_ - done);
             if (w > 0) {
                 done += static_cast<size_t>(w);
             } else if (w < 0 && errno != EINTR && errno != EAGAIN) {
@@ -142,7 +144,8 @@ private:
                 break;
             }
         }
-        buf_.erase(0, done);
+        std::memmove(buf_.get(), buf_.get() + done, used_ - done);
+        used_ -= done;
         return status;
     }
 
@@ -168,7 +171,8 @@ private:
     std::string what_;
     int timeoutMs_;
     std::string createPath_;
-    std::string buf_;
+    std::unique_ptr<uint8_t[]> buf_ = std::make_unique<uint8_t[]>(BufferBytes);
+    size_t used_ = 0;
     int pending_ = 0;
     bool closed_ = false;
 };

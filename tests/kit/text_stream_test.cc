@@ -148,6 +148,7 @@ TEST(BasicNumber, NumberTextLikeStr) {
     struct { double v; const char* text; } cases[] = {
         {5, " 5"}, {-7, "-7"}, {0, " 0"}, {2.5, " 2.5"}, {0.25, " .25"},
         {301, " 301"}, {65529, " 65529"}, {1e8, " 1E+08"}, {-1.5e-9, "-1.5E-09"},
+        {9999999, " 9999999"}, {1e7, " 1E+07"}, {-1234.5, "-1234.5"},
     };
     for (auto& c : cases)
         EXPECT_EQ(NumberText(c.v), c.text) << c.v;

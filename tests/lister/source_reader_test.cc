@@ -44,6 +44,8 @@ TEST(ReadSourceLine, LineEndsAndTheEndOfFileMark) {
         {"10 \x9a\t\xff\r\n", {"10 \x9a\t\xff|"}},
         {"", {}},
         {"\x1a", {}},
+        {std::string(600, 'a') + "\rb\n", {std::string(600, 'a'), "b|"}},
+        {std::string(511, 'a') + "\x1a\n", {std::string(511, 'a') + "|"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadAll(c.bytes), c.lines) << "bytes: " << c.bytes;
