@@ -57,8 +57,9 @@ public:
     }
     // Pushes everything accepted so far to the target.
     virtual void flush() = 0;
-    // Finishes the output for good (a PDF is written out): called once, when
-    // the program ends by any way or chains to another.
+    // Finishes the output for good (a PDF is written out): called when the
+    // program ends by any way or chains to another, and by a program that
+    // must know its printout arrived; later calls do nothing.
     virtual void close() { flush(); }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/dos_error.hh"
 #include "platform/host_chainer.hh"
@@ -16,8 +17,12 @@
 
 struct HostDevices::Impl {
     explicit Impl(const HostConfig& config)
-        : drives(config.driveFolders), printer(OpenHostPrinter(config.printerTarget, config.paper)),
+        : drives(config.driveFolders),
+          printer(OpenHostPrinter(config.printerTarget, config.paper, 5,
+                                  [this](const std::string& text) { notices.push_back(text); })),
           sleeper(config.pauseScale), chainer(config.driveFolders, ExecutableDir(), config.passOn) {}
+    // What the printer has to tell the user waits until the screen is gone.
+    std::vector<std::string> notices;
     HostDrives drives;
     std::unique_ptr<Printer> printer;
     HostClock clock;
@@ -46,6 +51,9 @@ void HostDevices::shutdown() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name, e.what());
     }
+    for (const std::string& text : impl_->notices)
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    impl_->notices.clear();
 }
 
 namespace {

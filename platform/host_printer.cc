@@ -259,14 +259,19 @@ bool EndsWithPdf(const std::string& s) {
 }  // namespace
 
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
-                                         double timeoutSeconds) {
+                                         double timeoutSeconds,
+                                         std::function<void(const std::string&)> notice) {
     // A reader that goes away must become a device fault, not kill us.
     signal(SIGPIPE, SIG_IGN);
     if (target == "-")
         return std::make_unique<StreamPrinter>(1, false, 0, "standard output", timeoutSeconds);
     if (!target.empty() && target[0] == '|')
         return OpenCommand(target.substr(1), timeoutSeconds);
-    if (EndsWithPdf(target))
-        return OpenPdfPrinter(target, paper);
+    if (EndsWithPdf(target)) {
+        PdfOptions options;
+        options.paper = paper;
+        options.notice = std::move(notice);
+        return OpenPdfPrinter(target, options);
+    }
     return OpenFile(target, timeoutSeconds);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,8 @@ int PrinterStatusFromErrno(int err);
 // host devices call on every way a program ends.
 // Throws std::runtime_error with a plain message when the target cannot be
 // opened. close() throws std::runtime_error when bytes could not be
-// delivered or the command failed.
+// delivered or the command failed. `notice` is told what a user should know
+// about the output (such as the name a PDF went to); empty: standard error.
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
-                                         double timeoutSeconds = 5);
+                                         double timeoutSeconds = 5,
+                                         std::function<void(const std::string&)> notice = {});
