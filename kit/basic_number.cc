@@ -123,7 +123,7 @@ NumberReading ReadNumber(std::string_view text) {
         digits += c;
         in.take();
     }
-    bool point = false, any = false;
+    bool point = false, any = false, exponent = false;
     for (;;) {
         c = in.peek();
         if (c >= '0' && c <= '9') {
@@ -152,14 +152,16 @@ NumberReading ReadNumber(std::string_view text) {
             expDigits = true;
             in.take();
         }
-        if (expDigits)
+        if (expDigits) {
             digits += exp;
+            exponent = true;
+        }
         else if (exp.size() == 1)
             in.pos = save + 1;  // "1E" reads as 1; the E is used up
     }
     if (!any)
         return {0, false};
-    double v = point || digits.find('E') != std::string::npos || digits.size() > 15
+    double v = point || exponent || digits.size() > 15
                    ? std::strtod(digits.c_str(), nullptr)
                    : WholeNumber(digits);
     if (!std::isfinite(v) || std::fabs(v) > FLT_MAX)

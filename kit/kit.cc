@@ -118,7 +118,7 @@ void SplitFirst(Kit& kit) {
     if (comma == std::string::npos)
         kitimpl::ProgrammingError("no comma in request text \"" + k.requestText + "\"");
     k.commaPos = static_cast<int16_t>(comma + 1);
-    k.firstField = k.requestText.substr(0, comma);
+    k.firstField.assign(k.requestText, 0, comma);
 }
 
 void SplitNext(Kit& kit) {

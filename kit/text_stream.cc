@@ -7,12 +7,14 @@
 #include "platform/dos_error.hh"
 
 namespace {
-// Characters of code 32 and above, the ones that move the column.
+bool IsControl(char c) { return static_cast<uint8_t>(c) < 32; }
+
+// Characters of code 32 and above, the ones that move the column. Texts
+// rarely hold control codes, so the count starts at the first of them.
 int PrintableCount(std::string_view bytes) {
-    int n = 0;
-    for (char c : bytes)
-        n += static_cast<uint8_t>(c) >= 32;
-    return n;
+    auto first = std::find_if(bytes.begin(), bytes.end(), IsControl);
+    auto controls = std::count_if(first, bytes.end(), IsControl);
+    return static_cast<int>(bytes.size() - controls);
 }
 
 // `n` spaces, n below 256.

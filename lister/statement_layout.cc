@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 
 #include "kit/basic_number.hh"
 
@@ -100,16 +99,19 @@ constexpr uint32_t Key3(std::string_view k) {
                                uint8_t(k[2]);
 }
 
-// A word looked for in every statement, with its search table built once.
-struct Word {
-    explicit Word(std::string_view w) : searcher(w.begin(), w.end()) {}
-    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> searcher;
-};
+int Find(std::string_view text, std::string_view what) {
+    size_t at = text.find(what);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
 
-// Where `word` first occurs in `text`, counted from 1; 0 when it does not.
-int Find(std::string_view text, const Word& word) {
-    auto at = std::search(text.begin(), text.end(), word.searcher);
-    return at == text.end() ? 0 : static_cast<int>(at - text.begin()) + 1;
+// Find(text, " " + word), looked for by the word's first letter (memchr),
+// which is much rarer in a statement than the blank in front of it.
+int FindAfterBlank(std::string_view text, std::string_view word) {
+    for (size_t at = text.find(word[0], 1); at != std::string_view::npos;
+         at = text.find(word[0], at + 1))
+        if (text[at - 1] == ' ' && text.substr(at, word.size()) == word)
+            return static_cast<int>(at);
+    return 0;
 }
 
 void StartOfLoop(ListingLayout& l, const Statement& s) {
@@ -119,10 +121,9 @@ void StartOfLoop(ListingLayout& l, const Statement& s) {
         l.indent += l.indentPerLevel;
         return;
     }
-    static const Word For(" FOR "), While(" WHILE "), Open("OPEN ");
-    int f = Find(text, For), w = Find(text, While);
+    int f = FindAfterBlank(text, "FOR "), w = FindAfterBlank(text, "WHILE ");
     if (f != 0) {
-        int open = Find(text, Open);
+        int open = Find(text, "OPEN ");
         if (open >= 1 && open <= 9)
             f = 0;
     }
