@@ -7,6 +7,13 @@
 #include <cstdlib>
 
 long RoundHalfAway(double v) {
+    // Most values are whole already (a row, a function number): those need
+    // neither rounding nor the floor calls.
+    if (v > -1e9 && v < 1e9) {
+        long whole = static_cast<long>(v);
+        if (whole == v)
+            return whole;
+    }
     return static_cast<long>(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
 }
 

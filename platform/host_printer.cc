@@ -74,6 +74,12 @@ public:
             pending_ = 0;
             return s;
         }
+        if (count <= BufferBytes - used_) {  // the usual case: room for all of it
+            std::memcpy(buf_.get() + used_, bytes, count);
+            used_ += count;
+            accepted = count;
+            return 0;
+        }
         while (accepted < count) {
             // A byte that finds the buffer full pushes it out first; when
             // that fails, this byte is the one refused.
