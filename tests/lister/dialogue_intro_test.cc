@@ -50,8 +50,9 @@ TEST_F(IntroTest, BranchesOnTheReply) {
             m.keyboard.press(k);
         std::string result = Run([&] { return Intro(fresh); });
         EXPECT_EQ(result, c.result) << "key " << int(c.keys[0].ch) << "/" << int(c.keys[0].scan);
-        if (c.result == "exit 0")
+        if (c.result == "exit 0") {
             EXPECT_NE(m.screen.rowText(11).find("   End Program   "), std::string::npos);
+        }
     }
 }
 
@@ -89,8 +90,9 @@ TEST_F(IntroTest, LetterProgramStart) {
         std::string result = Run([&] { return StartLetterProgram(fresh); });
         EXPECT_EQ(result.substr(0, c.outcome.size()), c.outcome);
         EXPECT_EQ(chain.attempts, c.attempts);
-        if (c.outcome != "exit")
+        if (c.outcome != "exit") {
             EXPECT_EQ(Trim(m.screen.rowText(24)), c.message) << c.outcome;
+        }
     }
 }
 

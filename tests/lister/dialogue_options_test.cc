@@ -211,8 +211,9 @@ TEST_F(OptionsTest, SaveQuestion) {
         EXPECT_EQ(fake.drives.get("C:QRVOPT"),
                   c.saved ? ".Q,1,65529,OFF,80,132,3,2,027015\r\n\x1a" : StandardOptions)
             << c.keys;
-        if (c.result == "waiting")
+        if (c.result == "waiting") {
             EXPECT_EQ(Row(23), NumberPrompt);
+        }
     }
 }
 

@@ -47,8 +47,9 @@ TEST_F(SelectionTest, DrivePrompt) {
         EXPECT_EQ(Run([&] { return DriveSelect(ctx); }), c.result) << c.keys;
         EXPECT_EQ(ctx.drive, c.drive) << c.keys;
         EXPECT_EQ(sleeper.seen, c.messages) << c.keys;
-        if (c.drive != "-")
+        if (c.drive != "-") {
             EXPECT_EQ(ctx.programNo, 1);
+        }
     }
     EXPECT_EQ(Row(7), "");  // rows cleared on the way back to the options
 }

@@ -149,8 +149,9 @@ TEST(ListingRun, CondensedSequence) {
         t.putAndSelect("statements", "statements");
         EXPECT_EQ(t.run(), c.status) << c.sequence;
         EXPECT_EQ(t.fake.printer.bytes.substr(0, c.start.size()), c.start) << c.sequence;
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_NE(t.screenText().find("ERR=  5   ERL=  200"), std::string::npos);
+        }
     }
     Listing wide;
     wide.ctx.options.condensedPrint = "ON";
@@ -237,8 +238,9 @@ TEST(ListingRun, TitleScan) {
         std::string title = t.fake.printer.bytes.substr(0, t.fake.printer.bytes.find("10:20:30"));
         for (const std::string& line : c.lines)
             EXPECT_NE(t.fake.printer.bytes.find(line), std::string::npos) << c.source << line << "\n" << t.fake.printer.bytes;
-        if (c.lines.empty())
+        if (c.lines.empty()) {
             EXPECT_EQ(title.find("LATE"), std::string::npos);
+        }
         EXPECT_EQ(t.fake.printer.bytes.find("Program Exit") != std::string::npos,
                   c.source.find("END") != std::string::npos);
     }

@@ -82,7 +82,7 @@ TEST(OptionsFile, IntegerCopies) {
     struct Case {
         std::string five, six, seven, eight;
         int error;
-        int16_t a, b, c, d;
+        int16_t a = 0, b = 0, c = 0, d = 0;
     };
     const std::vector<Case> cases = {
         {"80", "132", "3", "2", 0, 80, 132, 3, 2},
@@ -131,8 +131,9 @@ TEST(OptionsFile, DriveSearchStartsAtA) {
             drives.put(f, ".BAS,1,65529,OFF,80,132,3,2," + f.substr(0, 1) + "\r\n");
         ListerOptions o;
         EXPECT_EQ(ReadOptionsFromDrives(drives, o), c.drive);
-        if (!c.drive.empty())
+        if (!c.drive.empty()) {
             EXPECT_EQ(o.condensedSequence, c.drive.substr(0, 1));
+        }
     }
 }
 
