@@ -75,11 +75,17 @@ struct Run {
         source = DecodeIfTokenized(ctx.machine.drives.openRead(ctx.drive + fileName));
     }
 
-    SourceLineRead readLine(int at) {
+    // The line being listed and its statement, in storage that serves
+    // again for every line.
+    SourceLineRead lineRead;
+    SourceLine sourceLine;
+    Statement statement;
+
+    const SourceLineRead& readLine(int at) {
         place = at;
-        SourceLineRead r = ReadSourceLine(*source);
-        sourceAtEnd = r.atEnd;
-        return r;
+        ReadSourceLine(*source, lineRead);
+        sourceAtEnd = lineRead.atEnd;
+        return lineRead;
     }
 
     void PrinterSetUp();
@@ -172,7 +178,7 @@ void Run::PrintTitleBlock() {
     bool hasExit = false;
     bool more = !SourceAtEnd(*source);
     while (more) {
-        SourceLineRead r = readLine(runplace::TitleScan);
+        const SourceLineRead& r = readLine(runplace::TitleScan);
         more = !r.atEnd;
         if (r.text.empty())
             continue;
@@ -249,9 +255,9 @@ void Run::PrintCodeLine(const SourceLine& line) {
     StatementCutter cutter(line);
     for (;;) {
         place = runplace::Statement;
-        Statement s = NextStatement(cutter);
-        PrintStatement(layout, s);
-        if (s.isLast)
+        NextStatement(cutter, statement);
+        PrintStatement(layout, statement);
+        if (statement.isLast)
             return;
         if (layout.lineCount >= PageLines)
             PageBreak();
@@ -264,13 +270,14 @@ void Run::ListProgramLines() {
         return;
     for (;;) {
         checkForStop();
-        SourceLineRead r = readLine(runplace::ReadSource);
+        const SourceLineRead& r = readLine(runplace::ReadSource);
         if (r.text.empty()) {
             if (r.atEnd)
                 return;
             continue;
         }
-        SourceLine line = SplitLineNumber(r.text);
+        SplitLineNumber(r.text, sourceLine);
+        const SourceLine& line = sourceLine;
         ctx.machine.screen.setCursorVisible(false);
         if (entry.beginningLine > line.lineNumberField) {
             message("11, Reading Line No. ", line.lineNumberField);

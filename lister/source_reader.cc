@@ -30,9 +30,15 @@ size_t LineEnd(std::string_view bytes) {
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
 
 SourceLineRead ReadSourceLine(InputFile& file) {
+    SourceLineRead r;
+    ReadSourceLine(file, r);
+    return r;
+}
+
+void ReadSourceLine(InputFile& file, SourceLineRead& r) {
     if (SourceAtEnd(file))
         throw DosError(dos::InputPastEnd);
-    SourceLineRead r;
+    r.text.clear();
     for (;;) {
         // The line's bytes as far as the file has them at hand, then on.
         std::string_view ahead = file.ahead();
@@ -56,14 +62,18 @@ SourceLineRead ReadSourceLine(InputFile& file) {
         break;
     }
     r.atEnd = SourceAtEnd(file);
-    return r;
 }
 
 SourceLine SplitLineNumber(std::string_view line) {
+    SourceLine s;
+    SplitLineNumber(line, s);
+    return s;
+}
+
+void SplitLineNumber(std::string_view line, SourceLine& s) {
     size_t d = 0;
     while (d < line.size() && line[d] >= '0' && line[d] <= '9')
         ++d;
-    SourceLine s;
     std::string_view digits = line.substr(0, d < 5 ? d : 5);
     s.lineNumberField.assign(5 - digits.size(), ' ').append(digits);
     size_t p = d;
@@ -72,7 +82,6 @@ SourceLine SplitLineNumber(std::string_view line) {
     s.lineText.assign(line.substr(p));
     s.keywordPrefix.assign(s.lineText, 0, 3);
     s.firstChar.assign(s.lineText, 0, 1);
-    return s;
 }
 
 bool IsRemarkLine(const SourceLine& line) {
@@ -143,10 +152,17 @@ void SplitTrailingRemark(Statement& s) {
 }
 
 Statement NextStatement(StatementCutter& cutter) {
+    Statement s;
+    NextStatement(cutter, s);
+    return s;
+}
+
+void NextStatement(StatementCutter& cutter, Statement& s) {
     const std::string& text = cutter.line.lineText;
     int p = cutter.nextStart;
     int c = FindOutsideLiterals(text, p, ':', cutter.table);
-    Statement s;
+    s.trailingRemark.clear();
+    s.isLast = false;
     std::string_view piece = std::string_view(text).substr(std::min<size_t>(p - 1, text.size()));
     if (c != 0)
         piece = piece.substr(0, c - p);
@@ -166,5 +182,4 @@ Statement NextStatement(StatementCutter& cutter) {
         cutter.nextStart = c + 1;
     }
     s.keywordPrefix = StatementKeywordPrefix(s.statementText);
-    return s;
 }

@@ -17,6 +17,9 @@ struct SourceLineRead {
 // A line ends at CR, LF or CR LF; byte 26 ends the file. A line of any
 // length is read whole. Reading when nothing is left is DosError 62.
 SourceLineRead ReadSourceLine(InputFile& file);
+// The same into `into`, whose storage serves again: a listing reads all its
+// lines through one.
+void ReadSourceLine(InputFile& file, SourceLineRead& into);
 // True when the file holds nothing (before the end-of-file mark) any more.
 bool SourceAtEnd(InputFile& file);
 
@@ -30,6 +33,7 @@ struct SourceLine {
 // For a line that does not start with a digit the field is five spaces;
 // a line of digits alone has an empty line text.
 SourceLine SplitLineNumber(std::string_view line);
+void SplitLineNumber(std::string_view line, SourceLine& into);
 // REM (so also REMARK=1) or an apostrophe in front.
 bool IsRemarkLine(const SourceLine& line);
 
@@ -66,6 +70,7 @@ struct StatementCutter {
 };
 
 Statement NextStatement(StatementCutter& cutter);
+void NextStatement(StatementCutter& cutter, Statement& into);
 // Splits an apostrophe remark off a line's last statement; the character
 // in front of the apostrophe is dropped.
 void SplitTrailingRemark(Statement& statement);
