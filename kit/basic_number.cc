@@ -112,6 +112,11 @@ NumberReading ReadRadix(Cursor& in, int radix) {
 }  // namespace
 
 NumberReading ReadNumber(std::string_view text) {
+    // A field of digits alone, such as the row of a progress message shown
+    // for every line listed, is its value as it stands.
+    if (!text.empty() && text.size() <= 15 &&
+        text.find_first_not_of("0123456789") == std::string_view::npos)
+        return {static_cast<double>(static_cast<float>(WholeNumber(text))), false};
     Cursor in{text};
     if (in.peek() == '&') {
         in.take();

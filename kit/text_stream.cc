@@ -1,27 +1,43 @@
 #include "kit/text_stream.hh"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "kit/basic_number.hh"
 #include "platform/dos_error.hh"
 
 namespace {
-bool IsControl(char c) { return static_cast<uint8_t>(c) < 32; }
-
 // Characters of code 32 and above, the ones that move the column. Texts
-// rarely hold control codes, so the count starts at the first of them.
+// rarely hold control codes, so bytes are looked at eight at a time: after
+// adding 0x60 to its low seven bits, a byte's top bit is set exactly when it
+// is 32 or above (no carry reaches the next byte).
 int PrintableCount(std::string_view bytes) {
-    auto first = std::find_if(bytes.begin(), bytes.end(), IsControl);
-    auto controls = std::count_if(first, bytes.end(), IsControl);
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7F, Add = 0x6060606060606060,
+                       Top = 0x8080808080808080;
+    size_t controls = 0, i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        uint64_t printable = (((w & Low7) + Add) | w) & Top;
+        if (printable != Top)
+            controls += static_cast<size_t>(std::popcount(~printable & Top));
+    }
+    for (; i < bytes.size(); ++i)
+        controls += static_cast<uint8_t>(bytes[i]) < 32;
     return static_cast<int>(bytes.size() - controls);
 }
 
+constexpr auto SpaceBlock = [] {
+    std::array<char, 256> a{};
+    a.fill(' ');
+    return a;
+}();
+
 // `n` spaces, n below 256.
-std::string_view Spaces(int n) {
-    static const std::string spaces(256, ' ');
-    return std::string_view(spaces).substr(0, static_cast<size_t>(n));
-}
+std::string_view Spaces(int n) { return {SpaceBlock.data(), static_cast<size_t>(n)}; }
 }  // namespace
 
 void ScreenStream::locate(int row, int col) {

@@ -27,6 +27,26 @@ size_t LineEnd(std::string_view bytes) {
 }
 }  // namespace
 
+namespace {
+// Sets a short field in place. A field that keeps its size, as the line
+// number field and keyword prefix do from line to line, needs no call into
+// the string library.
+void SetField(std::string& field, std::string_view text) {
+    field.resize(text.size());
+    std::copy(text.begin(), text.end(), field.begin());
+}
+
+std::string_view KeywordPrefixOf(std::string_view text) {
+    if (text.substr(0, 3) == "  :") {
+        size_t p = 3;
+        while (p < text.size() && text[p] == ' ')
+            ++p;
+        return text.substr(p, 3);
+    }
+    return text.substr(0, 3);
+}
+}  // namespace
+
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
 
 SourceLineRead ReadSourceLine(InputFile& file) {
@@ -75,13 +95,16 @@ void SplitLineNumber(std::string_view line, SourceLine& s) {
     while (d < line.size() && line[d] >= '0' && line[d] <= '9')
         ++d;
     std::string_view digits = line.substr(0, d < 5 ? d : 5);
-    s.lineNumberField.assign(5 - digits.size(), ' ').append(digits);
+    s.lineNumberField.resize(5);
+    std::fill_n(s.lineNumberField.begin(), 5 - digits.size(), ' ');
+    std::copy(digits.begin(), digits.end(), s.lineNumberField.end() - digits.size());
     size_t p = d;
     while (p < line.size() && line[p] == ' ')
         ++p;
-    s.lineText.assign(line.substr(p));
-    s.keywordPrefix.assign(s.lineText, 0, 3);
-    s.firstChar.assign(s.lineText, 0, 1);
+    std::string_view text = line.substr(p);
+    s.lineText.assign(text);
+    SetField(s.keywordPrefix, text.substr(0, 3));
+    SetField(s.firstChar, text.substr(0, 1));
 }
 
 bool IsRemarkLine(const SourceLine& line) {
@@ -131,13 +154,7 @@ int FindOutsideLiterals(std::string_view text, int start, char mark, const Quote
 }
 
 std::string StatementKeywordPrefix(std::string_view text) {
-    if (text.substr(0, 3) == "  :") {
-        size_t p = 3;
-        while (p < text.size() && text[p] == ' ')
-            ++p;
-        return std::string(text.substr(p, 3));
-    }
-    return std::string(text.substr(0, 3));
+    return std::string(KeywordPrefixOf(text));
 }
 
 void SplitTrailingRemark(Statement& s) {
@@ -167,10 +184,10 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
     if (c != 0)
         piece = piece.substr(0, c - p);
     if (p == 1) {
-        s.lineNumberField = cutter.line.lineNumberField;
+        SetField(s.lineNumberField, cutter.line.lineNumberField);
         s.statementText.assign(piece);
     } else {
-        s.lineNumberField = " ";
+        SetField(s.lineNumberField, " ");
         s.statementText.reserve(3 + piece.size());
         s.statementText.assign("  :").append(piece);
     }
@@ -181,5 +198,5 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
     } else {
         cutter.nextStart = c + 1;
     }
-    s.keywordPrefix = StatementKeywordPrefix(s.statementText);
+    SetField(s.keywordPrefix, KeywordPrefixOf(s.statementText));
 }

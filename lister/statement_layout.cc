@@ -50,19 +50,6 @@ int LoopsClosedByNext(std::string_view text) {
 namespace {
 constexpr size_t PieceLength = 50;
 
-// Pieces of 50 characters, except that the fifth takes up to 55; anything
-// beyond 255 characters goes on in pieces of 50 so that nothing is lost.
-std::vector<std::string_view> Pieces(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t len = pieces.size() == 4 ? 55 : PieceLength;
-        pieces.push_back(text.substr(pos, len));
-        pos += len;
-    }
-    return pieces;
-}
-
 void PrintTrailingRemark(ListingLayout& l, const std::string& remark) {
     PrinterStream& p = l.printer;
     if (remark.empty()) {
@@ -70,7 +57,7 @@ void PrintTrailingRemark(ListingLayout& l, const std::string& remark) {
         return;
     }
     int w = l.lineWidth, r = static_cast<int>(remark.size());
-    if (static_cast<int>(l.lastPiece.size()) + l.indent + 10 > w - r + 1) {
+    if (static_cast<int>(l.lastPieceLength) + l.indent + 10 > w - r + 1) {
         p.newLine();
         ++l.lineCount;
     }
@@ -141,20 +128,25 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
     p.tab(l.indent + 10);
     if (text.size() <= PieceLength) {
         p.print(text);
-        l.lastPiece = text;
+        l.lastPieceLength = text.size();
         PrintTrailingRemark(l, s.trailingRemark);
         ++l.lineCount;
     } else {
-        auto pieces = Pieces(text);
-        p.print(pieces[0]);
-        ++l.lineCount;
-        for (size_t i = 1; i < pieces.size(); ++i) {
-            p.newLine();
-            p.tab(l.indent + l.indentMultiLine + 11);
-            p.print(pieces[i]);
+        // Pieces of 50 characters, except that the fifth takes up to 55;
+        // anything beyond 255 characters goes on in pieces of 50 so that
+        // nothing is lost.
+        std::string_view rest = text;
+        for (int i = 0; !rest.empty(); ++i) {
+            std::string_view piece = rest.substr(0, i == 4 ? 55 : PieceLength);
+            rest.remove_prefix(piece.size());
+            if (i > 0) {
+                p.newLine();
+                p.tab(l.indent + l.indentMultiLine + 11);
+            }
+            p.print(piece);
             ++l.lineCount;
+            l.lastPieceLength = piece.size();
         }
-        l.lastPiece = std::string(pieces.back());
         PrintTrailingRemark(l, s.trailingRemark);
     }
 

@@ -25,7 +25,7 @@ struct ListingLayout {
 
     int indent = 0;
     bool remarkFrameOpen = false;
-    std::string lastPiece;
+    size_t lastPieceLength = 0;  // of the statement printed last, for the remark fit
     int lineCount = 0;
 };
 

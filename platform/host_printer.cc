@@ -65,33 +65,16 @@ public:
     }
 
     int sendBlock(const uint8_t* bytes, size_t count, size_t& accepted) override {
-        accepted = 0;
-        if (count == 0)
-            return 0;
-        if (closed_)
-            return dos::DeviceFault;
-        if (int s = pending_) {
-            pending_ = 0;
-            return s;
-        }
-        if (count <= BufferBytes - used_) {  // the usual case: room for all of it
+        // The usual case, room for all of it, kept apart from the rest so
+        // that it costs little more than the copy: a listing sends several
+        // short runs for every line.
+        if (count <= BufferBytes - used_ && !closed_ && pending_ == 0) {
             std::memcpy(buf_.get() + used_, bytes, count);
             used_ += count;
             accepted = count;
             return 0;
         }
-        while (accepted < count) {
-            // A byte that finds the buffer full pushes it out first; when
-            // that fails, this byte is the one refused.
-            if (used_ == BufferBytes)
-                if (int s = drain())
-                    return s;
-            size_t n = std::min(count - accepted, BufferBytes - used_);
-            std::memcpy(buf_.get() + used_, bytes + accepted, n);
-            used_ += n;
-            accepted += n;
-        }
-        return 0;
+        return sendBlockSlowly(bytes, count, accepted);
     }
 
     void flush() override {
@@ -123,6 +106,31 @@ public:
     }
 
 private:
+    // Not inlined, so that the usual case above needs no registers saved.
+    [[gnu::noinline]] int sendBlockSlowly(const uint8_t* bytes, size_t count, size_t& accepted) {
+        accepted = 0;
+        if (count == 0)
+            return 0;
+        if (closed_)
+            return dos::DeviceFault;
+        if (int s = pending_) {
+            pending_ = 0;
+            return s;
+        }
+        while (accepted < count) {
+            // A byte that finds the buffer full pushes it out first; when
+            // that fails, this byte is the one refused.
+            if (used_ == BufferBytes)
+                if (int s = drain())
+                    return s;
+            size_t n = std::min(count - accepted, BufferBytes - used_);
+            std::memcpy(buf_.get() + used_, bytes + accepted, n);
+            used_ += n;
+            accepted += n;
+        }
+        return 0;
+    }
+
     // Pushes the buffer to the target; 0 or the status of the failure, with
     // the bytes not yet taken left in the buffer.
     int drain() {
