@@ -1,5 +1,6 @@
 #include "kit/basic_number.hh"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cmath>
@@ -115,7 +116,7 @@ NumberReading ReadNumber(std::string_view text) {
     // A field of digits alone, such as the row of a progress message shown
     // for every line listed, is its value as it stands.
     if (!text.empty() && text.size() <= 15 &&
-        text.find_first_not_of("0123456789") == std::string_view::npos)
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return {static_cast<double>(static_cast<float>(WholeNumber(text))), false};
     Cursor in{text};
     if (in.peek() == '&') {

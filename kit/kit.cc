@@ -1,5 +1,6 @@
 #include "kit/kit.hh"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kit/basic_number.hh"
@@ -118,7 +119,11 @@ void SplitFirst(Kit& kit) {
     if (comma == std::string::npos)
         kitimpl::ProgrammingError("no comma in request text \"" + k.requestText + "\"");
     k.commaPos = static_cast<int16_t>(comma + 1);
-    k.firstField.assign(k.requestText, 0, comma);
+    // Usually a row number of the same length as last time: copied in place.
+    if (k.firstField.size() == comma)
+        std::copy_n(k.requestText.begin(), comma, k.firstField.begin());
+    else
+        k.firstField.assign(k.requestText, 0, comma);
 }
 
 void SplitNext(Kit& kit) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -10,23 +9,13 @@
 #include "platform/dos_error.hh"
 
 namespace {
+bool IsControl(char c) { return static_cast<uint8_t>(c) < 32; }
+
 // Characters of code 32 and above, the ones that move the column. Texts
-// rarely hold control codes, so bytes are looked at eight at a time: after
-// adding 0x60 to its low seven bits, a byte's top bit is set exactly when it
-// is 32 or above (no carry reaches the next byte).
+// rarely hold control codes, so the count starts at the first of them.
 int PrintableCount(std::string_view bytes) {
-    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7F, Add = 0x6060606060606060,
-                       Top = 0x8080808080808080;
-    size_t controls = 0, i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        uint64_t printable = (((w & Low7) + Add) | w) & Top;
-        if (printable != Top)
-            controls += static_cast<size_t>(std::popcount(~printable & Top));
-    }
-    for (; i < bytes.size(); ++i)
-        controls += static_cast<uint8_t>(bytes[i]) < 32;
+    auto first = std::find_if(bytes.begin(), bytes.end(), IsControl);
+    auto controls = std::count_if(first, bytes.end(), IsControl);
     return static_cast<int>(bytes.size() - controls);
 }
 

@@ -32,8 +32,12 @@ namespace {
 // number field and keyword prefix do from line to line, needs no call into
 // the string library.
 void SetField(std::string& field, std::string_view text) {
-    field.resize(text.size());
-    std::copy(text.begin(), text.end(), field.begin());
+    if (field.size() != text.size()) {
+        field.assign(text);
+        return;
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+        field[i] = text[i];
 }
 
 std::string_view KeywordPrefixOf(std::string_view text) {

@@ -9,13 +9,24 @@ void Screen::put(int row, int col, uint8_t ch, uint8_t attr) {
     ++generation_;
 }
 
+namespace {
+// In blocks of 16, which the compiler does with a few vector instructions:
+// a listing's progress message rewrites a whole row for every line.
+void PutCells(Cell* __restrict cell, const char* __restrict text, size_t n, uint8_t attr) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (size_t j = 0; j < 16; ++j)
+            cell[i + j] = Cell{static_cast<uint8_t>(text[i + j]), attr};
+    for (; i < n; ++i)
+        cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+}
+}  // namespace
+
 void Screen::putText(int row, int col, std::string_view text, uint8_t attr) {
     if (row < 1 || row > Rows || col < 1 || col > Cols)
         return;
     size_t n = std::min(text.size(), static_cast<size_t>(Cols - col + 1));
-    Cell* cell = &cells_[index(row, col)];
-    for (size_t i = 0; i < n; ++i)
-        cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+    PutCells(&cells_[index(row, col)], text.data(), n, attr);
     ++generation_;
 }
 
