@@ -1,5 +1,6 @@
 #include "platform/host_printer.hh"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -261,6 +263,24 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
                                            timeout);
 }
 
+// The PDF printer lives in a module of its own (see pdf_module.cc), looked
+// for beside the program and then where it is installed.
+std::unique_ptr<Printer> OpenPdfModule(const std::string& target, const PdfOptions& options) {
+    using Open = Printer* (*)(const std::string*, const PdfOptions*);
+    static const Open open = []() -> Open {
+        std::error_code ec;
+        std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+        for (const std::filesystem::path& dir : {bin, bin / QRV_PDF_MODULE_DIR})
+            if (void* module = dlopen((dir / "qrvpdf.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+                return reinterpret_cast<Open>(dlsym(module, "QrvOpenPdfPrinter"));
+        return nullptr;
+    }();
+    if (!open)
+        throw std::runtime_error("cannot print to " + target +
+                                 ": the PDF printer (qrvpdf.so) is not installed beside the program");
+    return std::unique_ptr<Printer>(open(&target, &options));
+}
+
 bool EndsWithPdf(const std::string& s) {
     if (s.size() < 4)
         return false;
@@ -285,7 +305,7 @@ std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::s
         PdfOptions options;
         options.paper = paper;
         options.notice = std::move(notice);
-        return OpenPdfPrinter(target, options);
+        return OpenPdfModule(target, options);
     }
     return OpenFile(target, timeoutSeconds);
 }
