@@ -85,11 +85,16 @@ void PrinterStream::send(uint8_t byte) {
 
 void PrinterStream::sendRun(std::string_view bytes, int printable) {
     size_t accepted = 0;
-    int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                    accepted);
-    col_ += accepted == bytes.size() ? printable : PrintableCount(bytes.substr(0, accepted));
-    if (status)
-        throw DosError(status, "LPT1:");
+    // A printer that answers 0 took every byte.
+    if (int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        bytes.size(), accepted))
+        refused(bytes.substr(0, accepted), status);
+    col_ += printable;
+}
+
+void PrinterStream::refused(std::string_view accepted, int status) {
+    col_ += PrintableCount(accepted);
+    throw DosError(status, "LPT1:");
 }
 
 void PrinterStream::print(std::string_view text) {

@@ -74,6 +74,8 @@ private:
     // of them of code 32 and above. The column counts the printable bytes
     // the printer took, also when it refuses one.
     void sendRun(std::string_view bytes, int printable);
+    // The printer took `accepted` and refused the next byte with `status`.
+    [[noreturn, gnu::noinline]] void refused(std::string_view accepted, int status);
 
     Printer& printer_;
     int width_ = 80;
