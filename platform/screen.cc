@@ -10,15 +10,24 @@ void Screen::put(int row, int col, uint8_t ch, uint8_t attr) {
 }
 
 namespace {
+void PutBlock(Cell* __restrict cell, const char* __restrict text, uint8_t attr) {
+    for (size_t j = 0; j < 16; ++j)
+        cell[j] = Cell{static_cast<uint8_t>(text[j]), attr};
+}
+
 // In blocks of 16, which the compiler does with a few vector instructions:
-// a listing's progress message rewrites a whole row for every line.
-void PutCells(Cell* __restrict cell, const char* __restrict text, size_t n, uint8_t attr) {
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-        for (size_t j = 0; j < 16; ++j)
-            cell[i + j] = Cell{static_cast<uint8_t>(text[i + j]), attr};
-    for (; i < n; ++i)
-        cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+// a listing's progress message rewrites a whole row for every line. The
+// last block ends at the last cell, writing some cells of the block before
+// it again with the same values.
+void PutCells(Cell* cell, const char* text, size_t n, uint8_t attr) {
+    if (n < 16) {
+        for (size_t i = 0; i < n; ++i)
+            cell[i] = Cell{static_cast<uint8_t>(text[i]), attr};
+        return;
+    }
+    for (size_t i = 0; i + 16 < n; i += 16)
+        PutBlock(cell + i, text + i, attr);
+    PutBlock(cell + n - 16, text + n - 16, attr);
 }
 }  // namespace
 
