@@ -75,6 +75,10 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
             continue;
         }
         char end = ahead[n];
+        if (end == '\r' && n + 1 < ahead.size() && ahead[n + 1] == '\n') {
+            file.take(n + 2);  // CR LF at hand: both at once
+            break;
+        }
         file.take(n + 1);
         if (end == EndOfFileMark) {
             // Nothing behind the mark counts: leave the file at its end.
