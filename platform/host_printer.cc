@@ -267,17 +267,21 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
 // for beside the program and then where it is installed.
 std::unique_ptr<Printer> OpenPdfModule(const std::string& target, const PdfOptions& options) {
     using Open = Printer* (*)(const std::string*, const PdfOptions*);
+    static std::string problem = "the PDF printer (qrvpdf.so) is not installed beside the program";
     static const Open open = []() -> Open {
         std::error_code ec;
         std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-        for (const std::filesystem::path& dir : {bin, bin / QRV_PDF_MODULE_DIR})
-            if (void* module = dlopen((dir / "qrvpdf.so").c_str(), RTLD_NOW | RTLD_LOCAL))
+        for (const std::filesystem::path& dir : {bin, bin / QRV_PDF_MODULE_DIR}) {
+            std::filesystem::path file = dir / "qrvpdf.so";
+            if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
                 return reinterpret_cast<Open>(dlsym(module, "QrvOpenPdfPrinter"));
+            if (std::filesystem::exists(file, ec))  // there, but it cannot be loaded
+                problem = dlerror();
+        }
         return nullptr;
     }();
     if (!open)
-        throw std::runtime_error("cannot print to " + target +
-                                 ": the PDF printer (qrvpdf.so) is not installed beside the program");
+        throw std::runtime_error("cannot print to " + target + ": " + problem);
     return std::unique_ptr<Printer>(open(&target, &options));
 }
 
