@@ -29,12 +29,14 @@ std::string NumberText(double v) {
     if (a < 1e7 && a == std::floor(a))
         return sign + std::to_string(static_cast<long>(a));
     char buf[64];
-    if (a >= 1e7 || a < 1e-7) {
-        // Scientific: up to 7 significant digits, as 1.234567E+08.
+    std::snprintf(buf, sizeof buf, "%.7g", a);
+    std::string s(buf);
+    if (a >= 1e7 || s.find('e') != std::string::npos) {
+        // Scientific: up to 7 significant digits, as 1.234567E+08 or 1.5E-05.
         std::snprintf(buf, sizeof buf, "%.6E", a);
-        std::string s(buf);
-        auto e = s.find('E');
-        std::string mant = s.substr(0, e), exp = s.substr(e + 1);
+        std::string sci(buf);
+        auto e = sci.find('E');
+        std::string mant = sci.substr(0, e), exp = sci.substr(e + 1);
         while (mant.back() == '0')
             mant.pop_back();
         if (mant.back() == '.')
@@ -42,15 +44,6 @@ std::string NumberText(double v) {
         int ex = std::atoi(exp.c_str());
         std::snprintf(buf, sizeof buf, "E%c%02d", ex < 0 ? '-' : '+', std::abs(ex));
         return sign + mant + buf;
-    }
-    std::snprintf(buf, sizeof buf, "%.7g", a);
-    std::string s(buf);
-    if (s.find('e') != std::string::npos) {
-        // %.7g chose an exponent for a small number: write it out in full.
-        std::snprintf(buf, sizeof buf, "%.10f", a);
-        s = buf;
-        while (s.back() == '0')
-            s.pop_back();
     }
     if (s.size() > 1 && s[0] == '0' && s[1] == '.')
         s.erase(0, 1);

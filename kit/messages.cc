@@ -12,10 +12,17 @@ std::string Chars(int code, int times = 1) {
     return std::string(static_cast<size_t>(times), static_cast<char>(code));
 }
 
-void FrameLine(Kit& kit, int left, int right) {
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+void FrameLine(Kit& kit, const std::string& left, const std::string& right) {
     const KitCall& k = kit.call;
-    kit.screen.print(k.blockEdge + Chars(221) + Chars(left) + Chars(205, 69) + Chars(right) +
-                     Chars(222) + k.blockEdge);
+    kit.screen.print(k.blockEdge + Chars(221) + left + Chars(205, 69) + right + Chars(222) +
+                     k.blockEdge);
     kit.screen.newLine();
 }
 
@@ -60,14 +67,14 @@ void DrawTitleBox(Kit& kit) {
     ScreenStream& s = kit.screen;
     s.print(k.blockBar);
     s.newLine();
-    FrameLine(kit, 201, 187);
+    FrameLine(kit, k.dblTopLeft, k.dblTopRight);
     s.print(k.blockEdge + Chars(221) + k.dblVertical);
     s.tab(static_cast<int>(RoundHalfAway(41 - k.programTitle.size() / 2.0)));
     s.print(k.programTitle);
     s.tab(75);
     s.print(k.dblVertical + Chars(222) + k.blockEdge);
     s.newLine();
-    FrameLine(kit, 200, 188);
+    FrameLine(kit, k.dblBottomLeft, k.dblBottomRight);
     s.print(k.blockBar);
     s.newLine();
     s.newLine();
@@ -97,11 +104,11 @@ void EndProgram(Kit& kit) {
     KitCallFunction(kit, kitfn::DrawTitleBox);
     kit.machine.screen.setCursorVisible(false);
     s.locate(10, 32);
-    s.print(k.boxTopLeft + Chars(196, 17) + k.boxTopRight);
+    s.print(k.boxTopLeft + Repeat(k.boxHorizontal, 17) + k.boxTopRight);
     s.locate(11, 32);
     s.print(k.boxVertical + "   End Program   " + k.boxVertical);
     s.locate(12, 32);
-    s.print(k.boxBottomLeft + Chars(196, 17) + k.boxBottomRight);
+    s.print(k.boxBottomLeft + Repeat(k.boxHorizontal, 17) + k.boxBottomRight);
     s.locate(21, 1);
     kit.machine.screen.setCursorVisible(false);
     if (kit.settings.endPauseUnits > 0) {

@@ -77,9 +77,13 @@ Program ParseProgram(const std::string& arg) {
                     UsageError("line numbers have at most 5 digits: '" + arg + "'");
                 if (!from.empty() && !to.empty() && std::stol(from) > std::stol(to))
                     UsageError("the ending line is below the beginning line: '" + arg + "'");
+                // By value, so that 0100 lists from line 100 as 100 would.
+                auto byValue = [](const std::string& n) {
+                    return n.empty() ? n : std::to_string(std::stol(n));
+                };
                 p.path = arg.substr(0, colon);
-                p.from = from;
-                p.to = to;
+                p.from = byValue(from);
+                p.to = byValue(to);
             }
         }
     }

@@ -320,7 +320,9 @@ void Run::ReportNotFound() {
         printer.newLine();
     printer.print(std::string(79, '!'));
     printer.newLine();
-    printer.print("Program = " + fileName + " Not Found");
+    printer.print("Program = ");
+    printer.print(fileName);
+    printer.print(" Not Found");
     printer.newLine();
     printer.print(std::string(79, '!'));
     printer.newLine();

@@ -64,6 +64,17 @@ TEST(BatchListing, PrintsWhatTheDialogueRunPrints) {
     EXPECT_EQ(WithoutClock(b.printed()), WithoutClock(dialogue.fake.printer.bytes));
 }
 
+TEST(BatchListing, LineRangeIsTakenByValue) {
+    Batch plain, zeros;
+    EXPECT_EQ(plain.run({"--options", (plain.dir / "QRVOPT").string(), Golden("pages.bas:300-420")}),
+              0);
+    EXPECT_EQ(zeros.run({"--options", (zeros.dir / "QRVOPT").string(),
+                         Golden("pages.bas:0300-00420")}),
+              0);
+    EXPECT_NE(plain.printed().find("  300 "), std::string::npos);
+    EXPECT_EQ(WithoutClock(zeros.printed()), WithoutClock(plain.printed()));
+}
+
 TEST(BatchListing, MissingProgramIsReportedAndGivesStatus1) {
     Batch b;
     b.config.driveFolders[2] = b.dir.string();  // QRVOPT found on C:

@@ -53,6 +53,16 @@ TEST(ListingRun, MissingProgramBetweenTwoPresentOnes) {
               GoldenProgram("statements") + report + GoldenProgram("remarks") + "\x0c");
 }
 
+TEST(ListingRun, NotFoundLineBreaksBetweenItsItemsOnANarrowPrinter) {
+    Listing t;
+    t.ctx.options.maxLineStandard = "20";
+    t.ctx.options.integer.maxLineStandard = 20;
+    t.select("NOTHERE");
+    EXPECT_EQ(t.run(), 0);
+    EXPECT_NE(t.fake.printer.bytes.find("Program = \r\nNOTHERE.BAS\r\n Not Found\r\n"),
+              std::string::npos);
+}
+
 // Where in the pages fixture's bytes the first page break's form feed and
 // the heading behind it stand.
 size_t PageBreakAt() { return GoldenProgram("pages").find('\x0c'); }
