@@ -7,18 +7,33 @@
 #include <cmath>
 
 namespace {
-std::string Now(const char* format) {
-    time_t t = ::time(nullptr);
-    tm local{};
-    localtime_r(&t, &local);
+std::string Text(const tm& local, const char* format) {
     char text[32];
     size_t n = strftime(text, sizeof text, format, &local);
     return std::string(text, n);
 }
 }  // namespace
 
-std::string HostClock::date() { return Now("%m-%d-%Y"); }
-std::string HostClock::time() { return Now("%H:%M:%S"); }
+void HostClock::readNow() {
+    time_t t = ::time(nullptr);
+    if (t == second_)
+        return;
+    tm local{};
+    localtime_r(&t, &local);
+    second_ = t;
+    date_ = Text(local, "%m-%d-%Y");
+    time_ = Text(local, "%H:%M:%S");
+}
+
+std::string HostClock::date() {
+    readNow();
+    return date_;
+}
+
+std::string HostClock::time() {
+    readNow();
+    return time_;
+}
 
 void HostSleeper::sleep(double seconds) {
     double total = seconds * scale_;

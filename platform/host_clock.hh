@@ -1,4 +1,6 @@
 #pragma once
+#include <ctime>
+
 #include "platform/devices.hh"
 
 // The system clock in local time (so that runs under faketime see the time
@@ -7,6 +9,14 @@ class HostClock : public Clock {
 public:
     std::string date() override;
     std::string time() override;
+
+private:
+    // Both texts of the second last asked for: a listing asks on every
+    // page, many times a second, and turning a second into local time and
+    // text costs thousands of instructions.
+    void readNow();
+    std::time_t second_ = -1;
+    std::string date_, time_;
 };
 
 // Real pauses, stretched or shrunk by the --pause-scale factor; a scale of
