@@ -80,6 +80,7 @@ struct Run {
     SourceLineRead lineRead;
     SourceLine sourceLine;
     Statement statement;
+    std::string laterStatements;
 
     const SourceLineRead& readLine(int at) {
         place = at;
@@ -185,13 +186,13 @@ void Run::PrintTitleBlock() {
         SourceLine line = SplitLineNumber(r.text);
         if (line.lineNumberField > "   25")
             break;
-        const std::string& text = line.lineText;
+        std::string_view text = line.lineText;
         if (text.compare(0, 7, "ZTITLE$") == 0) {
             size_t q = text.find('"');
-            q = q == std::string::npos ? 0 : q + 1;
+            q = q == std::string_view::npos ? 0 : q + 1;
             // Up to but not including the last character, the closing quote;
             // a quote in the last place leaves no title at all.
-            std::string title = q + 1 <= text.size() ? text.substr(q, text.size() - q - 1) : "";
+            std::string title(q + 1 <= text.size() ? text.substr(q, text.size() - q - 1) : "");
             PrintTitleLine(title);
         }
         if (line.lineNumberField == "   25") {
@@ -252,7 +253,7 @@ void Run::PageBreak() {
 void Run::PrintCodeLine(const SourceLine& line) {
     place = runplace::Statement;
     StartCodeLine(layout, line);
-    StatementCutter cutter(line);
+    StatementCutter cutter(line, laterStatements);
     for (;;) {
         place = runplace::Statement;
         NextStatement(cutter, statement);

@@ -28,18 +28,6 @@ size_t LineEnd(std::string_view bytes) {
 }  // namespace
 
 namespace {
-// Sets a short field in place. A field that keeps its size, as the line
-// number field and keyword prefix do from line to line, needs no call into
-// the string library.
-void SetField(std::string& field, std::string_view text) {
-    if (field.size() != text.size()) {
-        field.assign(text);
-        return;
-    }
-    for (size_t i = 0; i < text.size(); ++i)
-        field[i] = text[i];
-}
-
 std::string_view KeywordPrefixOf(std::string_view text) {
     if (text.substr(0, 3) == "  :") {
         size_t p = 3;
@@ -109,10 +97,9 @@ void SplitLineNumber(std::string_view line, SourceLine& s) {
     size_t p = d;
     while (p < line.size() && line[p] == ' ')
         ++p;
-    std::string_view text = line.substr(p);
-    s.lineText.assign(text);
-    SetField(s.keywordPrefix, text.substr(0, 3));
-    SetField(s.firstChar, text.substr(0, 1));
+    s.lineText = line.substr(p);
+    s.keywordPrefix = s.lineText.substr(0, 3);
+    s.firstChar = s.lineText.substr(0, 1);
 }
 
 bool IsRemarkLine(const SourceLine& line) {
@@ -161,19 +148,24 @@ int FindOutsideLiterals(std::string_view text, int start, char mark, const Quote
     return c;
 }
 
-std::string StatementKeywordPrefix(std::string_view text) {
-    return std::string(KeywordPrefixOf(text));
-}
+std::string_view StatementKeywordPrefix(std::string_view text) { return KeywordPrefixOf(text); }
 
 void SplitTrailingRemark(Statement& s) {
-    if (s.statementText.find('\'') == std::string::npos)
+    if (s.statementText.find('\'') == std::string_view::npos)
         return;
     QuoteTable t = BuildQuoteTable(s.statementText);
     int a = FindOutsideLiterals(s.statementText, 1, '\'', t);
     if (a == 0)
         return;
     s.trailingRemark = s.statementText.substr(a - 1);
-    s.statementText.resize(a >= 2 ? a - 2 : 0);
+    s.statementText = s.statementText.substr(0, a >= 2 ? a - 2 : 0);
+}
+
+StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
+    : line(l), table(BuildQuoteTable(l.lineText)), later(storage) {
+    // At most one statement per character and a colon, each with "  :".
+    later.clear();
+    later.reserve(4 * line.lineText.size() + 3);
 }
 
 Statement NextStatement(StatementCutter& cutter) {
@@ -183,21 +175,22 @@ Statement NextStatement(StatementCutter& cutter) {
 }
 
 void NextStatement(StatementCutter& cutter, Statement& s) {
-    const std::string& text = cutter.line.lineText;
+    std::string_view text = cutter.line.lineText;
     int p = cutter.nextStart;
     int c = FindOutsideLiterals(text, p, ':', cutter.table);
-    s.trailingRemark.clear();
+    s.trailingRemark = {};
     s.isLast = false;
-    std::string_view piece = std::string_view(text).substr(std::min<size_t>(p - 1, text.size()));
+    std::string_view piece = text.substr(std::min<size_t>(p - 1, text.size()));
     if (c != 0)
         piece = piece.substr(0, c - p);
     if (p == 1) {
-        SetField(s.lineNumberField, cutter.line.lineNumberField);
-        s.statementText.assign(piece);
+        s.lineNumberField = cutter.line.lineNumberField;
+        s.statementText = piece;
     } else {
-        SetField(s.lineNumberField, " ");
-        s.statementText.reserve(3 + piece.size());
-        s.statementText.assign("  :").append(piece);
+        s.lineNumberField = " ";
+        size_t at = cutter.later.size();
+        cutter.later.append("  :").append(piece);
+        s.statementText = std::string_view(cutter.later).substr(at);
     }
     if (c == 0) {
         s.isLast = true;
@@ -206,5 +199,5 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
     } else {
         cutter.nextStart = c + 1;
     }
-    SetField(s.keywordPrefix, KeywordPrefixOf(s.statementText));
+    s.keywordPrefix = KeywordPrefixOf(s.statementText);
 }

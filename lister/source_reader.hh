@@ -23,11 +23,12 @@ void ReadSourceLine(InputFile& file, SourceLineRead& into);
 // True when the file holds nothing (before the end-of-file mark) any more.
 bool SourceAtEnd(InputFile& file);
 
+// The texts are views into the line split: it must outlive them.
 struct SourceLine {
-    std::string lineNumberField;  // exactly 5 characters, right-justified
-    std::string lineText;         // after the digits, leading spaces removed
-    std::string keywordPrefix;    // first 3 characters of lineText
-    std::string firstChar;        // first character of lineText
+    std::string lineNumberField;   // exactly 5 characters, right-justified
+    std::string_view lineText;     // after the digits, leading spaces removed
+    std::string_view keywordPrefix;  // first 3 characters of lineText
+    std::string_view firstChar;      // first character of lineText
 };
 
 // For a line that does not start with a digit the field is five spaces;
@@ -51,21 +52,29 @@ QuoteTable BuildQuoteTable(std::string_view text);
 // literal without its closing quote protects nothing.
 int FindOutsideLiterals(std::string_view text, int start, char mark, const QuoteTable& table);
 
+// Views into the line and into its cutter's storage, so valid while both
+// live: a statement is cut for every statement listed, and copying its
+// texts cost more than the rest of the cut.
 struct Statement {
-    std::string lineNumberField;  // the line's field for the first, " " for later ones
-    std::string statementText;    // later statements begin with "  :"
-    std::string trailingRemark;   // "" or from the apostrophe on
-    std::string keywordPrefix;
+    std::string_view lineNumberField;  // the line's field for the first, " " for later ones
+    std::string_view statementText;    // later statements begin with "  :"
+    std::string_view trailingRemark;   // "" or from the apostrophe on
+    std::string_view keywordPrefix;
     bool isLast = false;
 };
 
-// The cutting state of one line: its quote table and where the next
-// statement begins.
+// The cutting state of one line: its quote table, where the next statement
+// begins, and the storage of the later statements' texts ("  :" and the
+// piece behind the colon). That storage is reserved for the whole line at
+// once, so that the texts of statements cut earlier stay where they are;
+// a listing passes one `storage` for all its lines.
 struct StatementCutter {
-    explicit StatementCutter(const SourceLine& l)
-        : line(l), table(BuildQuoteTable(l.lineText)) {}
+    StatementCutter(const SourceLine& l, std::string& storage);
+    explicit StatementCutter(const SourceLine& l) : StatementCutter(l, ownStorage) {}
+    std::string ownStorage;
     const SourceLine& line;
     QuoteTable table;
+    std::string& later;
     int nextStart = 1;
 };
 
@@ -74,4 +83,4 @@ void NextStatement(StatementCutter& cutter, Statement& into);
 // Splits an apostrophe remark off a line's last statement; the character
 // in front of the apostrophe is dropped.
 void SplitTrailingRemark(Statement& statement);
-std::string StatementKeywordPrefix(std::string_view statementText);
+std::string_view StatementKeywordPrefix(std::string_view statementText);

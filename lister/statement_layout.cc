@@ -50,7 +50,7 @@ int LoopsClosedByNext(std::string_view text) {
 namespace {
 constexpr size_t PieceLength = 50;
 
-void PrintTrailingRemark(ListingLayout& l, const std::string& remark) {
+void PrintTrailingRemark(ListingLayout& l, std::string_view remark) {
     PrinterStream& p = l.printer;
     if (remark.empty()) {
         p.newLine();
@@ -102,7 +102,7 @@ int FindAfterBlank(std::string_view text, std::string_view word) {
 }
 
 void StartOfLoop(ListingLayout& l, const Statement& s) {
-    const std::string& text = s.statementText;
+    std::string_view text = s.statementText;
     uint32_t k = Key3(s.keywordPrefix);
     if (k == Key3("FOR") || k == Key3("WHI")) {
         l.indent += l.indentPerLevel;
@@ -123,7 +123,7 @@ void StartOfLoop(ListingLayout& l, const Statement& s) {
 
 void PrintStatement(ListingLayout& l, const Statement& s) {
     PrinterStream& p = l.printer;
-    const std::string& text = s.statementText;
+    std::string_view text = s.statementText;
     p.print(s.lineNumberField);
     p.tab(l.indent + 10);
     if (text.size() <= PieceLength) {
@@ -184,7 +184,7 @@ void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
     }
     bool apostrophe = line.firstChar == "'";
     std::string_view label = apostrophe ? " '" : " REM";
-    std::string_view remark = std::string_view(line.lineText).substr(apostrophe ? 1 : 3);
+    std::string_view remark = line.lineText.substr(apostrophe ? 1 : 3);
     p.print(line.lineNumberField);
     p.print(label);
     p.tab(static_cast<int>(RoundHalfAway(l.remarkCentre - remark.size() * 0.5)));

@@ -33,11 +33,12 @@ std::string WithoutBlanks(std::string text) {
 std::string Rejoined(const SourceLine& line, const std::vector<Statement>& statements) {
     std::string text;
     for (const Statement& s : statements) {
-        std::string whole = s.statementText;
+        std::string whole(s.statementText);
         size_t dropped = std::string::npos;
         if (!s.trailingRemark.empty()) {
             dropped = whole.size();
-            whole += '?' + s.trailingRemark;
+            whole += '?';
+            whole += s.trailingRemark;
         }
         size_t at = text.size();
         if (&s != &statements.front()) {
@@ -73,7 +74,7 @@ void ExpectNothingLost(const std::string& name, const std::string& bytes) {
         if (IsRemarkLine(line)) {
             PrintRemarkLine(layout, line);
             std::string printed = WithoutBlanks(printer.bytes);
-            std::string remark = WithoutBlanks(line.lineNumberField + line.lineText);
+            std::string remark = WithoutBlanks(line.lineNumberField + std::string(line.lineText));
             ASSERT_NE(printed.find(remark), std::string::npos) << name << ": " << r.text;
             continue;
         }
@@ -84,7 +85,7 @@ void ExpectNothingLost(const std::string& name, const std::string& bytes) {
             statements.push_back(NextStatement(cutter));
             const Statement& s = statements.back();
             PrintStatement(layout, s);
-            expected += s.lineNumberField + s.statementText + s.trailingRemark;
+            expected.append(s.lineNumberField).append(s.statementText).append(s.trailingRemark);
         } while (!statements.back().isLast);
         ASSERT_EQ(Rejoined(line, statements), line.lineText) << name << ": " << r.text;
         ASSERT_EQ(WithoutBlanks(printer.bytes), WithoutBlanks(expected)) << name << ": " << r.text;

@@ -96,8 +96,8 @@ std::vector<std::string> Cut(const std::string& line) {
     std::vector<std::string> out;
     for (int guard = 0; guard < 1000; ++guard) {
         Statement st = NextStatement(cutter);
-        out.push_back(st.lineNumberField + "|" + st.statementText + "|" + st.trailingRemark +
-                      "|" + st.keywordPrefix);
+        out.push_back(std::string(st.lineNumberField) + "|" + std::string(st.statementText) + "|" +
+                      std::string(st.trailingRemark) + "|" + std::string(st.keywordPrefix));
         if (st.isLast)
             return out;
     }
