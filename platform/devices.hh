@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,13 +48,19 @@ public:
     virtual int send(uint8_t byte) = 0;
     // Sends `count` bytes in order, exactly as that many send() calls would,
     // and stops at the first byte refused. `accepted` tells how many were
-    // taken; the result is the status of the refused byte, or 0. Printers
-    // that can take a run of bytes at once override it for speed.
-    virtual int sendBlock(const uint8_t* bytes, size_t count, size_t& accepted) {
-        for (accepted = 0; accepted < count; ++accepted)
-            if (int status = send(bytes[accepted]))
-                return status;
-        return 0;
+    // taken; the result is the status of the refused byte, or 0. A block
+    // that fits the room the printer offers (see offerRoom) is copied there
+    // at once, without a call: a listing sends several short runs per line.
+    int sendBlock(const uint8_t* bytes, size_t count, size_t& accepted) {
+        // Strictly less, so that a printer offering no room (both ends
+        // null) is never written to.
+        if (count < static_cast<size_t>(roomEnd_ - room_)) {
+            std::memcpy(room_, bytes, count);
+            room_ += count;
+            accepted = count;
+            return 0;
+        }
+        return sendBlockWithoutRoom(bytes, count, accepted);
     }
     // Pushes everything accepted so far to the target.
     virtual void flush() = 0;
@@ -61,6 +68,25 @@ public:
     // program ends by any way or chains to another, and by a program that
     // must know its printout arrived; later calls do nothing.
     virtual void close() { flush(); }
+
+protected:
+    // A block that does not fit the room offered; by default byte by byte.
+    virtual int sendBlockWithoutRoom(const uint8_t* bytes, size_t count, size_t& accepted) {
+        for (accepted = 0; accepted < count; ++accepted)
+            if (int status = send(bytes[accepted]))
+                return status;
+        return 0;
+    }
+    // A printer that gathers bytes in a buffer offers its free part, from
+    // `from` up to `to`, for sendBlock to fill; room() then tells where the
+    // filled part ends. No room (the default) sends every block through
+    // sendBlockWithoutRoom.
+    void offerRoom(uint8_t* from, uint8_t* to) { room_ = from, roomEnd_ = to; }
+    uint8_t* room() const { return room_; }
+
+private:
+    uint8_t* room_ = nullptr;
+    uint8_t* roomEnd_ = nullptr;
 };
 
 // A file opened for reading: bytes, in order.

@@ -45,7 +45,9 @@ class StreamPrinter : public Printer {
 public:
     StreamPrinter(int fd, bool ownsFd, pid_t child, std::string what, double timeoutSeconds)
         : fd_(fd), ownsFd_(ownsFd), child_(child), what_(std::move(what)),
-          timeoutMs_(static_cast<int>(timeoutSeconds * 1000)) {}
+          timeoutMs_(static_cast<int>(timeoutSeconds * 1000)) {
+        giveRoom();
+    }
 
     // A file that is created with the first byte that goes out, so that a
     // run that prints nothing leaves no empty file behind.
@@ -66,32 +68,23 @@ public:
         return sendBlock(&byte, 1, accepted);
     }
 
-    int sendBlock(const uint8_t* bytes, size_t count, size_t& accepted) override {
-        // The usual case, room for all of it, kept apart from the rest so
-        // that it costs little more than the copy: a listing sends several
-        // short runs for every line.
-        if (count <= BufferBytes - used_ && !closed_ && pending_ == 0) {
-            std::memcpy(buf_.get() + used_, bytes, count);
-            used_ += count;
-            accepted = count;
-            return 0;
-        }
-        return sendBlockSlowly(bytes, count, accepted);
-    }
-
     void flush() override {
+        takeRoom();
         if (!closed_ && used_ > 0)
             if (int s = drain())
                 pending_ = s;
+        giveRoom();
     }
 
     void close() override {
         if (closed_)
             return;
+        takeRoom();
         int status = used_ == 0 ? 0 : drain();
         size_t lost = used_;
         closed_ = true;
         used_ = 0;
+        giveRoom();
         if (ownsFd_ && fd_ >= 0)
             ::close(fd_);
         std::string problem;
@@ -108,8 +101,30 @@ public:
     }
 
 private:
-    // Not inlined, so that the usual case above needs no registers saved.
-    [[gnu::noinline]] int sendBlockSlowly(const uint8_t* bytes, size_t count, size_t& accepted) {
+    // The free part of the buffer is offered to sendBlock, which fills it
+    // without a call; used_ counts what it holds again on the way in to
+    // anything else.
+    void takeRoom() {
+        if (room())
+            used_ = static_cast<size_t>(room() - buf_.get());
+    }
+    void giveRoom() {
+        // A printer that is closed or has a failure to report takes every
+        // block the slow way, which refuses it.
+        if (!closed_ && pending_ == 0)
+            offerRoom(buf_.get() + used_, buf_.get() + BufferBytes);
+        else
+            offerRoom(nullptr, nullptr);
+    }
+
+    int sendBlockWithoutRoom(const uint8_t* bytes, size_t count, size_t& accepted) override {
+        takeRoom();
+        int status = sendSlowly(bytes, count, accepted);
+        giveRoom();
+        return status;
+    }
+
+    int sendSlowly(const uint8_t* bytes, size_t count, size_t& accepted) {
         accepted = 0;
         if (count == 0)
             return 0;
