@@ -107,13 +107,20 @@ bool IsRemarkLine(const SourceLine& line) {
 }
 
 QuoteTable BuildQuoteTable(std::string_view text) {
-    QuoteTable t;
+    QuoteTable t{};
+    BuildQuoteTable(text, t);
+    return t;
+}
+
+void BuildQuoteTable(std::string_view text, QuoteTable& t) {
     int n = 0;
+    t.quotePos[0] = 0;
     for (size_t i = text.find('"'); i != std::string_view::npos && n < QuoteTable::Size;
          i = text.find('"', i + 1))
         t.quotePos[++n] = static_cast<int>(i) + 1;
+    for (int k = n + 1; k <= n + 2 && k <= QuoteTable::Size + 1; ++k)
+        t.quotePos[k] = 0;
     t.hasQuotes = n > 0;
-    return t;
 }
 
 namespace {
@@ -153,7 +160,8 @@ std::string_view StatementKeywordPrefix(std::string_view text) { return KeywordP
 void SplitTrailingRemark(Statement& s) {
     if (s.statementText.find('\'') == std::string_view::npos)
         return;
-    QuoteTable t = BuildQuoteTable(s.statementText);
+    QuoteTable t;
+    BuildQuoteTable(s.statementText, t);
     int a = FindOutsideLiterals(s.statementText, 1, '\'', t);
     if (a == 0)
         return;
@@ -162,7 +170,8 @@ void SplitTrailingRemark(Statement& s) {
 }
 
 StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
-    : line(l), table(BuildQuoteTable(l.lineText)), later(storage) {
+    : line(l), later(storage) {
+    BuildQuoteTable(line.lineText, table);
     // At most one statement per character and a colon, each with "  :".
     later.clear();
     later.reserve(4 * line.lineText.size() + 3);

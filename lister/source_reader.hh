@@ -43,11 +43,15 @@ bool IsRemarkLine(const SourceLine& line);
 // the 100th are not recorded, so marks behind them count as outside.
 struct QuoteTable {
     static constexpr int Size = 100;
-    std::array<int, Size + 2> quotePos{};  // entries 1..100; 101 stays 0
+    // Entries 1..100. A table built in place holds only those up to two
+    // past the last quote, which is as far as a search reads; the whole
+    // table costs more to clear than most lines to search.
+    std::array<int, Size + 2> quotePos;
     bool hasQuotes = false;
 };
 
 QuoteTable BuildQuoteTable(std::string_view text);
+void BuildQuoteTable(std::string_view text, QuoteTable& into);
 // The first `mark` at or after `start` outside the literals of `table`. A
 // literal without its closing quote protects nothing.
 int FindOutsideLiterals(std::string_view text, int start, char mark, const QuoteTable& table);

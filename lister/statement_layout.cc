@@ -39,7 +39,8 @@ void StartCodeLine(ListingLayout& l, const SourceLine& line) {
 }
 
 int LoopsClosedByNext(std::string_view text) {
-    QuoteTable t = BuildQuoteTable(text);
+    QuoteTable t;
+    BuildQuoteTable(text, t);
     int loops = 1;
     for (int c = FindOutsideLiterals(text, 1, ',', t); c != 0;
          c = FindOutsideLiterals(text, c + 1, ',', t))
@@ -67,7 +68,8 @@ void PrintTrailingRemark(ListingLayout& l, std::string_view remark) {
 }
 
 bool LiteralHolds(std::string_view text, int k) {
-    QuoteTable t = BuildQuoteTable(text);
+    QuoteTable t;
+    BuildQuoteTable(text, t);
     for (int j = 1; j < QuoteTable::Size; j += 2) {
         int open = t.quotePos[j], close = t.quotePos[j + 1];
         if (open == 0 || open >= k)
