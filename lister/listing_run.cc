@@ -1,5 +1,6 @@
 #include "lister/listing_run.hh"
 
+#include <algorithm>
 #include <memory>
 
 #include "kit/basic_number.hh"
@@ -35,9 +36,14 @@ struct Run {
     int width() const { return layout.lineWidth; }
 
     // Shows `text` followed by `more`: built in place, since it happens for
-    // every line listed.
+    // every line listed; from line to line its size stays, so the bytes are
+    // simply copied over the last message.
     void message(std::string_view text, std::string_view more = {}) {
-        kit.call.requestText.assign(text).append(more);
+        std::string& r = kit.call.requestText;
+        if (r.size() == text.size() + more.size())
+            std::copy(more.begin(), more.end(), std::copy(text.begin(), text.end(), r.begin()));
+        else
+            r.assign(text).append(more);
         KitCallFunction(kit, kitfn::ShowMessage);
     }
 
