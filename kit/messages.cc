@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "kit/basic_number.hh"
@@ -37,7 +38,19 @@ void ShowStyledMessage(Kit& kit, Style style) {
     k.row = static_cast<int16_t>(row);
     Locate(kit, row, 1);
     kit.machine.screen.setCursorVisible(false);
-    kit.screen.tab(static_cast<int>(RoundHalfAway((80.0 - message.size()) / 2)));
+    int centre = static_cast<int>(RoundHalfAway((80.0 - message.size()) / 2));
+    if (style == Style::Plain && message.size() <= 78 && kit.screen.foreground() == 7 &&
+        kit.screen.background() == 0) {
+        // Blanks, message and blanks up to column 78 in one colour: written
+        // as one text, which lands exactly as the steps below would put it.
+        // A listing shows a message for every line it prints.
+        char row[78];
+        std::memset(row, ' ', sizeof row);
+        std::memcpy(row + centre - 1, message.data(), message.size());
+        kit.screen.print(std::string_view(row, sizeof row));
+        return;
+    }
+    kit.screen.tab(centre);
     switch (style) {
     case Style::Plain: break;
     case Style::Inverse: kit.screen.color(8, 7); break;
