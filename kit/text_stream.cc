@@ -98,9 +98,19 @@ void PrinterStream::refused(std::string_view accepted, int status) {
 }
 
 void PrinterStream::print(std::string_view text) {
-    if (width_ != NoBreak && static_cast<int>(text.size()) > width_ - col_ && col_ != 0)
-        newLine();
+    // The usual case, a text that stays on the line, kept apart from the
+    // rest so that it needs little more than the count and the copy.
     if (width_ == NoBreak || static_cast<int>(text.size()) < width_ - col_) {
+        sendRun(text, PrintableCount(text));
+        return;
+    }
+    printFilling(text);
+}
+
+void PrinterStream::printFilling(std::string_view text) {
+    if (static_cast<int>(text.size()) > width_ - col_ && col_ != 0)
+        newLine();
+    if (static_cast<int>(text.size()) < width_ - col_) {
         sendRun(text, PrintableCount(text));
         return;
     }

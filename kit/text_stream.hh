@@ -74,6 +74,9 @@ private:
     // of them of code 32 and above. The column counts the printable bytes
     // the printer took, also when it refuses one.
     void sendRun(std::string_view bytes, int printable);
+    // A text that reaches the end of the line: it may start a new line
+    // first, and goes out in runs after each of which the line ends.
+    [[gnu::noinline]] void printFilling(std::string_view text);
     // The printer took `accepted` and refused the next byte with `status`.
     [[noreturn, gnu::noinline]] void refused(std::string_view accepted, int status);
 
