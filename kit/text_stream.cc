@@ -83,15 +83,6 @@ void PrinterStream::send(uint8_t byte) {
         throw DosError(status, "LPT1:");
 }
 
-void PrinterStream::sendRun(std::string_view bytes, int printable) {
-    size_t accepted = 0;
-    // A printer that answers 0 took every byte.
-    if (int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                        bytes.size(), accepted))
-        refused(bytes.substr(0, accepted), status);
-    col_ += printable;
-}
-
 void PrinterStream::refused(std::string_view accepted, int status) {
     col_ += PrintableCount(accepted);
     throw DosError(status, "LPT1:");

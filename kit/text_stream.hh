@@ -73,7 +73,14 @@ private:
     // Sends bytes that stay on the current line as one block, `printable`
     // of them of code 32 and above. The column counts the printable bytes
     // the printer took, also when it refuses one.
-    void sendRun(std::string_view bytes, int printable);
+    void sendRun(std::string_view bytes, int printable) {
+        size_t accepted = 0;
+        // A printer that answers 0 took every byte.
+        if (int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            bytes.size(), accepted))
+            refused(bytes.substr(0, accepted), status);
+        col_ += printable;
+    }
     // A text that reaches the end of the line: it may start a new line
     // first, and goes out in runs after each of which the line ends.
     [[gnu::noinline]] void printFilling(std::string_view text);
