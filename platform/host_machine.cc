@@ -127,3 +127,21 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());
     return status;
 }
+
+int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program) {
+    const char* me = program_invocation_short_name;
+    std::vector<std::string> rest;
+    HostConfig config;
+    try {
+        config = ParseHostFlags(argc, argv, rest);
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "%s: %s\n", me, e.what());
+        return 2;
+    }
+    if (!rest.empty()) {
+        std::fprintf(stderr, "%s: unknown argument '%s'\n%s", me, rest[0].c_str(),
+                     HostFlagsHelp().c_str());
+        return 2;
+    }
+    return RunInTerminal(config, program);
+}

@@ -62,3 +62,8 @@ private:
 // keyboard. Handles ProgramExit and a stray DosError or exception (shown as
 // a plain message after the terminal is restored); returns the exit status.
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program);
+
+// The whole main of a program that takes the platform flags and nothing
+// else: a malformed flag or another argument is reported (exit status 2),
+// otherwise the program runs in the terminal. Returns the exit status.
+int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program);

@@ -82,14 +82,4 @@ void RunDemo(Machine& machine) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<std::string> rest;
-    HostConfig config;
-    try {
-        config = ParseHostFlags(argc, argv, rest);
-    } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "kitdemo: %s\n", e.what());
-        return 2;
-    }
-    return RunInTerminal(config, RunDemo);
-}
+int main(int argc, char** argv) { return RunProgramMain(argc, argv, RunDemo); }
