@@ -38,7 +38,11 @@ void ShowStyledMessage(Kit& kit, Style style) {
     k.row = static_cast<int16_t>(row);
     Locate(kit, row, 1);
     kit.machine.screen.setCursorVisible(false);
-    int centre = static_cast<int>(RoundHalfAway((80.0 - message.size()) / 2));
+    // Half of the room left, a half rounded up: whole arithmetic while the
+    // message fits the row, as a listing's progress messages always do.
+    int size = static_cast<int>(message.size());
+    int centre = size <= 80 ? (81 - size) / 2
+                            : static_cast<int>(RoundHalfAway((80.0 - size) / 2));
     if (style == Style::Plain && message.size() <= 78 && kit.screen.foreground() == 7 &&
         kit.screen.background() == 0) {
         // Blanks, message and blanks up to column 78 in one colour: written
