@@ -28,12 +28,13 @@ void Locate(Kit& kit, long row, long col) {
 long RoundedNumber(const std::string& text) {
     // A row of at most four digits, as nearly every request starts with,
     // is its own value.
-    if (!text.empty() && text.size() <= 4 &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!text.empty() && text.size() <= 4) {
         long v = 0;
-        for (char c : text)
-            v = v * 10 + (c - '0');
-        return v;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            v = v * 10 + (text[i] - '0');
+        if (i == text.size())
+            return v;
     }
     NumberReading r = ReadNumber(text);
     if (r.overflow || std::fabs(r.value) > 32767.5)
