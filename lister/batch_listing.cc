@@ -1,7 +1,5 @@
 // qrvlist --list: the listing run without the dialogue, for scripts.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -118,53 +116,6 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
     if (r.programs.empty())
         UsageError("name at least one program to list");
     return r;
-}
-
-// A host file, read through a buffer.
-class HostFile : public InputFile {
-public:
-    HostFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-    ~HostFile() override { ::close(fd_); }
-    int get() override { return (pos_ < len_ || fill()) ? buf_[pos_++] : -1; }
-    int peek() override { return (pos_ < len_ || fill()) ? buf_[pos_] : -1; }
-    std::string_view ahead() override {
-        if (pos_ == len_ && !fill())
-            return {};
-        return {reinterpret_cast<const char*>(buf_) + pos_, len_ - pos_};
-    }
-    void take(size_t n) override { pos_ += n; }
-
-private:
-    bool fill() {
-        if (atEnd_)
-            return false;
-        ssize_t n;
-        do
-            n = ::read(fd_, buf_, sizeof buf_);
-        while (n < 0 && errno == EINTR);
-        if (n < 0)
-            throw DosError(FileErrorFromErrno(errno), name_);
-        pos_ = 0;
-        len_ = static_cast<size_t>(n);
-        atEnd_ = n == 0;
-        return n > 0;
-    }
-
-    int fd_;
-    std::string name_;
-    unsigned char buf_[64 * 1024];
-    size_t pos_ = 0, len_ = 0;
-    bool atEnd_ = false;
-};
-
-std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        throw DosError(dos::FileNotFound, path);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw DosError(errno == ENOENT ? dos::FileNotFound : FileErrorFromErrno(errno), path);
-    return std::make_unique<HostFile>(fd, path);
 }
 
 // The programs of the current run of 26, and which one is being listed.

@@ -183,6 +183,20 @@ private:
     bool atEnd_ = false;
 };
 
+}  // namespace
+
+std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        throw DosError(dos::FileNotFound, path);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw DosError(errno == ENOENT ? dos::FileNotFound : FileErrorFromErrno(errno), path);
+    return std::make_unique<HostInputFile>(fd, path);
+}
+
+namespace {
+
 // The new contents go to a temporary file in the same folder, which commit()
 // renames over the old file, so that a failed save never leaves half a file.
 class HostOutputFile : public OutputFile {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ DriveAndPath SplitDriveName(std::string_view dosName);
 // a wildcard; `dosName` is the subject of the error.
 std::string ResolveInFolder(const std::string& folder, std::string_view path,
                             std::string_view dosName);
+
+// A host file by its own path, for reading (a folder or a missing file is
+// error 53).
+std::unique_ptr<InputFile> OpenHostFile(const std::string& path);
 
 // Drives mapped to host folders. Reading an unmapped drive gives 53,
 // writing one 71; a mapped folder that does not exist gives 71.
