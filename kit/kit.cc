@@ -7,11 +7,7 @@
 #include "kit/kit_internal.hh"
 #include "platform/dos_error.hh"
 
-namespace {
-std::string Chars(int code, int times = 1) {
-    return std::string(static_cast<size_t>(times), static_cast<char>(code));
-}
-}  // namespace
+using kitimpl::Chars;
 
 namespace kitimpl {
 

@@ -11,4 +11,8 @@ namespace kitimpl {
 void Locate(Kit& kit, long row, long col);
 // A number field of a request text, rounded to a whole number.
 long RoundedNumber(const std::string& text);
+// `times` characters of code page 437 code `code`.
+inline std::string Chars(int code, int times = 1) {
+    return std::string(static_cast<size_t>(times), static_cast<char>(code));
+}
 }  // namespace kitimpl

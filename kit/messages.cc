@@ -6,12 +6,10 @@
 #include "kit/kit_internal.hh"
 #include "platform/dos_error.hh"
 
+using kitimpl::Chars;
 using kitimpl::Locate;
 
 namespace {
-std::string Chars(int code, int times = 1) {
-    return std::string(static_cast<size_t>(times), static_cast<char>(code));
-}
 
 std::string Repeat(const std::string& piece, int times) {
     std::string out;
