@@ -1,6 +1,8 @@
 #include "lister/source_reader.hh"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/dos_error.hh"
 
@@ -9,21 +11,34 @@ constexpr int EndOfFileMark = 26;
 
 bool AtEndByte(int b) { return b < 0 || b == EndOfFileMark; }
 
+bool IsLineEndByte(char c) { return c == '\n' || c == '\r' || c == EndOfFileMark; }
+
+// True when one of the eight bytes of `w` is below 27, the only bytes that
+// can end a line: source text is nearly all printable, so most words of a
+// line are passed over whole.
+bool HasByteBelow27(uint64_t w) {
+    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    return ((w - 27 * Ones) & ~w & Highs) != 0;
+}
+
 // The first CR, LF or end-of-file mark in `bytes`, or its size when there is
-// none. Each is looked for with find (memchr, many bytes at a time), in
-// slices, so that a kind of line end the file does not use is not searched
-// for through the whole of `bytes` on every line.
+// none.
 size_t LineEnd(std::string_view bytes) {
-    constexpr size_t Slice = 512;
-    for (size_t from = 0; from < bytes.size(); from += Slice) {
-        std::string_view slice = bytes.substr(from, Slice);
-        size_t end = slice.size();
-        for (char mark : {'\n', '\r', static_cast<char>(EndOfFileMark)})
-            end = std::min(end, slice.substr(0, end).find(mark));
-        if (end < slice.size())
-            return from + end;
+    size_t i = 0, size = bytes.size();
+    for (;;) {
+        for (uint64_t w; i + 8 <= size; i += 8) {
+            std::memcpy(&w, bytes.data() + i, 8);
+            if (HasByteBelow27(w))
+                break;
+        }
+        // Byte by byte through the word that may hold one (a tab, say, or
+        // the mark itself), or through the last few bytes.
+        for (size_t stop = std::min(i + 8, size); i < stop; ++i)
+            if (IsLineEndByte(bytes[i]))
+                return i;
+        if (i == size)
+            return size;
     }
-    return bytes.size();
 }
 }  // namespace
 
@@ -48,18 +63,19 @@ SourceLineRead ReadSourceLine(InputFile& file) {
 }
 
 void ReadSourceLine(InputFile& file, SourceLineRead& r) {
-    if (SourceAtEnd(file))
+    // The line's bytes as far as the file has them at hand, then on.
+    std::string_view ahead = file.ahead();
+    if (ahead.empty() || ahead[0] == EndOfFileMark)
         throw DosError(dos::InputPastEnd);
     r.text.clear();
     for (;;) {
-        // The line's bytes as far as the file has them at hand, then on.
-        std::string_view ahead = file.ahead();
-        if (ahead.empty())
-            break;
         size_t n = LineEnd(ahead);
-        r.text.append(ahead.substr(0, n));
+        r.text.append(ahead.data(), n);
         if (n == ahead.size()) {
             file.take(n);
+            ahead = file.ahead();
+            if (ahead.empty())
+                break;
             continue;
         }
         char end = ahead[n];
@@ -138,19 +154,18 @@ int FindOutsideLiterals(std::string_view text, int start, char mark, const Quote
     int c = FindFrom(text, start, mark);
     if (c == 0 || !table.hasQuotes)
         return c;
-    for (int k = 1; k < QuoteTable::Size;) {
+    // The literals come in order, so the search goes on from the one that
+    // held the mark.
+    for (int k = 1; k < QuoteTable::Size; k += 2) {
         int open = table.quotePos[k], close = table.quotePos[k + 1];
         if (open == 0 || open >= c)
             return c;
-        if (close <= c) {
-            k += 2;
-            continue;
+        if (close > c) {
+            // Inside this literal: look again behind its closing quote.
+            c = FindFrom(text, close + 1, mark);
+            if (c == 0)
+                return 0;
         }
-        // Inside this literal: look again behind its closing quote.
-        c = FindFrom(text, close + 1, mark);
-        if (c == 0)
-            return 0;
-        k = 1;
     }
     return c;
 }

@@ -13,9 +13,13 @@ void SetLineWidth(ListingLayout& l, int width) {
 
 void PrintStarLine(ListingLayout& l) {
     l.printer.tab(7);
-    std::string stars(2 * std::max(l.starCount, 0), ' ');
-    for (size_t i = 0; i < stars.size(); i += 2)
-        stars[i] = '*';
+    // Kept from frame to frame: it changes only with the star count.
+    std::string& stars = l.starLine;
+    if (stars.size() != 2 * static_cast<size_t>(std::max(l.starCount, 0))) {
+        stars.assign(2 * std::max(l.starCount, 0), ' ');
+        for (size_t i = 0; i < stars.size(); i += 2)
+            stars[i] = '*';
+    }
     l.printer.print(stars);
     l.printer.newLine();
 }
@@ -28,7 +32,15 @@ void CloseRemarkFrame(ListingLayout& l, bool beforeCode) {
     }
 }
 
+namespace {
+int FindAfterBlank(std::string_view text, std::string_view word);
+}
+
 void StartCodeLine(ListingLayout& l, const SourceLine& line) {
+    // Every statement's text is a piece of the line's, so a line without
+    // the words has no statement with them.
+    l.loopWordsInLine = FindAfterBlank(line.lineText, "FOR ") != 0 ||
+                        FindAfterBlank(line.lineText, "WHILE ") != 0;
     if (l.remarkFrameOpen)
         CloseRemarkFrame(l, true);
     if (line.keywordPrefix == "FOR" || line.keywordPrefix == "WHI") {
@@ -97,9 +109,16 @@ int Find(std::string_view text, std::string_view what) {
 // which is much rarer in a statement than the blank in front of it.
 int FindAfterBlank(std::string_view text, std::string_view word) {
     for (size_t at = text.find(word[0], 1); at != std::string_view::npos;
-         at = text.find(word[0], at + 1))
-        if (text[at - 1] == ' ' && text.substr(at, word.size()) == word)
+         at = text.find(word[0], at + 1)) {
+        if (text[at - 1] != ' ' || text.size() - at < word.size())
+            continue;
+        // The words are a few letters: compared here rather than by a call.
+        size_t i = 1;
+        while (i < word.size() && text[at + i] == word[i])
+            ++i;
+        if (i == word.size())
             return static_cast<int>(at);
+    }
     return 0;
 }
 
@@ -110,6 +129,8 @@ void StartOfLoop(ListingLayout& l, const Statement& s) {
         l.indent += l.indentPerLevel;
         return;
     }
+    if (!l.loopWordsInLine)
+        return;
     int f = FindAfterBlank(text, "FOR "), w = FindAfterBlank(text, "WHILE ");
     if (f != 0) {
         int open = Find(text, "OPEN ");

@@ -27,6 +27,10 @@ struct ListingLayout {
     bool remarkFrameOpen = false;
     size_t lastPieceLength = 0;  // of the statement printed last, for the remark fit
     int lineCount = 0;
+    // False when the code line StartCodeLine began has no " FOR " or
+    // " WHILE " at all, so that its statements need not be searched.
+    bool loopWordsInLine = true;
+    std::string starLine;  // the stars and blanks of a frame line, as last printed
 };
 
 // Sets W and the remark centre and star count that follow from it.
