@@ -11,18 +11,23 @@ BIG="$WORK/BIG.BAS"
 python3 bench/make_big_program.py "$BIG" 60000
 echo "program: $(wc -l < "$BIG") lines, $(wc -c < "$BIG") bytes"
 
-hyperfine --warmup 2 --min-runs 10 --export-json "$WORK/times.json" \
+# Without a shell in between (-N): its start-up would be counted in every
+# run of each command. hyperfine sends what the commands write to
+# /dev/null, so cat needs no redirection.
+hyperfine -N --warmup 5 --min-runs 40 --export-json "$WORK/times.json" \
     -n qrvlist "$QRVLIST --list $BIG --printer /dev/null" \
     -n enscript "enscript -q -p /dev/null $BIG" \
-    -n cat "cat $BIG > /dev/null"
+    -n cat "cat $BIG"
 
+# Means and medians both: the median is steadier on a busy machine.
 python3 - "$WORK/times.json" <<'PY'
 import json, sys
-t = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-q = t["qrvlist"]
-print("qrvlist %.1f ms, enscript %.1f ms, cat %.1f ms" % (q * 1e3, t["enscript"] * 1e3, t["cat"] * 1e3))
-print("enscript / qrvlist = %.2f (target 3 or more)" % (t["enscript"] / q))
-print("qrvlist / cat      = %.1f (aim: 10 or less)" % (q / t["cat"]))
+runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+for stat in ("mean", "median"):
+    q, e, c = (runs[n][stat] for n in ("qrvlist", "enscript", "cat"))
+    print("%-6s qrvlist %.1f ms, enscript %.1f ms, cat %.1f ms: enscript/qrvlist %.2f "
+          "(target 3 or more), qrvlist/cat %.1f (aim 10 or less)"
+          % (stat, q * 1e3, e * 1e3, c * 1e3, e / q, q / c))
 PY
 
 for n in 6000 60000 240000; do

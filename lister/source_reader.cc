@@ -198,10 +198,35 @@ Statement NextStatement(StatementCutter& cutter) {
     return s;
 }
 
+namespace {
+// FindOutsideLiterals(text, nextStart, ':', table) for the line being cut.
+// Statements and literals both come in order, so the literals the last
+// statement passed are not looked at again.
+int NextColon(StatementCutter& cutter) {
+    std::string_view text = cutter.line.lineText;
+    const auto& quotes = cutter.table.quotePos;
+    int& k = cutter.literal;
+    size_t from = static_cast<size_t>(cutter.nextStart) - 1;
+    for (;;) {
+        size_t at = text.find(':', from);
+        if (at == std::string_view::npos)
+            return 0;
+        int c = static_cast<int>(at) + 1;
+        while (k < QuoteTable::Size && quotes[k] != 0 && quotes[k] < c && quotes[k + 1] <= c)
+            k += 2;  // before the colon, or never closed
+        if (k >= QuoteTable::Size || quotes[k] == 0 || quotes[k] > c)
+            return c;
+        // Inside this literal: look again behind its closing quote.
+        from = static_cast<size_t>(quotes[k + 1]);
+        k += 2;
+    }
+}
+}  // namespace
+
 void NextStatement(StatementCutter& cutter, Statement& s) {
     std::string_view text = cutter.line.lineText;
     int p = cutter.nextStart;
-    int c = FindOutsideLiterals(text, p, ':', cutter.table);
+    int c = NextColon(cutter);
     s.trailingRemark = {};
     s.isLast = false;
     std::string_view piece = text.substr(std::min<size_t>(p - 1, text.size()));

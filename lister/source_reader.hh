@@ -80,6 +80,7 @@ struct StatementCutter {
     QuoteTable table;
     std::string& later;
     int nextStart = 1;
+    int literal = 1;  // the first entry of `table` not wholly behind nextStart
 };
 
 Statement NextStatement(StatementCutter& cutter);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "lister/source_reader.hh"
@@ -127,6 +128,38 @@ TEST(NextStatement, CutsAtColonsOutsideLiteralsAndSplitsTheTrailingRemark) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Cut(c.line), c.statements) << c.line;
+}
+
+TEST(NextStatement, CutsWhereFindOutsideLiteralsFindsTheColons) {
+    // Lines of colons, quotes and letters, some with more than 100 quotes:
+    // the cutter must agree with a search from each statement's start.
+    std::mt19937 random(1982);
+    for (int n = 0; n < 2000; ++n) {
+        std::string text;
+        int size = static_cast<int>(random() % (n < 1900 ? 40 : 400));
+        for (int i = 0; i < size; ++i)
+            text += ":\"\"ab"[random() % 5];
+        text = "10 A" + text;
+        SourceLine line = SplitLineNumber(text);
+        QuoteTable table = BuildQuoteTable(line.lineText);
+        std::vector<std::string> expected, cut;
+        for (int p = 1;;) {
+            int c = FindOutsideLiterals(line.lineText, p, ':', table);
+            std::string_view rest = line.lineText.substr(p - 1);
+            expected.emplace_back(c == 0 ? rest : rest.substr(0, c - p));
+            if (c == 0)
+                break;
+            p = c + 1;
+        }
+        StatementCutter cutter(line);
+        for (Statement st = NextStatement(cutter);; st = NextStatement(cutter)) {
+            std::string_view piece = st.statementText;
+            cut.emplace_back(cut.empty() ? piece : piece.substr(3));
+            if (st.isLast)
+                break;
+        }
+        ASSERT_EQ(cut, expected) << line.lineText;
+    }
 }
 
 TEST(FindOutsideLiterals, MoreThanAHundredQuotes) {
