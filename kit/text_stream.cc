@@ -11,12 +11,49 @@
 namespace {
 bool IsControl(char c) { return static_cast<uint8_t>(c) < 32; }
 
-// Characters of code 32 and above, the ones that move the column. Texts
-// rarely hold control codes, so the count starts at the first of them.
+// Characters of code 32 and above, the ones that move the column.
 int PrintableCount(std::string_view bytes) {
-    auto first = std::find_if(bytes.begin(), bytes.end(), IsControl);
-    auto controls = std::count_if(first, bytes.end(), IsControl);
-    return static_cast<int>(bytes.size() - controls);
+    return static_cast<int>(bytes.size() - std::count_if(bytes.begin(), bytes.end(), IsControl));
+}
+
+// Copies the bytes of one word, sizeof(Word) of them; nonzero exactly when
+// any of them is below 32. Subtracting 32 from every byte turns on the top
+// bit of the lowest byte below 32, which had it off; in a word without one
+// nothing borrows, and a byte that keeps its top bit on (160 and above) had
+// it on before.
+template <class Word>
+Word CopyWord(const char* from, uint8_t* to) {
+    constexpr Word Ones = static_cast<Word>(~Word{0}) / 255;
+    Word w;
+    std::memcpy(&w, from, sizeof w);
+    std::memcpy(to, &w, sizeof w);
+    return (w - 32 * Ones) & ~w & 128 * Ones;
+}
+
+// Copies `text` to `to` and counts its printable bytes. The short texts of
+// a listing seldom hold a control code, so they go as words that are only
+// tested for one, the last word overlapping the one before rather than a
+// tail byte by byte; a text that holds one is counted again.
+int CopyCountingPrintable(std::string_view text, uint8_t* to) {
+    const char* from = text.data();
+    size_t n = text.size();
+    if (n < 4) {
+        int printable = 0;
+        for (size_t i = 0; i < n; ++i) {
+            to[i] = static_cast<uint8_t>(from[i]);
+            printable += !IsControl(from[i]);
+        }
+        return printable;
+    }
+    uint64_t controls;
+    if (n < 8) {
+        controls = CopyWord<uint32_t>(from, to) | CopyWord<uint32_t>(from + n - 4, to + n - 4);
+    } else {
+        controls = CopyWord<uint64_t>(from + n - 8, to + n - 8);
+        for (size_t i = 0; i + 8 < n; i += 8)
+            controls |= CopyWord<uint64_t>(from + i, to + i);
+    }
+    return controls == 0 ? static_cast<int>(n) : PrintableCount(text);
 }
 
 constexpr auto SpaceBlock = [] {
@@ -83,6 +120,15 @@ void PrinterStream::send(uint8_t byte) {
         throw DosError(status, "LPT1:");
 }
 
+void PrinterStream::sendRun(std::string_view bytes, int printable) {
+    size_t accepted = 0;
+    // A printer that answers 0 took every byte.
+    if (int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        bytes.size(), accepted))
+        refused(bytes.substr(0, accepted), status);
+    col_ += printable;
+}
+
 void PrinterStream::refused(std::string_view accepted, int status) {
     col_ += PrintableCount(accepted);
     throw DosError(status, "LPT1:");
@@ -90,9 +136,12 @@ void PrinterStream::refused(std::string_view accepted, int status) {
 
 void PrinterStream::print(std::string_view text) {
     // The usual case, a text that stays on the line, kept apart from the
-    // rest so that it needs little more than the count and the copy.
+    // rest: it goes straight into the printer's room, counted on the way.
     if (width_ == NoBreak || static_cast<int>(text.size()) < width_ - col_) {
-        sendRun(text, PrintableCount(text));
+        if (uint8_t* to = printer_.roomFor(text.size()))
+            col_ += CopyCountingPrintable(text, to);
+        else
+            sendRun(text, PrintableCount(text));
         return;
     }
     printFilling(text);
@@ -119,7 +168,7 @@ void PrinterStream::printFilling(std::string_view text) {
     }
 }
 
-void PrinterStream::newLine() {
+void PrinterStream::newLineWithoutRoom() {
     static constexpr uint8_t CrLf[] = {13, 10};
     size_t accepted = 0;
     int status = printer_.sendBlock(CrLf, 2, accepted);
@@ -129,12 +178,6 @@ void PrinterStream::newLine() {
         throw DosError(status, "LPT1:");
 }
 
-void PrinterStream::tab(int n) {
-    int t = (n < 1 ? 0 : n - 1) % width_;
-    if (t < col_)
-        newLine();
-    if (col_ < t)
-        sendRun(Spaces(t - col_), t - col_);
-}
+void PrinterStream::blanksWithoutRoom(int k) { sendRun(Spaces(k), k); }
 
 void PrinterStream::printNumber(double v) { print(NumberText(v) + " "); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/devices.hh"
@@ -58,8 +59,32 @@ public:
     explicit PrinterStream(Printer& printer) : printer_(printer) {}
 
     void print(std::string_view text);
-    void newLine();
-    void tab(int n);
+    // newLine and tab are inline while the printer has room: a listing
+    // uses both on every line.
+    void newLine() {
+        if (uint8_t* to = printer_.roomFor(2)) {
+            to[0] = '\r', to[1] = '\n';
+            col_ = 0;
+            return;
+        }
+        newLineWithoutRoom();
+    }
+    void tab(int n) {
+        int t = n < 1 ? 0 : n - 1;
+        if (t >= width_)
+            t %= width_;
+        if (t < col_)
+            newLine();
+        int k = t - col_;
+        if (k <= 0)
+            return;
+        if (uint8_t* to = printer_.roomFor(k)) {
+            col_ = t;
+            std::memset(to, ' ', k);
+        } else {
+            blanksWithoutRoom(k);
+        }
+    }
     void printNumber(double v);
     // 255 means no automatic line end. A width of 0 or above 255 (which the
     // options allow) is taken as 255 too: there is no sensible break for it.
@@ -72,18 +97,16 @@ public:
 private:
     // Sends bytes that stay on the current line as one block, `printable`
     // of them of code 32 and above. The column counts the printable bytes
-    // the printer took, also when it refuses one.
-    void sendRun(std::string_view bytes, int printable) {
-        size_t accepted = 0;
-        // A printer that answers 0 took every byte.
-        if (int status = printer_.sendBlock(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                            bytes.size(), accepted))
-            refused(bytes.substr(0, accepted), status);
-        col_ += printable;
-    }
+    // the printer took, also when it refuses one. This is the way for a
+    // block the printer has no room for: print, tab and newLine copy into
+    // the room themselves, and keep this out of their way.
+    [[gnu::noinline]] void sendRun(std::string_view bytes, int printable);
     // A text that reaches the end of the line: it may start a new line
     // first, and goes out in runs after each of which the line ends.
     [[gnu::noinline]] void printFilling(std::string_view text);
+    void newLineWithoutRoom();
+    // `k` blanks through sendRun.
+    [[gnu::noinline]] void blanksWithoutRoom(int k);
     // The printer took `accepted` and refused the next byte with `status`.
     [[noreturn, gnu::noinline]] void refused(std::string_view accepted, int status);
 

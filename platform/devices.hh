@@ -52,15 +52,25 @@ public:
     // that fits the room the printer offers (see offerRoom) is copied there
     // at once, without a call: a listing sends several short runs per line.
     int sendBlock(const uint8_t* bytes, size_t count, size_t& accepted) {
-        // Strictly less, so that a printer offering no room (both ends
-        // null) is never written to.
-        if (count < static_cast<size_t>(roomEnd_ - room_)) {
-            std::memcpy(room_, bytes, count);
-            room_ += count;
+        if (uint8_t* to = roomFor(count)) {
+            std::memcpy(to, bytes, count);
             accepted = count;
             return 0;
         }
         return sendBlockWithoutRoom(bytes, count, accepted);
+    }
+    // Where the caller writes a block of `count` bytes itself, taken at once
+    // as sendBlock would take it; null when the room offered is too small
+    // and the block has to go through sendBlock.
+    uint8_t* roomFor(size_t count) {
+        // Strictly less, so that a printer offering no room (both ends
+        // null) is never written to.
+        if (count < static_cast<size_t>(roomEnd_ - room_)) {
+            uint8_t* to = room_;
+            room_ += count;
+            return to;
+        }
+        return nullptr;
     }
     // Pushes everything accepted so far to the target.
     virtual void flush() = 0;

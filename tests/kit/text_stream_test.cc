@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kit/basic_number.hh"
 #include "kit/text_stream.hh"
 #include "platform/fakes.hh"
@@ -109,6 +111,67 @@ TEST(PrinterStream, ARefusalAnywhereKeepsBytesAndColumnExact) {
     EXPECT_EQ(whole.bytes, "ab\x1b\x0f" + std::string(10, 'c') + "\r\n" + std::string(12, 'c') +
                                "\r\n" + std::string(8, 'c') + "\r\n    de\x0c    \r\nfghij\r\n" +
                                std::string(10, 'k') + "\r\nl\x0fm");
+}
+
+// A printer that gathers bytes in a buffer and offers its free part as room,
+// as the host printer does; a block that does not fit goes byte by byte.
+class BufferingPrinter : public Printer {
+public:
+    explicit BufferingPrinter(size_t size) : buf_(size) { offerAll(); }
+    int send(uint8_t byte) override {
+        flush();
+        bytes.push_back(static_cast<char>(byte));
+        return 0;
+    }
+    void flush() override {
+        bytes.append(reinterpret_cast<const char*>(buf_.data()), room() - buf_.data());
+        offerAll();
+    }
+    std::string bytes;  // what was sent, up to the last flush
+
+private:
+    void offerAll() { offerRoom(buf_.data(), buf_.data() + buf_.size()); }
+    std::vector<uint8_t> buf_;
+};
+
+// Texts written straight into the printer's room, whole or in part, give the
+// bytes and columns that sending them byte by byte gives.
+TEST(PrinterStream, ThePrintersRoomTakesTheSameBytesAndColumns) {
+    // Every length up to 40, without a control code and with one at each
+    // place; the characters around 32, 127 and the top half count as printable.
+    const std::string chars = " !~\x7f\x80\x9f\xa0\xdf\xe0\xff" "Az";
+    const std::string controls = std::string("\0\x1f\x0c\x1b", 4);
+    std::vector<std::string> texts;
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string plain;
+        for (size_t i = 0; i < n; ++i)
+            plain += chars[(n + i) % chars.size()];
+        texts.push_back(plain);
+        for (size_t at = 0; at < n; ++at) {
+            std::string t = plain;
+            t[at] = controls[(n + at) % controls.size()];
+            texts.push_back(t);
+        }
+    }
+    for (int width : {80, 255, 30}) {
+        for (size_t room : {0, 6, 33, 64 << 10}) {
+            FakePrinter plain;
+            BufferingPrinter buffered(room);
+            PrinterStream a(plain), b(buffered);
+            a.setWidth(width), b.setWidth(width);
+            for (size_t i = 0; i < texts.size(); ++i) {
+                a.print(texts[i]), b.print(texts[i]);
+                ASSERT_EQ(b.column(), a.column()) << width << " " << room << " text " << i;
+                int to = static_cast<int>(i % 50);
+                a.tab(to), b.tab(to);
+                ASSERT_EQ(b.column(), a.column()) << width << " " << room << " tab " << i;
+                if (i % 7 == 0)
+                    a.newLine(), b.newLine();
+            }
+            buffered.flush();
+            EXPECT_EQ(buffered.bytes, plain.bytes) << width << " " << room;
+        }
+    }
 }
 
 TEST(ScreenStream, TabTo79BlanksTheRow) {
