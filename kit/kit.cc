@@ -15,15 +15,12 @@ void ProgrammingError(const std::string& what) {
     throw DosError(dos::IllegalFunctionCall, what);
 }
 
-void Locate(Kit& kit, long row, long col) {
-    if (row < 1 || row > Screen::Rows || col < 1 || col > Screen::Cols)
-        ProgrammingError("screen position " + std::to_string(row) + "," + std::to_string(col));
-    kit.screen.locate(static_cast<int>(row), static_cast<int>(col));
+void OffScreen(long row, long col) {
+    ProgrammingError("screen position " + std::to_string(row) + "," + std::to_string(col));
 }
 
-long RoundedNumber(const std::string& text) {
-    // A row of at most four digits, as nearly every request starts with,
-    // is its own value.
+long ReadRoundedNumber(const std::string& text) {
+    // A field of at most four plain digits is its own value.
     if (!text.empty() && text.size() <= 4) {
         long v = 0;
         size_t i = 0;
@@ -39,6 +36,13 @@ long RoundedNumber(const std::string& text) {
 }
 
 }  // namespace kitimpl
+
+namespace {
+// Apart from KitDispatch, which then needs no room for the message text.
+[[noreturn, gnu::noinline]] void IllegalFunction(double f) {
+    throw DosError(dos::IllegalFunctionCall, "kit function " + std::to_string(f));
+}
+}  // namespace
 
 void KitStartUp(Kit& kit) {
     KitCall& k = kit.call;
@@ -84,8 +88,12 @@ void KitDispatch(Kit& kit) {
     double f = kit.call.function;
     // Rounds to below 0 or above 255 (NaN included): an illegal function call.
     if (!(f > -0.5 && f < 255.5))
-        throw DosError(dos::IllegalFunctionCall, "kit function " + std::to_string(f));
-    switch (RoundHalfAway(f)) {
+        IllegalFunction(f);
+    // A whole code, as nearly every call has, needs no rounding.
+    long code = static_cast<long>(f);
+    if (code != f)
+        code = RoundHalfAway(f);
+    switch (code) {
     case kitfn::EnterField: EnterField(kit); break;
     case kitfn::SelectFromList: SelectFromList(kit); break;
     case kitfn::ClearFormArea: ClearFormArea(kit); break;
@@ -121,15 +129,25 @@ void KitDispatch(Kit& kit) {
 
 void SplitFirst(Kit& kit) {
     KitCall& k = kit.call;
-    size_t comma = k.requestText.find(',');
+    const std::string& r = k.requestText;
+    std::string& f = k.firstField;
+    // Mostly the row of the last call: a text that starts with the field
+    // already held (no comma in it) and then a comma leaves it as it is.
+    size_t held = f.size();
+    if (held < r.size() && r[held] == ',') {
+        size_t i = 0;
+        while (i < held && r[i] == f[i] && r[i] != ',')
+            ++i;
+        if (i == held) {
+            k.commaPos = static_cast<int16_t>(held + 1);
+            return;
+        }
+    }
+    size_t comma = r.find(',');
     if (comma == std::string::npos)
-        kitimpl::ProgrammingError("no comma in request text \"" + k.requestText + "\"");
+        kitimpl::ProgrammingError("no comma in request text \"" + r + "\"");
     k.commaPos = static_cast<int16_t>(comma + 1);
-    // Usually a row number of the same length as last time: copied in place.
-    if (k.firstField.size() == comma)
-        std::copy_n(k.requestText.begin(), comma, k.firstField.begin());
-    else
-        k.firstField.assign(k.requestText, 0, comma);
+    f.assign(r, 0, comma);
 }
 
 void SplitNext(Kit& kit) {

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 
 #include "kit/basic_number.hh"
@@ -7,7 +6,6 @@
 #include "platform/dos_error.hh"
 
 using kitimpl::Chars;
-using kitimpl::Locate;
 
 namespace {
 
@@ -34,24 +32,21 @@ void ShowStyledMessage(Kit& kit, Style style) {
     std::string_view message =
         std::string_view(k.requestText).substr(static_cast<size_t>(k.commaPos));
     k.row = static_cast<int16_t>(row);
-    Locate(kit, row, 1);
+    kitimpl::CheckOnScreen(row, 1);
     kit.machine.screen.setCursorVisible(false);
     // Half of the room left, a half rounded up: whole arithmetic while the
     // message fits the row, as a listing's progress messages always do.
     int size = static_cast<int>(message.size());
     int centre = size <= 80 ? (81 - size) / 2
                             : static_cast<int>(RoundHalfAway((80.0 - size) / 2));
-    if (style == Style::Plain && message.size() <= 78 && kit.screen.foreground() == 7 &&
+    if (style == Style::Plain && size <= 78 && kit.screen.foreground() == 7 &&
         kit.screen.background() == 0) {
-        // Blanks, message and blanks up to column 78 in one colour: written
-        // as one text, which lands exactly as the steps below would put it.
-        // A listing shows a message for every line it prints.
-        char row[78];
-        std::memset(row, ' ', sizeof row);
-        std::memcpy(row + centre - 1, message.data(), message.size());
-        kit.screen.print(std::string_view(row, sizeof row));
+        // Blanks, message and blanks up to column 78 in one colour, as the
+        // steps below would put them.
+        kit.screen.printPadded(static_cast<int>(row), message, centre, 78);
         return;
     }
+    kit.screen.locate(static_cast<int>(row), 1);
     kit.screen.tab(centre);
     switch (style) {
     case Style::Plain: break;

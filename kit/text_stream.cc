@@ -66,11 +66,6 @@ constexpr auto SpaceBlock = [] {
 std::string_view Spaces(int n) { return {SpaceBlock.data(), static_cast<size_t>(n)}; }
 }  // namespace
 
-void ScreenStream::locate(int row, int col) {
-    screen_.setCursor(row, col);
-    col_ = screen_.cursorCol() - 1;
-}
-
 void ScreenStream::putRun(std::string_view text) {
     screen_.putText(screen_.cursorRow(), col_ + 1, text, MakeAttr(fg_, bg_));
     col_ += static_cast<int>(text.size());
@@ -89,6 +84,17 @@ void ScreenStream::print(std::string_view text) {
         putRun(text.substr(0, n));
         text.remove_prefix(n);
     }
+}
+
+void ScreenStream::printPaddedRow(const PaddedRow& shape, std::string_view text) {
+    char run[Width];
+    std::memset(run, ' ', sizeof run);
+    std::memcpy(run + shape.at - 1, text.data(), text.size());
+    screen_.putText(shape.row, 1, std::string_view(run, static_cast<size_t>(shape.end)),
+                    shape.attr);
+    col_ = shape.end;
+    screen_.setCursor(shape.row, shape.end + 1);
+    padded_ = shape;
 }
 
 void ScreenStream::newLine() {

@@ -24,8 +24,28 @@ public:
     explicit ScreenStream(Screen& screen) : screen_(screen) {}
 
     // Places the print position (and the cursor) at a row and column.
-    void locate(int row, int col);
+    void locate(int row, int col) {
+        screen_.setCursor(row, col);
+        col_ = screen_.cursorCol() - 1;
+    }
     void print(std::string_view text);
+    // What locate(row, 1), tab(at), print(text) and tab(end + 1) do when
+    // all of it stays on the row (the text within columns 1 to `end`, end
+    // below Width): blanks up to the text and after it up to `end`, in the
+    // current colours, written in one step.
+    void printPadded(int row, std::string_view text, int at, int end) {
+        PaddedRow shape{row, at, static_cast<int>(text.size()), end, MakeAttr(fg_, bg_)};
+        // A listing shows a message like this for every line it prints,
+        // mostly of one shape. While nothing has changed the screen since
+        // the last one (the print position moves only with the cursor), its
+        // blanks, the cursor and the print position are as this one would
+        // leave them: only the text is written.
+        if (shape == padded_ && paddedGeneration_ == screen_.generation())
+            screen_.putText(row, at, text, shape.attr);
+        else
+            printPaddedRow(shape, text);
+        paddedGeneration_ = screen_.generation();
+    }
     void newLine();
     void tab(int n);
     void printNumber(double v);
@@ -43,10 +63,22 @@ private:
     // Characters that fit on the rest of the row; a full row ends the line.
     void putRun(std::string_view text);
 
+    // Where printPadded put its last text (row 0: nothing yet), and the
+    // screen's generation once it had.
+    struct PaddedRow {
+        int row = 0, at = 0, size = 0, end = 0;
+        uint8_t attr = 0;
+        bool operator==(const PaddedRow&) const = default;
+    };
+    // printPadded in full: the run from column 1 to the end.
+    [[gnu::noinline]] void printPaddedRow(const PaddedRow& shape, std::string_view text);
+
     Screen& screen_;
     int col_ = 0;
     int fg_ = 7;
     int bg_ = 0;
+    PaddedRow padded_;
+    uint64_t paddedGeneration_ = 0;
 };
 
 // LPT1:. A new line is CR LF; codes below 32 are sent but do not move the

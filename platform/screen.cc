@@ -64,17 +64,6 @@ std::string Screen::rowText(int row) const {
     return text;
 }
 
-void Screen::setCursor(int row, int col) {
-    cursorRow_ = std::clamp(row, 1, Rows);
-    cursorCol_ = std::clamp(col, 1, Cols);
-    ++generation_;
-}
-
-void Screen::setCursorVisible(bool visible) {
-    cursorVisible_ = visible;
-    ++generation_;
-}
-
 void Screen::setCursorShape(CursorShape shape) {
     cursorShape_ = shape;
     ++generation_;

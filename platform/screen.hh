@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -46,11 +47,24 @@ public:
     int cursorCol() const { return cursorCol_; }
     bool cursorVisible() const { return cursorVisible_; }
     CursorShape cursorShape() const { return cursorShape_; }
-    void setCursor(int row, int col);
-    void setCursorVisible(bool visible);
+    // Inline: the kit places and hides the cursor in every call it serves.
+    void setCursor(int row, int col) {
+        cursorRow_ = std::clamp(row, 1, Rows);
+        cursorCol_ = std::clamp(col, 1, Cols);
+        ++generation_;
+    }
+    // Hiding a hidden cursor changes nothing, and so does not count as a
+    // change: the kit hides it at every call.
+    void setCursorVisible(bool visible) {
+        if (visible != cursorVisible_) {
+            cursorVisible_ = visible;
+            ++generation_;
+        }
+    }
     void setCursorShape(CursorShape shape);
 
-    // Bumped by every change, so that a front end can tell when to redraw.
+    // Bumped by every change, so that a front end can tell when to redraw
+    // and a writer whether the screen still holds what it wrote.
     uint64_t generation() const { return generation_; }
 
 private:

@@ -73,6 +73,25 @@ TEST_F(Dispatch, SplitWalksTheRequestText) {
     EXPECT_EQ(k.nextCommaPos, 3);
 }
 
+// The field held from an earlier split must never leak into the next one.
+TEST_F(Dispatch, SplitFirstTakesTheFieldBeforeTheFirstCommaWhateverWasHeld) {
+    struct Case { std::string held, request, field; int16_t commaPos; } cases[] = {
+        {"11", "11,x", "11", 3}, {"11", "12,x", "12", 3}, {"1", "11,x", "11", 3},
+        {"11", "1,x", "1", 2},   {"1,", "1,,x", "1", 2},  {"a,b", "a,b,c", "a", 2},
+        {"ab", "abc,", "abc", 4}, {"x", ",x", "", 1},     {"", "7,", "7", 2},
+    };
+    for (auto& c : cases) {
+        k.firstField = c.held;
+        k.requestText = c.request;
+        Call(kitfn::SplitFirst);
+        EXPECT_EQ(k.firstField, c.field) << c.held << " " << c.request;
+        EXPECT_EQ(k.commaPos, c.commaPos) << c.held << " " << c.request;
+    }
+    k.firstField = "ab";
+    k.requestText = "ab";
+    EXPECT_THROW(Call(kitfn::SplitFirst), DosError);
+}
+
 TEST_F(Dispatch, MissingCommasAreOrderlyErrors) {
     k.requestText = "no comma";
     EXPECT_THROW(Call(kitfn::SplitFirst), DosError);

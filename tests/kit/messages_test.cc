@@ -28,6 +28,36 @@ TEST_F(Messages, KeepCommasAndOverwriteTheRowUpToColumn78) {
     EXPECT_TRUE(ScreenBlank(screen, 16));
 }
 
+// A listing shows one message after another on one row; whatever happens
+// on the screen in between, each leaves the row, the cursor and the print
+// position as a first one would.
+TEST_F(Messages, EachOfARunOfMessagesEndsAsAFirstOne) {
+    auto show = [&](const std::string& request, int row, const std::string& text) {
+        k.requestText = request;
+        Call(kitfn::ShowMessage);
+        EXPECT_SCREEN_ROW(screen, row, std::string((81 - text.size()) / 2 - 1, ' ') + text)
+            << request;
+        for (int c = 1; c <= 78; ++c)
+            EXPECT_EQ(screen.at(row, c).attr, NormalAttr) << request << " " << c;
+        EXPECT_CURSOR_AT(screen, row, 79);
+        EXPECT_FALSE(screen.cursorVisible());
+        EXPECT_EQ(kit.screen.column(), 78);
+        EXPECT_EQ(k.row, row);
+    };
+    show("11,Line No. 10", 11, "Line No. 10");
+    show("11,Line No. 20", 11, "Line No. 20");
+    screen.put(11, 2, 'x', MakeAttr(1, 0));
+    show("11,Line No. 30", 11, "Line No. 30");
+    screen.setCursorVisible(true);
+    kit.screen.locate(20, 5);
+    show("11,Line No. 40", 11, "Line No. 40");
+    k.firstField = "1";  // the caller's own use of the field
+    show("11,Line No. 50", 11, "Line No. 50");
+    show("11,Line No. 100", 11, "Line No. 100");
+    show("12,Line No. 100", 12, "Line No. 100");
+    EXPECT_SCREEN_ROW(screen, 11, std::string(33, ' ') + "Line No. 100");
+}
+
 TEST_F(Messages, StylesColourOnlyTheMessage) {
     struct Case { int function; int fg; int bg; bool blink; } cases[] = {
         {kitfn::ShowMessage, 7, 0, false},

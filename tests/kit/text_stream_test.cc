@@ -4,6 +4,7 @@
 
 #include "kit/basic_number.hh"
 #include "kit/text_stream.hh"
+#include "kit_test_support.hh"
 #include "platform/fakes.hh"
 
 namespace {
@@ -198,6 +199,57 @@ TEST(ScreenStream, NewLineOnRow24Scrolls) {
     EXPECT_EQ(screen.rowText(1).substr(0, 6), "second");
     EXPECT_EQ(screen.rowText(23).substr(0, 4), "last");
     EXPECT_EQ(screen.cursorRow(), 24);
+}
+
+// printPadded against the steps it stands for, on two screens alike: also
+// when it repeats itself and when something changes the screen between.
+TEST(ScreenStream, PrintPaddedLeavesWhatItsStepsWould) {
+    Screen one, other;
+    ScreenStream padded(one), stepped(other);
+    auto both = [&](auto&& change) {
+        change(one, padded);
+        change(other, stepped);
+    };
+    auto dirty = [](Screen& screen, ScreenStream&) {
+        for (int r = 1; r <= Screen::Rows; ++r)
+            screen.putText(r, 1, std::string(80, static_cast<char>('a' + r)), MakeAttr(14, 1));
+    };
+    auto check = [&](int row, const std::string& text, int at, int end) {
+        padded.printPadded(row, text, at, end);
+        stepped.locate(row, 1);
+        stepped.tab(at);
+        stepped.print(text);
+        stepped.tab(end + 1);
+        for (int r = 1; r <= Screen::Rows; ++r)
+            for (int c = 1; c <= Screen::Cols; ++c)
+                ASSERT_EQ(one.at(r, c), other.at(r, c)) << text << " at " << r << "," << c;
+        EXPECT_CURSOR_AT(one, other.cursorRow(), other.cursorCol());
+        EXPECT_EQ(padded.column(), stepped.column()) << text;
+    };
+    both(dirty);
+    check(11, "Line 1", 38, 78);
+    check(11, "Line 2", 38, 78);
+    both([](Screen& screen, ScreenStream&) { screen.put(11, 5, 'y', NormalAttr); });
+    check(11, "Line 3", 38, 78);
+    both([](Screen&, ScreenStream& s) {
+        s.locate(3, 3);
+        s.print("zz");
+    });
+    check(11, "Line 4", 38, 78);
+    both([](Screen&, ScreenStream& s) { s.color(1); });
+    check(11, "Line 5", 38, 78);
+    both([](Screen&, ScreenStream& s) { s.color(7, 0); });
+    check(11, "Line 6", 38, 78);
+    check(11, "A longer line", 35, 78);
+    check(11, "A longer line", 35, 60);
+    check(12, "A longer line", 35, 60);
+    both([](Screen& screen, ScreenStream&) { screen.scrollUp(1, 24); });
+    check(12, "A longer line", 35, 60);
+    both([](Screen& screen, ScreenStream&) { screen.setCursorVisible(true); });
+    check(12, "", 40, 78);
+    check(25, std::string(78, 'w'), 1, 78);
+    check(25, "x", 1, 1);
+    EXPECT_EQ(one.cursorVisible(), other.cursorVisible());
 }
 
 TEST(BasicNumber, RoundsHalvesAwayFromZero) {
