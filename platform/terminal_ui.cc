@@ -61,11 +61,16 @@ void OnResize(int) {
     Wake();
 }
 
-int64_t NowNs() {
+int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
 }
+
+// The same clock to within a tick, at a third of the cost: poll() and
+// present(false) read it between every two lines of long work, where the
+// precise one would cost a tenth of a fast listing.
+int64_t NowCoarseNs() { return NowNs(CLOCK_MONOTONIC_COARSE); }
 
 // PC colour numbers (blue = 1, red = 4) to curses ones (red = 1, blue = 4).
 constexpr short CursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -392,7 +397,7 @@ void TerminalUI::Impl::present(bool now) {
         handleResize();
     if (!dirty && screen.generation() == drawnGeneration)
         return;
-    if (!now && NowNs() - lastDrawNs < FrameNs)
+    if (!now && NowCoarseNs() - lastDrawNs < FrameNs)
         return;
     draw();
 }
@@ -418,7 +423,7 @@ std::optional<Key> TerminalUI::poll() {
     if (m.keys.empty() && m.active) {
         // Called between every line of long work: look at the terminal only
         // every few milliseconds, and draw at most ~30 times a second.
-        int64_t now = NowNs();
+        int64_t now = NowCoarseNs();
         if (now - m.lastCheckNs >= InputCheckNs) {
             m.lastCheckNs = now;
             m.readInput(0);
