@@ -56,9 +56,9 @@ uint32_t ChunkMarks(const char* p, char c) { return ByteMarks(p, c) | ByteMarks(
 void MarkLine(std::string_view text, LineMarks& m) {
     const char* p = text.data();
     size_t size = text.size();
-    m.quotes.restart(size);
-    m.colons.restart(size);
-    m.loopLetters.restart(size);
+    m.quotes.clear();
+    m.colons.clear();
+    m.loopLetters.clear();
     m.lastApostrophe = 0;
     char rest[32] = {};
     uint32_t blankBefore = 0;  // bit 0: a blank just in front of the chunk
@@ -77,6 +77,11 @@ void MarkLine(std::string_view text, LineMarks& m) {
         blankBefore = blanks >> 31;
         // Bit k is position at + k + 1.
         int first = static_cast<int>(at) + 1;
+        if ((quotes | colons | loopLetters) != 0) {
+            m.quotes.makeRoom(32);
+            m.colons.makeRoom(32);
+            m.loopLetters.makeRoom(32);
+        }
         for (; quotes != 0; quotes &= quotes - 1)
             m.quotes.add(first + std::countr_zero(quotes));
         for (; colons != 0; colons &= colons - 1)
@@ -102,6 +107,8 @@ std::string_view KeywordPrefixOf(std::string_view text) {
     return text.substr(0, 3);
 }
 }  // namespace
+
+void Positions::grow(size_t more) { store_.resize(2 * store_.size() + more); }
 
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
 

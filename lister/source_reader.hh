@@ -24,15 +24,15 @@ void ReadSourceLine(InputFile& file, SourceLineRead& into);
 // True when the file holds nothing (before the end-of-file mark) any more.
 bool SourceAtEnd(InputFile& file);
 
-// Positions in order, in storage that only grows: once the longest line
-// has been seen, marking a line neither allocates nor clears anything.
+// Positions in order, in storage that only grows: once the lines with the
+// most marks have been seen, marking a line neither allocates nor clears
+// anything. Adding checks no room: it goes into room made beforehand.
 class Positions {
 public:
-    // Empties the list, with room for `most` positions.
-    void restart(size_t most) {
-        if (store_.size() < most)
-            store_.resize(most);
-        size_ = 0;
+    void clear() { size_ = 0; }
+    void makeRoom(size_t more) {
+        if (store_.size() - size_ < more)
+            grow(more);
     }
     void add(int position) { store_[size_++] = position; }
     size_t size() const { return size_; }
@@ -41,6 +41,7 @@ public:
     const int* end() const { return store_.data() + size_; }
 
 private:
+    void grow(size_t more);
     std::vector<int> store_;
     size_t size_ = 0;
 };
