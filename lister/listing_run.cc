@@ -15,6 +15,17 @@ namespace {
 constexpr int FirstPageLineCount = 12;
 constexpr int PageLines = 55;
 
+// a < b as std::string compares them (bytes unsigned, a prefix first):
+// for the line number fields of every line listed, five bytes that a
+// call to memcmp costs more to compare than a loop.
+bool Before(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+}
+
 struct Run {
     Run(ListerContext& c, const FileNameRule& rule)
         : ctx(c), kit(c.kit), fileNameOf(rule), printer(c.machine.printer),
@@ -286,13 +297,13 @@ void Run::ListProgramLines() {
         SplitLineNumber(r.text, sourceLine);
         const SourceLine& line = sourceLine;
         ctx.machine.screen.setCursorVisible(false);
-        if (entry.beginningLine > line.lineNumberField) {
+        if (Before(line.lineNumberField, entry.beginningLine)) {
             message("11, Reading Line No. ", line.lineNumberField);
             if (r.atEnd)
                 return;
             continue;
         }
-        if (entry.endingLine < line.lineNumberField)
+        if (Before(entry.endingLine, line.lineNumberField))
             return;
         if (pageText.first != pageNo)
             pageText = {pageNo, "11, Printing Page No. " + NumberText(pageNo) + "    Line No. "};

@@ -1,10 +1,15 @@
 #include "lister/source_reader.hh"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/dos_error.hh"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr int EndOfFileMark = 26;
@@ -13,38 +18,87 @@ bool AtEndByte(int b) { return b < 0 || b == EndOfFileMark; }
 
 bool IsLineEndByte(char c) { return c == '\n' || c == '\r' || c == EndOfFileMark; }
 
-// True when one of the eight bytes of `w` is below 27, the only bytes that
-// can end a line: source text is nearly all printable, so most words of a
-// line are passed over whole.
-bool HasByteBelow27(uint64_t w) {
-    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    return ((w - 27 * Ones) & ~w & Highs) != 0;
+// Bit i set where byte i of the 16 from `p` is `c`, the 16 compared at once
+// where the machine can (SSE2: every x86-64). The texts of a line are a
+// few dozen bytes, too short for a call to memchr per search to pay.
+unsigned ByteMarks(const char* p, char c) {
+#if defined(__SSE2__)
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+#else
+    unsigned marks = 0;
+    for (int i = 0; i < 16; ++i)
+        marks |= unsigned(p[i] == c) << i;
+    return marks;
+#endif
 }
 
 // The first CR, LF or end-of-file mark in `bytes`, or its size when there is
 // none.
 size_t LineEnd(std::string_view bytes) {
+    const char* p = bytes.data();
     size_t i = 0, size = bytes.size();
-    for (;;) {
-        for (uint64_t w; i + 8 <= size; i += 8) {
-            std::memcpy(&w, bytes.data() + i, 8);
-            if (HasByteBelow27(w))
-                break;
+    for (; i + 16 <= size; i += 16) {
+        unsigned ends = ByteMarks(p + i, '\r') | ByteMarks(p + i, '\n') |
+                        ByteMarks(p + i, EndOfFileMark);
+        if (ends != 0)
+            return i + std::countr_zero(ends);
+    }
+    for (; i < size; ++i)
+        if (IsLineEndByte(p[i]))
+            return i;
+    return size;
+}
+
+// Bit i set where byte i of the 32 from `p` is `c`.
+uint32_t ChunkMarks(const char* p, char c) { return ByteMarks(p, c) | ByteMarks(p + 16, c) << 16; }
+
+void MarkLine(std::string_view text, LineMarks& m) {
+    const char* p = text.data();
+    size_t size = text.size();
+    m.quotes.clear();
+    m.colons.clear();
+    m.loopLetters.clear();
+    m.lastApostrophe = 0;
+    char rest[32] = {};
+    uint32_t blankBefore = 0;  // bit 0: a blank just in front of the chunk
+    for (size_t at = 0; at < size; at += 32) {
+        const char* chunk = p + at;
+        if (size - at < 32) {
+            // The rest in a chunk of its own: no mark is a NUL byte.
+            std::memcpy(rest, chunk, size - at);
+            chunk = rest;
         }
-        // Byte by byte through the word that may hold one (a tab, say, or
-        // the mark itself), or through the last few bytes.
-        for (size_t stop = std::min(i + 8, size); i < stop; ++i)
-            if (IsLineEndByte(bytes[i]))
-                return i;
-        if (i == size)
-            return size;
+        uint32_t blanks = ChunkMarks(chunk, ' ');
+        uint32_t quotes = ChunkMarks(chunk, '"'), colons = ChunkMarks(chunk, ':'),
+                 apostrophes = ChunkMarks(chunk, '\''),
+                 loopLetters = (ChunkMarks(chunk, 'F') | ChunkMarks(chunk, 'W')) &
+                               (blanks << 1 | blankBefore);
+        blankBefore = blanks >> 31;
+        // Bit k is position at + k + 1.
+        int first = static_cast<int>(at) + 1;
+        if ((quotes | colons | loopLetters) != 0) {
+            m.quotes.makeRoom(32);
+            m.colons.makeRoom(32);
+            m.loopLetters.makeRoom(32);
+        }
+        for (; quotes != 0; quotes &= quotes - 1)
+            m.quotes.add(first + std::countr_zero(quotes));
+        for (; colons != 0; colons &= colons - 1)
+            m.colons.add(first + std::countr_zero(colons));
+        for (; loopLetters != 0; loopLetters &= loopLetters - 1)
+            m.loopLetters.add(first + std::countr_zero(loopLetters));
+        if (apostrophes != 0)
+            m.lastApostrophe = first + std::bit_width(apostrophes) - 1;
     }
 }
 }  // namespace
 
 namespace {
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 std::string_view KeywordPrefixOf(std::string_view text) {
-    if (text.substr(0, 3) == "  :") {
+    if (text.size() >= 3 && text[0] == ' ' && text[1] == ' ' && text[2] == ':') {
         size_t p = 3;
         while (p < text.size() && text[p] == ' ')
             ++p;
@@ -53,6 +107,8 @@ std::string_view KeywordPrefixOf(std::string_view text) {
     return text.substr(0, 3);
 }
 }  // namespace
+
+void Positions::grow(size_t more) { store_.resize(2 * store_.size() + more); }
 
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
 
@@ -79,15 +135,21 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
             continue;
         }
         char end = ahead[n];
-        if (end == '\r' && n + 1 < ahead.size() && ahead[n + 1] == '\n') {
-            file.take(n + 2);  // CR LF at hand: both at once
-            break;
-        }
-        file.take(n + 1);
+        size_t taken = n + 1;
+        if (end == '\r' && taken < ahead.size() && ahead[taken] == '\n')
+            ++taken;  // CR LF at hand: both at once
+        // The byte behind the line, when at hand, tells whether the file
+        // ends there (read before the take, which may end its view).
+        bool nextAtHand = taken < ahead.size();
+        bool nextEnds = nextAtHand && ahead[taken] == EndOfFileMark;
+        file.take(taken);
         if (end == EndOfFileMark) {
             // Nothing behind the mark counts: leave the file at its end.
             while (file.get() >= 0) {
             }
+        } else if (nextAtHand) {
+            r.atEnd = nextEnds;
+            return;
         } else if (end == '\r' && file.peek() == '\n') {
             file.get();
         }
@@ -104,18 +166,24 @@ SourceLine SplitLineNumber(std::string_view line) {
 
 void SplitLineNumber(std::string_view line, SourceLine& s) {
     size_t d = 0;
-    while (d < line.size() && line[d] >= '0' && line[d] <= '9')
+    while (d < line.size() && IsDigit(line[d]))
         ++d;
-    std::string_view digits = line.substr(0, d < 5 ? d : 5);
-    s.lineNumberField.resize(5);
-    std::fill_n(s.lineNumberField.begin(), 5 - digits.size(), ' ');
-    std::copy(digits.begin(), digits.end(), s.lineNumberField.end() - digits.size());
+    // Blanks, then the first five digits at most: written in place, since
+    // the field's storage serves from line to line.
+    size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
+    if (s.lineNumberField.size() != 5)
+        s.lineNumberField.assign(5, ' ');
+    char* field = s.lineNumberField.data();
+    std::memcpy(field, "     ", 5);
+    for (size_t i = 0; i < kept; ++i)
+        field[blanks + i] = line[i];
     size_t p = d;
     while (p < line.size() && line[p] == ' ')
         ++p;
     s.lineText = line.substr(p);
     s.keywordPrefix = s.lineText.substr(0, 3);
     s.firstChar = s.lineText.substr(0, 1);
+    MarkLine(s.lineText, s.marks);
 }
 
 bool IsRemarkLine(const SourceLine& line) {
@@ -186,10 +254,10 @@ void SplitTrailingRemark(Statement& s) {
 
 StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
     : line(l), later(storage) {
-    BuildQuoteTable(line.lineText, table);
     // At most one statement per character and a colon, each with "  :".
-    later.clear();
-    later.reserve(4 * line.lineText.size() + 3);
+    size_t most = 4 * line.lineText.size() + 3;
+    if (later.size() < most)
+        later.resize(most);
 }
 
 Statement NextStatement(StatementCutter& cutter) {
@@ -199,27 +267,25 @@ Statement NextStatement(StatementCutter& cutter) {
 }
 
 namespace {
-// FindOutsideLiterals(text, nextStart, ':', table) for the line being cut.
-// Statements and literals both come in order, so the literals the last
-// statement passed are not looked at again.
+// FindOutsideLiterals(text, nextStart, ':', table) for the line being cut,
+// with the line's quote table: its first QuoteTable::Size quotes, paired in
+// order. Statements and literals both come in order, so the colons and
+// literals the last statement passed are not looked at again.
 int NextColon(StatementCutter& cutter) {
-    std::string_view text = cutter.line.lineText;
-    const auto& quotes = cutter.table.quotePos;
-    int& k = cutter.literal;
-    size_t from = static_cast<size_t>(cutter.nextStart) - 1;
-    for (;;) {
-        size_t at = text.find(':', from);
-        if (at == std::string_view::npos)
-            return 0;
-        int c = static_cast<int>(at) + 1;
-        while (k < QuoteTable::Size && quotes[k] != 0 && quotes[k] < c && quotes[k + 1] <= c)
-            k += 2;  // before the colon, or never closed
-        if (k >= QuoteTable::Size || quotes[k] == 0 || quotes[k] > c)
+    const Positions& colons = cutter.line.marks.colons;
+    const Positions& quotes = cutter.line.marks.quotes;
+    size_t recorded = std::min<size_t>(quotes.size(), QuoteTable::Size);
+    size_t& k = cutter.literal;
+    while (cutter.colon < colons.size()) {
+        int c = colons[cutter.colon++];
+        while (k + 1 < recorded && quotes[k + 1] < c)
+            k += 2;  // closed before the colon
+        // A literal without its closing quote protects nothing.
+        bool inside = k + 1 < recorded && quotes[k] < c;
+        if (!inside)
             return c;
-        // Inside this literal: look again behind its closing quote.
-        from = static_cast<size_t>(quotes[k + 1]);
-        k += 2;
     }
+    return 0;
 }
 }  // namespace
 
@@ -237,14 +303,18 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
         s.statementText = piece;
     } else {
         s.lineNumberField = " ";
-        size_t at = cutter.later.size();
-        cutter.later.append("  :").append(piece);
-        s.statementText = std::string_view(cutter.later).substr(at);
+        char* to = cutter.later.data() + cutter.laterUsed;
+        std::memcpy(to, "  :", 3);
+        std::memcpy(to + 3, piece.data(), piece.size());
+        s.statementText = std::string_view(to, 3 + piece.size());
+        cutter.laterUsed += 3 + piece.size();
     }
     if (c == 0) {
         s.isLast = true;
         cutter.nextStart = static_cast<int>(text.size()) + 1;
-        SplitTrailingRemark(s);
+        // Only a piece with an apostrophe has a remark to split off.
+        if (cutter.line.marks.lastApostrophe >= p)
+            SplitTrailingRemark(s);
     } else {
         cutter.nextStart = c + 1;
     }

@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/devices.hh"
 
@@ -23,12 +24,47 @@ void ReadSourceLine(InputFile& file, SourceLineRead& into);
 // True when the file holds nothing (before the end-of-file mark) any more.
 bool SourceAtEnd(InputFile& file);
 
+// Positions in order, in storage that only grows: once the lines with the
+// most marks have been seen, marking a line neither allocates nor clears
+// anything. Adding checks no room: it goes into room made beforehand.
+class Positions {
+public:
+    void clear() { size_ = 0; }
+    void makeRoom(size_t more) {
+        if (store_.size() - size_ < more)
+            grow(more);
+    }
+    void add(int position) { store_[size_++] = position; }
+    size_t size() const { return size_; }
+    int operator[](size_t i) const { return store_[i]; }
+    const int* begin() const { return store_.data(); }
+    const int* end() const { return store_.data() + size_; }
+
+private:
+    void grow(size_t more);
+    std::vector<int> store_;
+    size_t size_ = 0;
+};
+
+// Where the quotes and colons of a line text stand, and its letters F and
+// W just behind a blank (where " FOR " and " WHILE " may begin); and its
+// last apostrophe (0 when none). Found in one pass over the line as it is
+// split, 32 bytes at a time, so that cutting it and laying out its
+// statements need not search the text again.
+struct LineMarks {
+    Positions quotes;
+    Positions colons;
+    Positions loopLetters;
+    int lastApostrophe = 0;
+};
+
 // The texts are views into the line split: it must outlive them.
 struct SourceLine {
     std::string lineNumberField;   // exactly 5 characters, right-justified
     std::string_view lineText;     // after the digits, leading spaces removed
     std::string_view keywordPrefix;  // first 3 characters of lineText
     std::string_view firstChar;      // first character of lineText
+    LineMarks marks;                 // of lineText
 };
 
 // For a line that does not start with a digit the field is five spaces;
@@ -67,20 +103,22 @@ struct Statement {
     bool isLast = false;
 };
 
-// The cutting state of one line: its quote table, where the next statement
-// begins, and the storage of the later statements' texts ("  :" and the
-// piece behind the colon). That storage is reserved for the whole line at
-// once, so that the texts of statements cut earlier stay where they are;
-// a listing passes one `storage` for all its lines.
+// The cutting state of one line: where the next statement begins, the
+// first of the line's colons and literals not yet passed, and the storage
+// of the later statements' texts ("  :" and the piece behind the colon).
+// That storage is made large enough for the whole line at once, so that
+// the texts of statements cut earlier stay where they are; it only grows,
+// and a listing passes one `storage` for all its lines.
 struct StatementCutter {
     StatementCutter(const SourceLine& l, std::string& storage);
     explicit StatementCutter(const SourceLine& l) : StatementCutter(l, ownStorage) {}
     std::string ownStorage;
     const SourceLine& line;
-    QuoteTable table;
     std::string& later;
+    size_t laterUsed = 0;  // bytes of `later` holding this line's texts
     int nextStart = 1;
-    int literal = 1;  // the first entry of `table` not wholly behind nextStart
+    size_t colon = 0;    // the first of line.marks.colons not yet passed
+    size_t literal = 0;  // the first of its quotes that opens a literal not wholly passed
 };
 
 Statement NextStatement(StatementCutter& cutter);

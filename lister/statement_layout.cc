@@ -33,14 +33,22 @@ void CloseRemarkFrame(ListingLayout& l, bool beforeCode) {
 }
 
 namespace {
-int FindAfterBlank(std::string_view text, std::string_view word);
+// FindAfterBlank(line.lineText, "FOR ") != 0 || FindAfterBlank(..., "WHILE ")
+// != 0, from the letters the line's marks hold.
+bool HasLoopWord(const SourceLine& line) {
+    for (int at : line.marks.loopLetters) {
+        std::string_view rest = line.lineText.substr(at - 1);
+        if (rest.starts_with("FOR ") || rest.starts_with("WHILE "))
+            return true;
+    }
+    return false;
 }
+}  // namespace
 
 void StartCodeLine(ListingLayout& l, const SourceLine& line) {
     // Every statement's text is a piece of the line's, so a line without
     // the words has no statement with them.
-    l.loopWordsInLine = FindAfterBlank(line.lineText, "FOR ") != 0 ||
-                        FindAfterBlank(line.lineText, "WHILE ") != 0;
+    l.loopWordsInLine = HasLoopWord(line);
     if (l.remarkFrameOpen)
         CloseRemarkFrame(l, true);
     if (line.keywordPrefix == "FOR" || line.keywordPrefix == "WHI") {
@@ -122,9 +130,10 @@ int FindAfterBlank(std::string_view text, std::string_view word) {
     return 0;
 }
 
-void StartOfLoop(ListingLayout& l, const Statement& s) {
+// `key` is Key3(s.keywordPrefix).
+void StartOfLoop(ListingLayout& l, const Statement& s, uint32_t key) {
     std::string_view text = s.statementText;
-    uint32_t k = Key3(s.keywordPrefix);
+    uint32_t k = key;
     if (k == Key3("FOR") || k == Key3("WHI")) {
         l.indent += l.indentPerLevel;
         return;
@@ -152,7 +161,6 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
     if (text.size() <= PieceLength) {
         p.print(text);
         l.lastPieceLength = text.size();
-        PrintTrailingRemark(l, s.trailingRemark);
         ++l.lineCount;
     } else {
         // Pieces of 50 characters, except that the fifth takes up to 55;
@@ -170,10 +178,11 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
             ++l.lineCount;
             l.lastPieceLength = piece.size();
         }
-        PrintTrailingRemark(l, s.trailingRemark);
     }
+    PrintTrailingRemark(l, s.trailingRemark);
 
-    switch (Key3(s.keywordPrefix)) {
+    uint32_t key = Key3(s.keywordPrefix);
+    switch (key) {
     case Key3("GOT"):
     case Key3("ON "):
     case Key3("RET"):
@@ -193,7 +202,7 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
         break;
     }
     }
-    StartOfLoop(l, s);
+    StartOfLoop(l, s, key);
 }
 
 void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {

@@ -90,6 +90,41 @@ TEST(SplitLineNumber, FieldTextPrefixAndFirstChar) {
     EXPECT_FALSE(IsRemarkLine(SplitLineNumber("50 PRINT 'x")));
 }
 
+TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
+    // Texts across the block boundaries, with NUL and bytes above 127; one
+    // line split serves for all, long ones and short ones by turns.
+    std::mt19937 random(1983);
+    const std::string alphabet("\":' FWx\0\xff\t", 10);
+    SourceLine line;
+    for (int n = 0; n < 3000; ++n) {
+        std::string text = "A";
+        int size = static_cast<int>(random() % (n % 2 ? 12 : 130));
+        for (int i = 0; i < size; ++i)
+            text += alphabet[random() % alphabet.size()];
+        std::string whole = "10 " + text;
+        SplitLineNumber(whole, line);
+        ASSERT_EQ(line.lineText, text);
+        std::vector<int> quotes, colons, loopLetters;
+        int lastApostrophe = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            int at = static_cast<int>(i) + 1;
+            if (text[i] == '"')
+                quotes.push_back(at);
+            if (text[i] == ':')
+                colons.push_back(at);
+            if (text[i] == '\'')
+                lastApostrophe = at;
+            if ((text[i] == 'F' || text[i] == 'W') && i > 0 && text[i - 1] == ' ')
+                loopLetters.push_back(at);
+        }
+        auto list = [](const Positions& p) { return std::vector<int>(p.begin(), p.end()); };
+        ASSERT_EQ(list(line.marks.quotes), quotes) << text;
+        ASSERT_EQ(list(line.marks.colons), colons) << text;
+        ASSERT_EQ(list(line.marks.loopLetters), loopLetters) << text;
+        ASSERT_EQ(line.marks.lastApostrophe, lastApostrophe) << text;
+    }
+}
+
 // A cut statement as "field|text|remark|prefix".
 std::vector<std::string> Cut(const std::string& line) {
     SourceLine s = SplitLineNumber(line);
