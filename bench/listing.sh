@@ -19,11 +19,12 @@ hyperfine -N --warmup 5 --min-runs 40 --export-json "$WORK/times.json" \
     -n enscript "enscript -q -p /dev/null $BIG" \
     -n cat "cat $BIG"
 
-# Means and medians both: the median is steadier on a busy machine.
+# Means, medians and the fastest runs: the last two are steadier on a busy
+# machine.
 python3 - "$WORK/times.json" <<'PY'
 import json, sys
 runs = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-for stat in ("mean", "median"):
+for stat in ("mean", "median", "min"):
     q, e, c = (runs[n][stat] for n in ("qrvlist", "enscript", "cat"))
     print("%-6s qrvlist %.1f ms, enscript %.1f ms, cat %.1f ms: enscript/qrvlist %.2f "
           "(target 3 or more), qrvlist/cat %.1f (aim 10 or less)"
