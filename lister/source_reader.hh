@@ -58,7 +58,8 @@ struct LineMarks {
     int lastApostrophe = 0;
 };
 
-// The texts are views into the line split: it must outlive them.
+// The texts are views into the line split: it must outlive them. Made by
+// SplitLineNumber only: the cutter and the layout go by its marks.
 struct SourceLine {
     std::string lineNumberField;   // exactly 5 characters, right-justified
     std::string_view lineText;     // after the digits, leading spaces removed

@@ -130,10 +130,9 @@ int FindAfterBlank(std::string_view text, std::string_view word) {
     return 0;
 }
 
-// `key` is Key3(s.keywordPrefix).
-void StartOfLoop(ListingLayout& l, const Statement& s, uint32_t key) {
+// `k` is Key3(s.keywordPrefix).
+void StartOfLoop(ListingLayout& l, const Statement& s, uint32_t k) {
     std::string_view text = s.statementText;
-    uint32_t k = key;
     if (k == Key3("FOR") || k == Key3("WHI")) {
         l.indent += l.indentPerLevel;
         return;
