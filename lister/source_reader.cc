@@ -82,7 +82,7 @@ void MarkLine(std::string_view text, LineMarks& m) {
             m.colons.makeRoom(32);
             m.loopLetters.makeRoom(32);
         }
-        for (; quotes != 0; quotes &= quotes - 1)
+        for (; quotes != 0 && m.quotes.size() < QuoteTable::Size; quotes &= quotes - 1)
             m.quotes.add(first + std::countr_zero(quotes));
         for (; colons != 0; colons &= colons - 1)
             m.colons.add(first + std::countr_zero(colons));
@@ -255,9 +255,12 @@ void SplitTrailingRemark(Statement& s) {
 StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
     : line(l), later(storage) {
     // At most one statement per character and a colon, each with "  :".
+    // Reserved, not filled: the texts then grow into it without moving, and
+    // only what they use is touched (a line of megabytes would otherwise
+    // cost four times that at once).
     size_t most = 4 * line.lineText.size() + 3;
-    if (later.size() < most)
-        later.resize(most);
+    if (later.capacity() < most)
+        later.reserve(most);
 }
 
 Statement NextStatement(StatementCutter& cutter) {
@@ -303,6 +306,8 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
         s.statementText = piece;
     } else {
         s.lineNumberField = " ";
+        if (cutter.later.size() < cutter.laterUsed + 3 + piece.size())
+            cutter.later.resize(cutter.laterUsed + 3 + piece.size());  // within the reserve
         char* to = cutter.later.data() + cutter.laterUsed;
         std::memcpy(to, "  :", 3);
         std::memcpy(to + 3, piece.data(), piece.size());

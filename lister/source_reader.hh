@@ -46,7 +46,8 @@ private:
     size_t size_ = 0;
 };
 
-// Where the quotes and colons of a line text stand, and its letters F and
+// Where the first QuoteTable::Size quotes (all that count) and the colons
+// of a line text stand, and its letters F and
 // W just behind a blank (where " FOR " and " WHILE " may begin); and its
 // last apostrophe (0 when none). Found in one pass over the line as it is
 // split, 32 bytes at a time, so that cutting it and laying out its

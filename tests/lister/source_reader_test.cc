@@ -98,7 +98,8 @@ TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
     SourceLine line;
     for (int n = 0; n < 3000; ++n) {
         std::string text = "A";
-        int size = static_cast<int>(random() % (n % 2 ? 12 : 130));
+        // Now and then a line of more quotes than are recorded.
+        int size = static_cast<int>(random() % (n % 2 ? 12 : n % 10 ? 130 : 1500));
         for (int i = 0; i < size; ++i)
             text += alphabet[random() % alphabet.size()];
         std::string whole = "10 " + text;
@@ -108,7 +109,7 @@ TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
         int lastApostrophe = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             int at = static_cast<int>(i) + 1;
-            if (text[i] == '"')
+            if (text[i] == '"' && quotes.size() < QuoteTable::Size)
                 quotes.push_back(at);
             if (text[i] == ':')
                 colons.push_back(at);
