@@ -254,13 +254,10 @@ void SplitTrailingRemark(Statement& s) {
 
 StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
     : line(l), later(storage) {
-    // At most one statement per character and a colon, each with "  :".
-    // Reserved, not filled: the texts then grow into it without moving, and
-    // only what they use is touched (a line of megabytes would otherwise
-    // cost four times that at once).
-    size_t most = 4 * line.lineText.size() + 3;
-    if (later.capacity() < most)
-        later.reserve(most);
+    // At most one statement per character and a colon, each with "  :":
+    // reserved at once, so that the texts grow into it without moving.
+    later.clear();
+    later.reserve(4 * line.lineText.size() + 3);
 }
 
 Statement NextStatement(StatementCutter& cutter) {
@@ -306,13 +303,9 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
         s.statementText = piece;
     } else {
         s.lineNumberField = " ";
-        if (cutter.later.size() < cutter.laterUsed + 3 + piece.size())
-            cutter.later.resize(cutter.laterUsed + 3 + piece.size());  // within the reserve
-        char* to = cutter.later.data() + cutter.laterUsed;
-        std::memcpy(to, "  :", 3);
-        std::memcpy(to + 3, piece.data(), piece.size());
-        s.statementText = std::string_view(to, 3 + piece.size());
-        cutter.laterUsed += 3 + piece.size();
+        size_t at = cutter.later.size();
+        cutter.later.append("  :").append(piece);
+        s.statementText = std::string_view(cutter.later).substr(at);
     }
     if (c == 0) {
         s.isLast = true;

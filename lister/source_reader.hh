@@ -108,16 +108,15 @@ struct Statement {
 // The cutting state of one line: where the next statement begins, the
 // first of the line's colons and literals not yet passed, and the storage
 // of the later statements' texts ("  :" and the piece behind the colon).
-// That storage is made large enough for the whole line at once, so that
-// the texts of statements cut earlier stay where they are; it only grows,
-// and a listing passes one `storage` for all its lines.
+// That storage is reserved for the whole line at once, so that the texts
+// of statements cut earlier stay where they are; a listing passes one
+// `storage` for all its lines.
 struct StatementCutter {
     StatementCutter(const SourceLine& l, std::string& storage);
     explicit StatementCutter(const SourceLine& l) : StatementCutter(l, ownStorage) {}
     std::string ownStorage;
     const SourceLine& line;
     std::string& later;
-    size_t laterUsed = 0;  // bytes of `later` holding this line's texts
     int nextStart = 1;
     size_t colon = 0;    // the first of line.marks.colons not yet passed
     size_t literal = 0;  // the first of its quotes that opens a literal not wholly passed
