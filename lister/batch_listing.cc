@@ -13,7 +13,7 @@
 #include "lister/listing_run.hh"
 #include "lister/options.hh"
 #include "platform/dos_error.hh"
-#include "platform/fakes.hh"
+#include "platform/quiet_devices.hh"
 #include "platform/host_drives.hh"
 
 namespace {
@@ -243,10 +243,10 @@ int ListAll(const HostConfig& config, const Request& request) {
     bool progress = isatty(2);
     ClearProgress = progress ? "\r\x1b[K" : "";
     BatchKeyboard keyboard(screen, batch, progress);
-    NullDisplay display;
-    FakeTone tone;
+    UnseenDisplay display;
+    SilentTone tone;
     BatchDrives drives(devices.drives(), batch);
-    FakeSleeper sleeper;
+    InstantSleeper sleeper;
     Machine machine{screen,  keyboard,       display, tone,           devices.printer(),
                     drives, devices.clock(), sleeper, devices.chainer()};
     ListerContext ctx(machine);

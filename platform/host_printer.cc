@@ -19,7 +19,7 @@
 #include <stdexcept>
 
 #include "platform/dos_error.hh"
-#include "platform/pdf_printer.hh"
+#include "platform/printer_module.hh"
 
 extern char** environ;
 
@@ -281,7 +281,7 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
 // The PDF printer lives in a module of its own (see pdf_module.cc), looked
 // for beside the program and then where it is installed.
 std::unique_ptr<Printer> OpenPdfModule(const std::string& target, const PdfOptions& options) {
-    using Open = Printer* (*)(const std::string*, const PdfOptions*);
+    using Open = OpenPrinterModuleFn;
     static std::string problem = "the PDF printer (qrvpdf.so) is not installed beside the program";
     static const Open open = []() -> Open {
         std::error_code ec;
@@ -289,7 +289,7 @@ std::unique_ptr<Printer> OpenPdfModule(const std::string& target, const PdfOptio
         for (const std::filesystem::path& dir : {bin, bin / QRV_PDF_MODULE_DIR}) {
             std::filesystem::path file = dir / "qrvpdf.so";
             if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
-                return reinterpret_cast<Open>(dlsym(module, "QrvOpenPdfPrinter"));
+                return reinterpret_cast<Open>(dlsym(module, PrinterModuleEntry));
             if (std::filesystem::exists(file, ec))  // there, but it cannot be loaded
                 problem = dlerror();
         }

@@ -1,4 +1,4 @@
-#include "platform/pdf_printer.hh"
+#include "printout/pdf_printer.hh"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/print_layout.hh"
+#include "printout/print_layout.hh"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/devices.hh"
+#include "platform/printer_module.hh"
 
 // LPT1: as pages of a PDF file: the bytes are laid out as a dot-matrix
 // printer on continuous paper would print them, and the file is written
@@ -19,15 +19,6 @@
 // Throws std::runtime_error with a plain message when the target cannot be
 // created or the paper is unknown.
 std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const std::string& paper);
-
-struct PdfOptions {
-    std::string paper = "letter";  // "letter" or "a4"
-    // Replace an existing file of the name (for an output named on purpose).
-    bool replace = false;
-    // Told where the pages went when it is not `path`, and of a failure in
-    // the destructor; empty: a line on standard error.
-    std::function<void(const std::string&)> notice;
-};
 
 std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const PdfOptions& options);
 

@@ -1,4 +1,4 @@
-#include "platform/pdf_printer.hh"
+#include "printout/pdf_printer.hh"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -17,7 +17,7 @@
 
 #include "platform/cp437.hh"
 #include "platform/dos_error.hh"
-#include "platform/print_layout.hh"
+#include "printout/print_layout.hh"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dos_error.hh"
-#include "platform/pdf_printer.hh"
+#include "printout/pdf_printer.hh"
 
 namespace {
 

@@ -1,0 +1,24 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/devices.hh"
+
+// The contract between the host printer and the page printers, which live
+// in a module of their own (qrvpdf.so) so that a program starts without
+// loading cairo. The host printer loads the module for a target that names
+// a page file and calls its entry point, QrvOpenPdfPrinter.
+
+struct PdfOptions {
+    std::string paper = "letter";  // "letter" or "a4"
+    // Replace an existing file of the name (for an output named on purpose).
+    bool replace = false;
+    // Told where the pages went when it is not `path`, and of a failure in
+    // the destructor; empty: a line on standard error.
+    std::function<void(const std::string&)> notice;
+};
+
+// The module's entry point: a new printer the caller owns; throws as
+// OpenPdfPrinter does.
+using OpenPrinterModuleFn = Printer* (*)(const std::string* path, const PdfOptions* options);
+constexpr const char* PrinterModuleEntry = "QrvOpenPdfPrinter";

@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/devices.hh"
+
+// Devices for a machine that nobody watches or hears, such as a batch run:
+// the screen is never shown, tones are not sounded and pauses take no time.
+
+class UnseenDisplay : public Display {
+public:
+    void present(bool) override {}
+};
+
+class SilentTone : public Tone {
+public:
+    void beep(int, double) override {}
+};
+
+class InstantSleeper : public Sleeper {
+public:
+    void sleep(double) override {}
+};
