@@ -32,6 +32,9 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
 // The text for --help about the platform flags.
 std::string HostFlagsHelp();
 
+// What --version prints: the program's name and the version of the system.
+std::string VersionText(const std::string& program);
+
 // The folder the running executable lives in.
 std::string ExecutableDir();
 
@@ -52,6 +55,10 @@ public:
     // Run just before another program is started in place of this one.
     void setBeforeChain(std::function<void()> hook);
     void shutdown();
+    // Where the printed output went, in words: the file (a PDF's actual
+    // name once shut down; "" when it got no pages), the command, or
+    // standard output.
+    std::string outputPlace() const;
 
 private:
     struct Impl;
@@ -64,6 +71,8 @@ private:
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program);
 
 // The whole main of a program that takes the platform flags and nothing
-// else: a malformed flag or another argument is reported (exit status 2),
-// otherwise the program runs in the terminal. Returns the exit status.
-int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program);
+// else: --help prints `help` and the flags, --version the version (exit
+// status 0); a malformed flag or another argument is reported (exit status
+// 2), otherwise the program runs in the terminal. Returns the exit status.
+int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program,
+                   const std::string& help);

@@ -404,6 +404,8 @@ void PdfPrinter::close() {
     }
     if (name != path_)
         tell(path_ + " exists already; the printed pages are in " + name);
+    if (options_.placed)
+        options_.placed(name);
 }
 
 }  // namespace
