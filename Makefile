@@ -40,6 +40,7 @@ uninstall:
 	rm -f $(BUILD)/installed_files.txt
 
 package: build
+	@./scripts/install-deps --package
 	cd $(BUILD) && cpack
 
 clean:

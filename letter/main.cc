@@ -11,9 +11,9 @@ const char Help[] =
     "terminal and prints a dated letter asking the publisher to put you on its\n"
     "mailing list. When it ends it starts qrvlist with the same flags.\n"
     "\n"
-    "Exit status: that of qrvlist once it is started; 1 stopped (STOP) or ended\n"
-    "by a printer error, or qrvlist could not be started; 2 it could not start\n"
-    "(no terminal, a wrong flag); 128+N ended by signal N.\n"
+    "Exit status: that of qrvlist once it is started; 1 stopped (STOP), ended by\n"
+    "a printer error, or qrvlist not found or not run; 2 it could not start (no\n"
+    "terminal, a wrong flag); 128+N ended by signal N.\n"
     "\n";
 
 }  // namespace

@@ -29,13 +29,17 @@ const char Help[] =
     "                      drives A: to D: that has it)\n"
     "  --name NAME         the name printed for a program read from standard input\n"
     "                      (default stdin)\n"
-    "  --xref              a cross-reference after each listing\n"
-    "Exit status with --list: 0 listed, 1 a program was not found, 2 a usage or\n"
-    "unexpected error. In the dialogue: 0 ended, 1 stopped (STOP), 2 stopped by\n"
-    "an error report; 128+N ended by signal N.\n"
     "\n"
+    "  --xref              a cross-reference after each listing (passed on to\n"
+    "                      QRVMAIL and back)\n"
     "  --dir X:            the files of drive X:, each as its DOS name and its\n"
     "                      host name\n"
+    "  -h, --help          this text\n"
+    "  --version           the version\n"
+    "\n"
+    "Exit status in the dialogue: 0 ended, 1 stopped (STOP), 2 stopped by the\n"
+    "error report or could not start; with --list: 0 listed, 1 a program was not\n"
+    "found, 2 a usage or unexpected error; 128+N ended by signal N.\n"
     "\n";
 
 }  // namespace
