@@ -112,22 +112,26 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
     bool flags = true;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // --flag VALUE or --flag=VALUE.
+        auto value = [&](const std::string& flag, const char* wants, std::string& into) {
+            if (a.rfind(flag + "=", 0) == 0) {
+                into = a.substr(flag.size() + 1);
+                return true;
+            }
+            if (a != flag)
+                return false;
+            if (++i == args.size())
+                UsageError(flag + " wants " + wants);
+            into = args[i];
+            return true;
+        };
         if (flags && (a == "--help" || a == "-h"))
             return std::nullopt;
         if (flags && a == "--") {
             flags = false;
-        } else if (flags && a == "--options") {
-            if (++i == args.size())
-                UsageError("--options wants a file");
-            r.optionsFile = args[i];
-        } else if (flags && a.rfind("--options=", 0) == 0) {
-            r.optionsFile = a.substr(10);
-        } else if (flags && a == "--name") {
-            if (++i == args.size())
-                UsageError("--name wants a name");
-            r.stdinName = args[i];
-        } else if (flags && a.rfind("--name=", 0) == 0) {
-            r.stdinName = a.substr(7);
+        } else if (flags && (value("--options", "a file", r.optionsFile) ||
+                             value("--name", "a name", r.stdinName))) {
+            continue;
         } else if (flags && a.size() > 1 && a[0] == '-' && a[1] != ':') {
             UsageError(a + ": unknown option");
         } else {
