@@ -27,7 +27,8 @@ bench: build
 
 # DESTDIR, when set, is put in front of every installed path (give the
 # same to uninstall). What was installed is kept in installed_files.txt for
-# uninstall: a test's install rewrites CMake's own manifest.
+# uninstall: make package and a test install too, rewriting CMake's own
+# manifest.
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 	cp $(BUILD)/install_manifest.txt $(BUILD)/installed_files.txt

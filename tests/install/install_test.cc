@@ -24,8 +24,8 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "work");
         fs::create_directories(root / "home");
-        // This rewrites CMake's manifest in the build folder; make install
-        // keeps a copy of its own for make uninstall.
+        // This rewrites CMake's manifest in the build folder, as make package
+        // does; make install keeps a copy of its own for make uninstall.
         status = Shell("DESTDIR='" + (root / "dest").string() + "' '" QRV_CMAKE_COMMAND
                        "' --install '" QRV_BUILD_DIR "' --prefix /usr >install.log 2>&1");
     }
