@@ -284,13 +284,6 @@ std::string ReadStandardInput() {
     }
 }
 
-// "in FILE", "to the command ...", "to standard output".
-std::string Wording(const std::string& place) {
-    if (place == "standard output" || place.rfind("the command ", 0) == 0)
-        return "to " + place;
-    return "in " + place;
-}
-
 std::string Counted(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -390,8 +383,8 @@ int ListAll(const HostConfig& config, const Request& request) {
     SilentTone tone;
     BatchDrives drives(devices.drives(), batch);
     InstantSleeper sleeper;
-    // Pages are counted for the summary on a terminal only: the count costs
-    // the printer's direct room.
+    // Pages are counted for the summary on a terminal only: through the
+    // counter, the run cannot write into the printer's buffer directly.
     PageCounter counter(devices.printer());
     Printer& printer = progress ? static_cast<Printer&>(counter) : devices.printer();
     Machine machine{screen, keyboard,        display, tone,           printer,
@@ -448,7 +441,7 @@ int ListAll(const HostConfig& config, const Request& request) {
         std::fprintf(stderr, "qrvlist: %s listed, %s%s\n",
                      Counted(batch.listed, "program", "programs").c_str(),
                      Counted(counter.pages, "page", "pages").c_str(),
-                     place.empty() ? "" : (", " + Wording(place)).c_str());
+                     place.empty() ? "" : (", " + place).c_str());
     }
     return batch.anyNotFound ? 1 : 0;
 }

@@ -49,10 +49,12 @@ void HostDevices::setBeforeChain(std::function<void()> hook) {
 std::string HostDevices::outputPlace() const {
     const std::string& t = impl_->target;
     if (t == "-")
-        return "standard output";
+        return "to standard output";
     if (t[0] == '|')
-        return "the command " + t.substr(1);
-    return IsPageTarget(t) ? impl_->placedName : t;
+        return "to the command " + t.substr(1);
+    if (IsPageTarget(t))
+        return impl_->placedName.empty() ? "" : "in " + impl_->placedName;
+    return "in " + t;
 }
 
 void HostDevices::shutdown() {

@@ -55,9 +55,9 @@ public:
     // Run just before another program is started in place of this one.
     void setBeforeChain(std::function<void()> hook);
     void shutdown();
-    // Where the printed output went, in words: the file (a PDF's actual
-    // name once shut down; "" when it got no pages), the command, or
-    // standard output.
+    // Where the printed output went, in words: "in FILE" (a PDF's actual
+    // name once shut down; "" when it got no pages), "to the command ...",
+    // "to standard output".
     std::string outputPlace() const;
 
 private:
