@@ -237,7 +237,7 @@ void PdfPrinter::tell(const std::string& text) {
     if (options_.notice)
         options_.notice(text);
     else
-        std::cerr << "LPT1: " << text << "\n";
+        std::cerr << program_invocation_short_name << ": " << text << "\n";
 }
 
 int PdfPrinter::send(uint8_t byte) {

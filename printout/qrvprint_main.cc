@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         struct stat target;
         if (found && stat(out.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
             target.st_ino == st.st_ino)
-            return UsageError("the output " + out + " would replace the input");
+            return UsageError(out + ": the output would replace the input");
         input = std::fopen(in.c_str(), "rb");
         if (!input)
             return Failure("cannot read " + in + ": " + std::strerror(errno));

@@ -312,7 +312,7 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
         {"in.prn -o", 2, "-o needs a value"},
         {"in.prn other.prn", 2, "only one input file"},
         {"-", 2, "needs -o"},
-        {"in.prn -o ./in.prn", 2, "would replace the input"},
+        {"in.prn -o ./in.prn", 2, "qrvprint: ./in.prn: the output would replace the input"},
     };
     for (const Case& c : cases) {
         Outcome run = qrvprint(c.args);
