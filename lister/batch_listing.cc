@@ -15,6 +15,7 @@
 #include "lister/listing_run.hh"
 #include "lister/options.hh"
 #include "lister/source_reader.hh"
+#include "lister/tokenized_source.hh"
 #include "platform/dos_error.hh"
 #include "platform/quiet_devices.hh"
 #include "platform/host_drives.hh"
@@ -153,14 +154,7 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
     return r;
 }
 
-// Whether a file reads as a BASIC program: saved by the interpreter in its
-// binary form, or text with a line number on some line.
-bool LooksLikeBasic(InputFile& file) {
-    std::string_view start = file.ahead();
-    if (!start.empty() && (uint8_t(start[0]) == 0xFF || uint8_t(start[0]) == 0xFE))
-        return true;
-    if (start.find('\0') != std::string_view::npos)
-        return false;
+bool AnyLineNumbered(InputFile& file) {
     SourceLineRead line;
     while (!SourceAtEnd(file)) {
         ReadSourceLine(file, line);
@@ -168,6 +162,42 @@ bool LooksLikeBasic(InputFile& file) {
             return true;
     }
     return false;
+}
+
+// NUL bytes inside the text (before the end-of-file mark); a run of them
+// at the end is the padding of old disk records, not a sign of binary.
+bool HoldsNulBytes(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    size_t nul = bytes.find('\0');
+    return nul != std::string_view::npos &&
+           bytes.find_first_not_of('\0', nul) != std::string_view::npos;
+}
+
+// Whether a file reads as a BASIC program: text with a line number on some
+// line, or the interpreter's binary form. Bytes that only look like the
+// binary form decode into lines out of order that break off in damage;
+// a real program is at most one of the two (a test may be out of order, a
+// cut-off file is damaged).
+bool LooksLikeBasic(std::unique_ptr<InputFile> file) {
+    std::string_view start = file->ahead();
+    bool binary = !start.empty() && (uint8_t(start[0]) == 0xFF || uint8_t(start[0]) == 0xFE);
+    if (!binary)
+        return !HoldsNulBytes(start) && AnyLineNumbered(*file);
+    file = DecodeIfTokenized(std::move(file));
+    SourceLineRead line;
+    long last = -1;
+    bool inOrder = true;
+    try {
+        while (!SourceAtEnd(*file)) {
+            ReadSourceLine(*file, line);
+            long number = std::strtol(line.text.c_str(), nullptr, 10);
+            inOrder = inOrder && number > last;
+            last = number;
+        }
+    } catch (const DosError&) {
+        return inOrder && last >= 0;
+    }
+    return last >= 0;
 }
 
 std::string Shown(const Program& p) {
@@ -209,7 +239,7 @@ public:
                 std::unique_ptr<InputFile> file = open(*p);
                 if (first) {
                     ++batch_.listed;
-                    if (!LooksLikeBasic(*open(*p)))
+                    if (!LooksLikeBasic(open(*p)))
                         std::fprintf(stderr, "%sqrvlist: %s: does not look like a BASIC program\n",
                                      ClearProgress, Shown(*p).c_str());
                 }

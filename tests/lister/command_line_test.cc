@@ -26,8 +26,8 @@ const char Program[] = "10 ZTITLE$=\"SAMPLE\"\r\n20 PRINT 1:GOTO 20\r\n";
 class CommandLine : public ::testing::Test {
 protected:
     CommandLine() {
-        dir = fs::temp_directory_path() / ("qrv-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::temp_directory_path() / ("qrv-cli-" + std::to_string(::getpid()) + "-" + test);
         fs::remove_all(dir);
         fs::create_directories(dir / "sub");
         write("QRVOPT", Options);
@@ -88,7 +88,8 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"qrvlist --list --frobnicate PROG.BAS", 2, "", "qrvlist: --frobnicate: unknown option"},
         {"qrvlist --list - - <PROG.BAS", 2, "", "qrvlist: standard input (-) can be listed once"},
         {"qrvlist --list --name '' - <PROG.BAS", 2, "", "qrvlist: --name wants a name"},
-        {"qrvlist --list PROG.BAS:20", 2, "", "qrvlist: 'PROG.BAS:20': write the lines as FROM-TO (20-20"},
+        {"qrvlist --list PROG.BAS:20", 2, "",
+         "qrvlist: 'PROG.BAS:20': write the lines as FROM-TO (20-20"},
     };
     for (const Case& c : cases) {
         Outcome o = run(c.command);
@@ -109,11 +110,20 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
     write("IMAGE.BIN", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     // 10 END, saved in the interpreter's binary form.
     write("TOKENS.BAS", std::string("\xff\x07\x08\x0a\x00\x81\x00\x00\x00", 9));
+    // Lines 20 and 10 in that order, as a test of the interpreter has them.
+    write("ORDER.BAS",
+          std::string("\xff\x07\x08\x14\x00\x81\x00\x0e\x08\x0a\x00\x81\x00\x00\x00", 15));
+    // A text padded with NUL bytes to the end of its last disk record.
+    write("PADDED.BAS", Program + std::string(40, '\0'));
+    // Its first byte is that of the binary form, but the "lines" are not in order.
+    write("PHOTO.JPG", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01"
+                                   "\x00\x01\x00\x00\xff\xdb\x00\x43",
+                                   24));
     write("ODD:20", Program);
     struct Case {
         std::string args;
         int status;
-        std::string err;      // the whole of standard error
+        std::string err;      // the whole of standard error, or its first line
         std::string printed;  // a piece of the printer file
     } cases[] = {
         {"PROG.BAS", 0, "", "Program: PROG.BAS "},
@@ -124,6 +134,11 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
         {"IMAGE.BIN", 0, "qrvlist: IMAGE.BIN: does not look like a BASIC program\n",
          "Program: IMAGE.BIN "},
         {"TOKENS.BAS", 0, "", "   10    END\r\n"},
+        {"ORDER.BAS", 0, "", "   10    END\r\n"},
+        {"PADDED.BAS", 0, "", "   20    PRINT 1\r\n"},
+        // Listed as far as it decodes, then the error report on the damage.
+        {"PHOTO.JPG", 2, "qrvlist: PHOTO.JPG: does not look like a BASIC program\n",
+         "Program: PHOTO.JPG "},
         // A file of that exact name wins over a slip in the range.
         {"ODD:20", 0, "", "Program: ODD:20 "},
         {"- <PROG.BAS", 0, "", "Program: stdin "},
@@ -135,7 +150,7 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
         fs::remove(dir / "out.prn");
         Outcome o = run("qrvlist --printer out.prn --list --options QRVOPT " + c.args);
         EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
-        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_EQ(c.status == 2 ? o.err.substr(0, c.err.size()) : o.err, c.err) << c.args;
         EXPECT_NE(read("out.prn").find(c.printed), std::string::npos) << c.args;
     }
     // A range on standard input chooses its lines as on a file.
