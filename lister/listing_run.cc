@@ -382,7 +382,7 @@ std::string DialogueFileName(const ListerContext& ctx) {
 
 void ListingRun(ListerContext& ctx) { ListingRun(ctx, DialogueFileName); }
 
-void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf) {
+void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf, bool closesPrinter) {
     Run run(ctx, fileNameOf);
     try {
         run.PrinterSetUp();
@@ -398,6 +398,12 @@ void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf) {
             if (e.code() != dos::DeviceTimeout)
                 throw;
         }
+        // The printer may hold the last bytes back until it is closed: they
+        // go out here, where a printer that cannot take them is reported
+        // as any other printer failure of the run.
+        run.place = runplace::PrinterClose;
+        if (closesPrinter)
+            ctx.machine.printer.close();
     } catch (const DosError& e) {
         run.source.reset();
         UnexpectedErrorReport(ctx, e, run.place);

@@ -2,8 +2,10 @@
 #include <stdexcept>
 
 #include "lister/lister.hh"
+#include "platform/stop_request.hh"
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     std::vector<std::string> rest;
     HostConfig config;
     try {

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -13,16 +14,26 @@
 #include "platform/host_clock.hh"
 #include "platform/host_drives.hh"
 #include "platform/host_printer.hh"
+#include "platform/stop_request.hh"
 #include "platform/terminal_ui.hh"
 
 struct HostDevices::Impl {
     explicit Impl(const HostConfig& config)
         : drives(config.driveFolders),
-          printer(OpenHostPrinter(config.printerTarget, config.paper, 5,
-                                  [this](const std::string& text) { notices.push_back(text); })),
+          printer(OpenHostPrinter(
+              config.printerTarget, config.paper, 5,
+              [this](const std::string& text) { notices.push_back(text); },
+              [this](const std::string& text) { ShowPrinterWait(text); })),
           sleeper(config.pauseScale), chainer(config.driveFolders, ExecutableDir(), config.passOn) {}
     // What the printer has to tell the user waits until the screen is gone.
     std::vector<std::string> notices;
+    std::function<void(const std::string&)> printerWait;
+    void ShowPrinterWait(const std::string& text) {
+        if (printerWait)
+            printerWait(text);
+        else if (!text.empty())
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+    }
     HostDrives drives;
     std::unique_ptr<Printer> printer;
     HostClock clock;
@@ -42,6 +53,10 @@ void HostDevices::setBeforeChain(std::function<void()> hook) {
     impl_->chainer.setBeforeChain(std::move(hook));
 }
 
+void HostDevices::setPrinterWait(std::function<void(const std::string&)> show) {
+    impl_->printerWait = std::move(show);
+}
+
 void HostDevices::shutdown() {
     if (impl_->shut)
         return;
@@ -50,6 +65,9 @@ void HostDevices::shutdown() {
         impl_->printer->close();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name, e.what());
+    } catch (const ProgramExit&) {
+        // A stop while the last bytes waited for the printer: they are lost,
+        // as the stop asked.
     }
     for (const std::string& text : impl_->notices)
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
@@ -96,6 +114,24 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         std::fprintf(stderr, "%s: %s\n", me, e.what());
         return 2;
     }
+    // Waiting for a printer file that another program prints to: said on
+    // row 24 until the wait is over.
+    std::array<Cell, Screen::Cols> row24{};
+    devices->setPrinterWait([&](const std::string& text) {
+        if (!text.empty()) {
+            for (int c = 1; c <= Screen::Cols; ++c)
+                row24[c - 1] = screen.at(24, c);
+            std::string shown = text.substr(0, Screen::Cols);
+            for (int c = 1; c <= Screen::Cols; ++c)
+                screen.put(24, c, ' ', row24[0].attr);
+            screen.putText(24, 1 + (Screen::Cols - static_cast<int>(shown.size())) / 2, shown,
+                           row24[0].attr);
+        } else {
+            for (int c = 1; c <= Screen::Cols; ++c)
+                screen.put(24, c, row24[c - 1].ch, row24[c - 1].attr);
+        }
+        ui->present(true);
+    });
     // The terminal first, so that anything the printer has to say is
     // readable; the next program draws its own screen.
     devices->setBeforeChain([&] {
@@ -122,6 +158,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         failure = "unexpected failure";
     }
     ui->restore();
+    devices->setPrinterWait({});
     devices->shutdown();
     if (!failure.empty())
         std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());
@@ -143,5 +180,6 @@ int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& p
                      HostFlagsHelp().c_str());
         return 2;
     }
+    IgnoreFileSizeSignal();
     return RunInTerminal(config, program);
 }

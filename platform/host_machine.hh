@@ -51,6 +51,10 @@ public:
     Chainer& chainer();
     // Run just before another program is started in place of this one.
     void setBeforeChain(std::function<void()> hook);
+    // Shows what keeps the printer waiting (another program printing to the
+    // same printer file); "" when the wait is over. By default a line on
+    // standard error.
+    void setPrinterWait(std::function<void(const std::string&)> show);
     void shutdown();
 
 private:

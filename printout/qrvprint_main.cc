@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos_error.hh"
+#include "platform/stop_request.hh"
 #include "printout/pdf_printer.hh"
 
 namespace {
@@ -59,6 +60,7 @@ std::string PdfNameFor(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     std::string in, out;
     PdfOptions options;
     options.replace = true;
