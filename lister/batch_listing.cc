@@ -240,9 +240,9 @@ void LoadBatchOptions(const Request& r, ListerContext& ctx) {
 int ListAll(const HostConfig& config, const Request& request) {
     SignalGuard signals;
     HostDevices devices(config);
-    devices.setPrinterWait([](const std::string& text) {
-        if (!text.empty())
-            std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, text.c_str());
+    devices.setPrinterWait([](const std::string& file) {
+        if (!file.empty())
+            std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, PrinterWaitText(file).c_str());
     });
     Batch batch;
     batch.programs = request.programs;

@@ -17,6 +17,10 @@
 #include "platform/stop_request.hh"
 #include "platform/terminal_ui.hh"
 
+std::string PrinterWaitText(const std::string& file) {
+    return "waiting for " + file + ", which another program is printing to";
+}
+
 struct HostDevices::Impl {
     explicit Impl(const HostConfig& config)
         : drives(config.driveFolders),
@@ -28,11 +32,12 @@ struct HostDevices::Impl {
     // What the printer has to tell the user waits until the screen is gone.
     std::vector<std::string> notices;
     std::function<void(const std::string&)> printerWait;
-    void ShowPrinterWait(const std::string& text) {
+    void ShowPrinterWait(const std::string& file) {
         if (printerWait)
-            printerWait(text);
-        else if (!text.empty())
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+            printerWait(file);
+        else if (!file.empty())
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                         PrinterWaitText(file).c_str());
     }
     HostDrives drives;
     std::unique_ptr<Printer> printer;
@@ -117,8 +122,10 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     // Waiting for a printer file that another program prints to: said on
     // row 24 until the wait is over.
     std::array<Cell, Screen::Cols> row24{};
-    devices->setPrinterWait([&](const std::string& text) {
-        if (!text.empty()) {
+    devices->setPrinterWait([&](const std::string& file) {
+        if (!file.empty()) {
+            std::string name = file.substr(file.rfind('/') + 1);
+            std::string text = "Waiting: another program is printing to " + name;
             for (int c = 1; c <= Screen::Cols; ++c)
                 row24[c - 1] = screen.at(24, c);
             std::string shown = text.substr(0, Screen::Cols);

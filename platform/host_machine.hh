@@ -38,6 +38,9 @@ std::string ExecutableDir();
 // The folder of the delivered files (QRVOPT, the sample programs).
 std::string DeliveredFilesDir();
 
+// The line that says a printer file is being waited for.
+std::string PrinterWaitText(const std::string& file);
+
 // The host devices other than the terminal. shutdown() closes the printer
 // (writing out a PDF) and is safe to call more than once.
 class HostDevices {
@@ -51,9 +54,9 @@ public:
     Chainer& chainer();
     // Run just before another program is started in place of this one.
     void setBeforeChain(std::function<void()> hook);
-    // Shows what keeps the printer waiting (another program printing to the
-    // same printer file); "" when the wait is over. By default a line on
-    // standard error.
+    // Shows that the printer waits for its file (named), which another
+    // program is printing to; "" when the wait is over. By default a line
+    // on standard error (PrinterWaitText).
     void setPrinterWait(std::function<void(const std::string&)> show);
     void shutdown();
 

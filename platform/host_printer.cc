@@ -72,8 +72,8 @@ public:
     }
 
     // A printer file, shared with other programs: locked from the first
-    // byte to close(), as a spooler keeps jobs apart; `waiting` is told
-    // while another program holds it ("" when the wait is over). `fd` -1:
+    // byte to close(), as a spooler keeps jobs apart; `waiting` is told the
+    // file's name while another program holds it, "" when the wait is over. `fd` -1:
     // the file is created with the first byte, so that a run that prints
     // nothing leaves no empty file behind.
     StreamPrinter(int fd, std::string path, std::string what, double timeoutSeconds,
@@ -231,7 +231,7 @@ private:
         if (flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
             return 0;
         if (waiting_)
-            waiting_("waiting for " + path_ + ", which another program is printing to");
+            waiting_(path_);
         int status = 0;
         while (flock(fd_, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
             if (StopRequested()) {

@@ -29,8 +29,8 @@ int PrinterStatusFromErrno(int err);
 // close() at the latest, which the host devices call on every way a
 // program ends.
 // A printer file is locked (flock) from the first byte to close(), so that
-// two programs printing to it take turns; `waiting` is told while another
-// holds it, and "" when the wait is over.
+// two programs printing to it take turns; `waiting` is told the file's name
+// while another holds it, and "" when the wait is over.
 // A stop signal (stop_request.hh) while the printer waits for its target
 // ends the wait at once with ProgramExit{128 + signal}.
 // Throws std::runtime_error with a plain message when the target cannot be
