@@ -410,3 +410,74 @@ TEST(PrinterFailures, TheDialogueWaitsForAnotherProgramPrintingToTheFile) {
     EXPECT_EQ(printed.substr(0, 12), "first job\f* ") << printed.substr(0, 40);
     EXPECT_NE(printed.find("Program: LOAN.BAS"), std::string::npos);
 }
+
+// Under a file-size limit the programs on the terminal see a full disk: the
+// failure is handled as such, nothing hidden is left, the terminal is
+// given back in order.
+struct LimitedSession {
+    TempFolder dir{"qrv-limit"};
+    std::unique_ptr<TmuxSession> s;
+
+    void start(const std::string& program) {
+        s = std::make_unique<TmuxSession>(
+            "sh -c 'ulimit -f 0; exec " + BinDir + "/" + program + " --drive A=" +
+                dir.path.string() + " --printer out.prn --pause-scale 0'; echo \"shell again, status $?\"; "
+                "stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo",
+            80, 25, dir.path.string());
+    }
+    void expectEnd(int status) {
+        ASSERT_TRUE(s->waitFor("shell again, status " + std::to_string(status))) << s->screen();
+        ASSERT_TRUE(s->waitForExit()) << s->screen();
+        std::string screen = s->screen();
+        EXPECT_NE(screen.find("\nicanon"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("\necho"), std::string::npos) << screen;
+        EXPECT_EQ(Hidden(dir.path), std::vector<std::string>{});
+    }
+};
+
+TEST(PrinterFailures, AFileSizeLimitIsAFailedOptionsSaveInTheDialogue) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    LimitedSession l;
+    const std::string options = ReadFile(BinDir + "/data/QRVOPT");
+    std::ofstream(l.dir.path / "QRVOPT", std::ios::binary) << options;
+    l.start("qrvlist");
+    TmuxSession& s = *l.s;
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    s.sendText("y");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Number of Lister Option to Change")) << s.screen();
+    s.sendText("4");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Number of Lister Option to Change ...")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Save these options?")) << s.screen();
+    s.sendText("y");
+    s.sendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(l.expectEnd(2));
+    EXPECT_NE(s.screen().find("ERR="), std::string::npos) << s.screen();
+    EXPECT_EQ(ReadFile(l.dir.path / "QRVOPT"), options);
+}
+
+TEST(PrinterFailures, AFileSizeLimitIsAPrinterOutOfPaperForTheLetter) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    LimitedSession l;
+    l.start("QRVMAIL");
+    TmuxSession& s = *l.s;
+    ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    for (const char* field : {"Name Line [", "Address Line 1 [", "Address Line 2 [", "Address Line 3 ["}) {
+        ASSERT_TRUE(s.waitFor(field)) << s.screen();
+        s.sendText("x");
+        s.sendKeys({"Enter"});
+    }
+    ASSERT_TRUE(s.waitFor("Ready to Print Letter? Y or N [.]")) << s.screen();
+    s.sendText("y");
+    s.sendKeys({"Enter"});
+    // The letter's rule for a printer failure: the program ends quietly.
+    ASSERT_NO_FATAL_FAILURE(l.expectEnd(1));
+    EXPECT_NE(s.screen().find("Printing Letter"), std::string::npos) << s.screen();
+}
