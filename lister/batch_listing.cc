@@ -36,7 +36,8 @@ const char Usage[] =
     "listed in further runs of 26.\n"
     "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
-    "report is printed), 2 a usage or unexpected error.\n"
+    "report is printed), 2 a usage or unexpected error (a printer failure too),\n"
+    "128 + N when stopped by signal N (SIGTERM, SIGINT, SIGHUP).\n"
     "\n";
 
 struct Program {
