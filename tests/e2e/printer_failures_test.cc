@@ -159,6 +159,26 @@ bool WaitFor(const std::function<bool()>& ready, double limit = 10) {
     return true;
 }
 
+// Another program printing to a printer file: it holds the file's lock until
+// its job is done.
+struct OtherJob {
+    int fd;
+    explicit OtherJob(const fs::path& file)
+        : fd(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    }
+    void finish() {
+        EXPECT_EQ(write(fd, "first job\f", 10), 10);
+        close(fd);
+    }
+    // The listing of LOAN.BAS came after the job, whole.
+    static void expectAfterIt(const std::string& printed) {
+        EXPECT_EQ(printed.substr(0, 12), "first job\f* ") << printed.substr(0, 40);
+        EXPECT_NE(printed.find("Program: LOAN.BAS"), std::string::npos);
+        EXPECT_EQ(printed.back(), '\f');
+    }
+};
+
 std::string WithoutClock(const std::string& bytes) {
     static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]|[0-9][0-9]/[0-9][0-9]/[0-9][0-9]");
     return std::regex_replace(bytes, clock, "<clock>");
@@ -284,18 +304,14 @@ TEST(PrinterFailures, ARunWaitsForAnotherProgramPrintingToTheFileAndSaysSo) {
     TempFolder dir("qrv-lock");
     fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
     const fs::path file = dir.path / "shared.prn";
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    OtherJob other(file);
     Started p(dir.path, Listing(file.string(), "LOAN.BAS"), {});
     ASSERT_TRUE(WaitFor([&] { return p.err().find("waiting for") != std::string::npos; }, 5));
     EXPECT_EQ(fs::file_size(file), 0u);
-    ASSERT_EQ(write(fd, "first job\f", 10), 10);
-    close(fd);
+    other.finish();
     p.wait();
     EXPECT_EQ(p.status, 0) << p.err();
-    std::string printed = ReadFile(file);
-    EXPECT_EQ(printed.substr(0, 12), "first job\f* ") << printed.substr(0, 40);
-    EXPECT_NE(printed.find("Program: LOAN.BAS"), std::string::npos);
+    OtherJob::expectAfterIt(ReadFile(file));
 }
 
 // The dialogue: the same reports, stops and waits on the terminal.
@@ -393,22 +409,18 @@ TEST(PrinterFailures, TheDialogueWaitsForAnotherProgramPrintingToTheFile) {
     fs::copy_file(BinDir + "/data/LOAN.BAS", d.dir.path / "LOAN.BAS");
     std::ofstream(d.dir.path / "QRVOPT", std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT");
     const fs::path file = d.dir.path / "shared.prn";
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    OtherJob other(file);
     d.start(file.string(), " --pause-scale 0");
     ASSERT_NO_FATAL_FAILURE(d.list("loan"));
     ASSERT_TRUE(d.s->waitFor("Waiting: another program is printing to shared.prn")) << d.s->screen();
     EXPECT_NE(d.s->row(24).find("Waiting: another program"), std::string::npos)
         << d.s->screen();
     EXPECT_FALSE(d.s->exited());
-    ASSERT_EQ(write(fd, "first job\f", 10), 10);
-    close(fd);
+    other.finish();
     ASSERT_TRUE(d.s->waitFor("End Program", std::chrono::milliseconds(10000))) << d.s->screen();
     ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(10000))) << d.s->screen();
     EXPECT_EQ(d.s->exitStatus(), 0);
-    std::string printed = ReadFile(file);
-    EXPECT_EQ(printed.substr(0, 12), "first job\f* ") << printed.substr(0, 40);
-    EXPECT_NE(printed.find("Program: LOAN.BAS"), std::string::npos);
+    OtherJob::expectAfterIt(ReadFile(file));
 }
 
 // Under a file-size limit the programs on the terminal see a full disk: the
