@@ -19,6 +19,7 @@ const char* Describe(int code) {
     case DiskWriteProtect: return "the disk or folder is write-protected";
     case DiskNotReady: return "the drive is not ready (no folder is mapped to it)";
     case DiskMediaError: return "disk media error";
+    case PathFileAccess: return "the file could not be read (access denied)";
     default: return "unexpected error";
     }
 }

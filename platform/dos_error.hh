@@ -20,6 +20,7 @@ constexpr int DeviceUnavailable = 68;
 constexpr int DiskWriteProtect = 70;
 constexpr int DiskNotReady = 71;
 constexpr int DiskMediaError = 72;
+constexpr int PathFileAccess = 75;  // access denied
 
 // Plain words for an error number, for the notices users read.
 const char* Describe(int code);

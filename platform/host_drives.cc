@@ -30,6 +30,10 @@ int FileErrorFromErrno(int err) {
     }
 }
 
+int ReadErrorFromErrno(int err) {
+    return err == EACCES || err == EPERM ? dos::PathFileAccess : FileErrorFromErrno(err);
+}
+
 namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
@@ -191,7 +195,7 @@ std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
         throw DosError(dos::FileNotFound, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DosError(errno == ENOENT ? dos::FileNotFound : FileErrorFromErrno(errno), path);
+        throw DosError(ReadErrorFromErrno(errno), path);
     return std::make_unique<HostInputFile>(fd, path);
 }
 
@@ -270,7 +274,7 @@ std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
     std::string name(dosName);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DosError(FileErrorFromErrno(errno), name);
+        throw DosError(ReadErrorFromErrno(errno), name);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <set>
@@ -52,6 +54,8 @@ TEST(FileErrorFromErrno, MapsHostFailuresToDosNumbers) {
     };
     for (auto c : cases)
         EXPECT_EQ(FileErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+    EXPECT_EQ(ReadErrorFromErrno(EACCES), 75);
+    EXPECT_EQ(ReadErrorFromErrno(ENOENT), 53);
 }
 
 TEST_F(HostDrivesTest, DosNamesFindFilesWhateverTheirCase) {
@@ -159,6 +163,36 @@ TEST_F(HostDrivesTest, WriteProtectedFilesAndFolders) {
     EXPECT_EQ(ErrorOf([&] { drives.create("LOCKED"); }), 70);
     chmod((tmp / "c").c_str(), 0555);
     EXPECT_EQ(ErrorOf([&] { drives.create("C:QRVOPT"); }), 70);
+}
+
+// Runs `f` in a child that permissions bind (root's child drops to
+// nobody); returns what it returned.
+template <class F>
+int AsUnprivileged(F&& f) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(255);
+        _exit(f());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(HostDrivesTest, AFileThatMayNotBeReadIsAccessDeniedNotWriteProtected) {
+    chmod(tmp.path().c_str(), 0755);
+    std::string secret = tmp.write("a/SECRET.BAS", "10 END\r\n", 0600);
+    tmp.write("a/NOBODY.BAS", "10 END\r\n", 0000);
+    EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { drives.openRead("NOBODY.BAS"); }); }),
+              75);
+    EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(tmp / "a/NOBODY.BAS"); }); }),
+              75);
+    if (geteuid() == 0) {  // a file of another owner, mode 600
+        EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(secret); }); }), 75);
+    }
+    EXPECT_NE(std::string(DosError(75, "A:NOBODY.BAS").what()).find("could not be read"),
+              std::string::npos);
 }
 
 }  // namespace
