@@ -6,6 +6,7 @@
 namespace dos {
 constexpr int IllegalFunctionCall = 5;
 constexpr int Overflow = 6;
+constexpr int LineBufferOverflow = 23;
 constexpr int DeviceTimeout = 24;
 constexpr int DeviceFault = 25;
 constexpr int OutOfPaper = 27;
