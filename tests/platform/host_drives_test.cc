@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -163,6 +165,43 @@ TEST_F(HostDrivesTest, WriteProtectedFilesAndFolders) {
     EXPECT_EQ(ErrorOf([&] { drives.create("LOCKED"); }), 70);
     chmod((tmp / "c").c_str(), 0555);
     EXPECT_EQ(ErrorOf([&] { drives.create("C:QRVOPT"); }), 70);
+}
+
+TEST_F(HostDrivesTest, ALinksTargetIsSavedTheLinkStaysAndAFifoIsWrittenTo) {
+    tmp.write("a/keep/opts", "old");
+    std::filesystem::create_symlink("keep/opts", tmp / "a/QRVOPT");
+    {
+        auto out = drives.create("QRVOPT");
+        out->write("new");
+        out->commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "a/QRVOPT"));
+    EXPECT_EQ(ReadWhole(tmp / "a/keep/opts"), "new");
+    EXPECT_EQ(entries("a/keep"), std::set<std::string>{"opts"});
+
+    ASSERT_EQ(mkfifo((tmp / "a/FIFO").c_str(), 0644), 0);
+    int reader = open((tmp / "a/FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        auto out = drives.create("FIFO");
+        out->write("through");
+        out->commit();
+    }
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    close(reader);
+    EXPECT_EQ(std::string(got), "through");
+    EXPECT_TRUE(std::filesystem::is_fifo(tmp / "a/FIFO"));
+}
+
+TEST_F(HostDrivesTest, ANameAtTheLengthLimitIsSaved) {
+    std::string name(255, 'Q');
+    tmp.write("a/" + name, "old");
+    auto out = drives.create(name);
+    out->write("new");
+    out->commit();
+    EXPECT_EQ(ReadWhole(tmp / ("a/" + name)), "new");
+    EXPECT_EQ(entries("a").size(), 1u);
 }
 
 // Runs `f` in a child that permissions bind (root's child drops to
