@@ -26,7 +26,7 @@ const char* Help =
     "  IN.PRN          the captured printer output (default LPT1.PRN; - reads\n"
     "                  standard input)\n"
     "  -o OUT.pdf      the PDF to write, replaced when it exists (default: IN with\n"
-    "                  the extension .pdf)\n"
+    "                  the extension .pdf; - writes standard output)\n"
     "  --paper SIZE    letter (default) or a4\n"
     "  --help          this text\n"
     "\n"
@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
         out = PdfNameFor(in);
     }
 
+    if (out == "-")
+        out = "/dev/stdout";
+
     FILE* input = stdin;
     if (in != "-") {
         struct stat st;
@@ -137,8 +140,7 @@ int main(int argc, char** argv) {
         }
         if (std::ferror(input)) {
             int err = errno;
-            printer->close();
-            unlink(out.c_str());
+            DiscardPdf(*printer);
             return Failure("cannot read " + in + ": " + std::strerror(err));
         }
         printer->close();
