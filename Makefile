@@ -1,7 +1,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench install uninstall package clean
 
 all: build
 
@@ -23,6 +24,25 @@ test: build
 bench: build
 	@./scripts/install-deps --bench
 	./bench/run
+
+# DESTDIR, when set, is put in front of every installed path (give the
+# same to uninstall). What was installed is kept in installed_files.txt for
+# uninstall: make package and a test install too, rewriting CMake's own
+# manifest.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cp $(BUILD)/install_manifest.txt $(BUILD)/installed_files.txt
+
+uninstall:
+	@test -f $(BUILD)/installed_files.txt || { echo "uninstall: nothing installed from $(BUILD)" >&2; exit 1; }
+	sed 's|^|$(DESTDIR)|' $(BUILD)/installed_files.txt | xargs -d '\n' rm -f --
+	sed -n 's|^\(.*/qrvlist\)/[^/]*$$|$(DESTDIR)\1|p' $(BUILD)/installed_files.txt \
+		| sort -u | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+	rm -f $(BUILD)/installed_files.txt
+
+package: build
+	@./scripts/install-deps --package
+	cd $(BUILD) && cpack
 
 clean:
 	rm -rf $(BUILD)

@@ -2,8 +2,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -12,10 +14,12 @@
 #include "lister/lister.hh"
 #include "lister/listing_run.hh"
 #include "lister/options.hh"
+#include "lister/source_reader.hh"
 #include "platform/dos_error.hh"
 #include "platform/quiet_devices.hh"
 #include "platform/stop_request.hh"
 #include "platform/host_drives.hh"
+#include "platform/memory_file.hh"
 
 namespace {
 
@@ -25,15 +29,18 @@ const char* ClearProgress = "";
 void OnStopSignal(int sig) { RequestStop(sig); }
 
 const char Usage[] =
-    "usage: qrvlist --list [platform flags] [--options FILE] PATH[:FROM-TO] ...\n"
+    "usage: qrvlist --list [machine flags] [--options FILE] [--name NAME] [--xref]\n"
+    "               PATH[:FROM-TO] ...\n"
     "\n"
-    "Prints each PATH, a BASIC program saved as text, as a structured listing on\n"
-    "the printer (see --printer), exactly as the interactive lister would, with no\n"
-    "screen dialogue. FROM and TO choose the line numbers to list (either may be\n"
-    "left out: 100-, -500); they default to the options' beginning and ending\n"
-    "lines. The options come from --options FILE, or else from QRVOPT on the first\n"
-    "of the drives A: to D: that has it. Up to 26 programs make one run; more are\n"
-    "listed in further runs of 26.\n"
+    "Prints each PATH, a BASIC program, as a structured listing on the printer\n"
+    "(see --printer), exactly as the interactive lister would, with no screen\n"
+    "dialogue. FROM and TO choose the line numbers to list (either may be left\n"
+    "out: 100-, -500); they default to the options' beginning and ending lines.\n"
+    "A PATH of - reads the program from standard input; it is printed under the\n"
+    "name stdin, or NAME with --name NAME. The options come from --options FILE,\n"
+    "or else from QRVOPT on the first of the drives A: to D: that has it. Up to\n"
+    "26 programs make one run; more are listed in further runs of 26. --xref\n"
+    "prints a cross-reference after each listing.\n"
     "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
     "report is printed), 2 a usage or unexpected error (a printer failure too),\n"
@@ -41,15 +48,18 @@ const char Usage[] =
     "\n";
 
 struct Program {
-    std::string path;
+    std::string path;  // "-" for standard input
     std::string name;  // the base name, as printed
     std::string from, to;
 };
 
 struct Request {
     std::string optionsFile;
+    std::string stdinName = "stdin";
     std::vector<Program> programs;
 };
+
+const char StdinPath[] = "-";
 
 [[noreturn]] void UsageError(const std::string& text) { throw std::invalid_argument(text); }
 
@@ -62,13 +72,18 @@ bool AllDigits(const std::string& s) {
 }
 
 // PATH, PATH:FROM-TO, PATH:FROM- or PATH:-TO. A colon not followed by a
-// range belongs to the path.
+// range belongs to the path. PATH:N is a file of that name or a slip.
 Program ParseProgram(const std::string& arg) {
     Program p{arg, "", "", ""};
     size_t colon = arg.rfind(':');
     if (colon != std::string::npos && colon > 0) {
         std::string range = arg.substr(colon + 1);
         size_t dash = range.find('-');
+        std::error_code ec;
+        if (dash == std::string::npos && !range.empty() && AllDigits(range) &&
+            !std::filesystem::exists(arg, ec))
+            UsageError("'" + arg + "': write the lines as FROM-TO (" + range + "-" + range +
+                       " for that line alone, " + range + "- from it on)");
         if (dash != std::string::npos) {
             std::string from = range.substr(0, dash), to = range.substr(dash + 1);
             if (AllDigits(from) && AllDigits(to) && !(from.empty() && to.empty())) {
@@ -98,25 +113,66 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
     bool flags = true;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // --flag VALUE or --flag=VALUE.
+        auto value = [&](const std::string& flag, const char* wants, std::string& into) {
+            if (a.rfind(flag + "=", 0) == 0) {
+                into = a.substr(flag.size() + 1);
+                return true;
+            }
+            if (a != flag)
+                return false;
+            if (++i == args.size())
+                UsageError(flag + " wants " + wants);
+            into = args[i];
+            return true;
+        };
         if (flags && (a == "--help" || a == "-h"))
             return std::nullopt;
         if (flags && a == "--") {
             flags = false;
-        } else if (flags && a == "--options") {
-            if (++i == args.size())
-                UsageError("--options wants a file");
-            r.optionsFile = args[i];
-        } else if (flags && a.rfind("--options=", 0) == 0) {
-            r.optionsFile = a.substr(10);
-        } else if (flags && a.size() > 1 && a[0] == '-') {
-            UsageError("unknown option '" + a + "'");
+        } else if (flags && (value("--options", "a file", r.optionsFile) ||
+                             value("--name", "a name", r.stdinName))) {
+            continue;
+        } else if (flags && a.size() > 1 && a[0] == '-' && a[1] != ':') {
+            UsageError(a + ": unknown option");
         } else {
             r.programs.push_back(ParseProgram(a));
         }
     }
     if (r.programs.empty())
         UsageError("name at least one program to list");
+    if (r.stdinName.empty())
+        UsageError("--name wants a name");
+    size_t fromStdin = 0;
+    for (Program& p : r.programs)
+        if (p.path == StdinPath) {
+            p.name = r.stdinName;
+            ++fromStdin;
+        }
+    if (fromStdin > 1)
+        UsageError("standard input (-) can be listed once only");
     return r;
+}
+
+// Whether a file reads as a BASIC program: saved by the interpreter in its
+// binary form, or text with a line number on some line.
+bool LooksLikeBasic(InputFile& file) {
+    std::string_view start = file.ahead();
+    if (!start.empty() && (uint8_t(start[0]) == 0xFF || uint8_t(start[0]) == 0xFE))
+        return true;
+    if (start.find('\0') != std::string_view::npos)
+        return false;
+    SourceLineRead line;
+    while (!SourceAtEnd(file)) {
+        ReadSourceLine(file, line);
+        if (!line.text.empty() && line.text[0] >= '0' && line.text[0] <= '9')
+            return true;
+    }
+    return false;
+}
+
+std::string Shown(const Program& p) {
+    return p.path == StdinPath ? "standard input" : p.path;
 }
 
 // The programs of the current run of 26, and which one is being listed.
@@ -125,6 +181,12 @@ struct Batch {
     size_t first = 0;  // index of entry 1 of the current run
     ListerContext* ctx = nullptr;
     bool anyNotFound = false;
+    std::string stdinBytes;
+    // Per program: whether it has been opened (or found missing) yet.
+    std::vector<bool> opened;
+    size_t listed = 0;
+
+    size_t currentIndex() const { return first + static_cast<size_t>(ctx->programNo) - 1; }
 
     const Program* current() const {
         if (!ctx || ctx->programNo < 1)
@@ -142,11 +204,27 @@ public:
     std::unique_ptr<InputFile> openRead(std::string_view dosName) override {
         const Program* p = batch_.current();
         if (p && dosName == batch_.ctx->drive + p->name) {
+            bool first = !batch_.opened[batch_.currentIndex()];
+            batch_.opened[batch_.currentIndex()] = true;
             try {
-                return OpenHostFile(p->path);
+                std::unique_ptr<InputFile> file = open(*p);
+                if (first) {
+                    ++batch_.listed;
+                    if (!LooksLikeBasic(*open(*p)))
+                        std::fprintf(stderr, "%sqrvlist: %s: does not look like a BASIC program\n",
+                                     ClearProgress, Shown(*p).c_str());
+                }
+                return file;
             } catch (const DosError& e) {
-                if (e.code() == dos::FileNotFound)
+                if (e.code() == dos::FileNotFound) {
                     batch_.anyNotFound = true;
+                    std::error_code ec;
+                    if (first)
+                        std::fprintf(stderr, "%sqrvlist: %s: %s\n", ClearProgress, p->path.c_str(),
+                                     std::filesystem::is_directory(p->path, ec)
+                                         ? "not found (it is a folder)"
+                                         : "not found");
+                }
                 throw;
             }
         }
@@ -157,9 +235,59 @@ public:
     }
 
 private:
+    std::unique_ptr<InputFile> open(const Program& p) {
+        if (p.path == StdinPath)
+            return std::make_unique<MemoryFile>(batch_.stdinBytes);
+        return OpenHostFile(p.path);
+    }
+
     Drives& host_;
     Batch& batch_;
 };
+
+// The printer, counting the pages it ejects for the run's summary.
+class PageCounter : public Printer {
+public:
+    explicit PageCounter(Printer& to) : to_(to) {}
+    int send(uint8_t byte) override {
+        int status = to_.send(byte);
+        if (!status && byte == '\f')
+            ++pages;
+        return status;
+    }
+    void flush() override { to_.flush(); }
+    void close() override { to_.close(); }
+
+    size_t pages = 0;
+
+protected:
+    int sendBlockWithoutRoom(const uint8_t* bytes, size_t count, size_t& accepted) override {
+        int status = to_.sendBlock(bytes, count, accepted);
+        pages += static_cast<size_t>(std::count(bytes, bytes + accepted, '\f'));
+        return status;
+    }
+
+private:
+    Printer& to_;
+};
+
+std::string ReadStandardInput() {
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got > 0)
+            bytes.append(buffer, static_cast<size_t>(got));
+        else if (got == 0)
+            return bytes;
+        else if (errno != EINTR)
+            throw std::runtime_error(std::string("standard input: ") + std::strerror(errno));
+    }
+}
+
+std::string Counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 // A keyboard nobody types on. A stop signal arrives as Ctrl-C, which the
 // run looks for between lines; the run's polls also drive the progress line.
@@ -167,9 +295,13 @@ class BatchKeyboard : public Keyboard {
 public:
     BatchKeyboard(Screen& screen, Batch& batch, bool progress)
         : screen_(screen), batch_(batch), progress_(progress) {}
-    ~BatchKeyboard() override {
+    ~BatchKeyboard() override { endProgress(); }
+
+    // Clears the progress line, so that what follows has a line of its own.
+    void endProgress() {
         if (shown_)
             std::fputs("\r\x1b[K", stderr);
+        shown_ = false;
     }
 
     std::optional<Key> poll() override {
@@ -247,6 +379,10 @@ int ListAll(const HostConfig& config, const Request& request) {
     });
     Batch batch;
     batch.programs = request.programs;
+    batch.opened.assign(batch.programs.size(), false);
+    for (const Program& p : batch.programs)
+        if (p.path == StdinPath)
+            batch.stdinBytes = ReadStandardInput();
     Screen screen;
     bool progress = isatty(2);
     ClearProgress = progress ? "\r\x1b[K" : "";
@@ -255,7 +391,11 @@ int ListAll(const HostConfig& config, const Request& request) {
     SilentTone tone;
     BatchDrives drives(devices.drives(), batch);
     InstantSleeper sleeper;
-    Machine machine{screen,  keyboard,       display, tone,           devices.printer(),
+    // Pages are counted for the summary on a terminal only: through the
+    // counter, the run cannot write into the printer's buffer directly.
+    PageCounter counter(devices.printer());
+    Printer& printer = progress ? static_cast<Printer&>(counter) : devices.printer();
+    Machine machine{screen, keyboard,        display, tone,           printer,
                     drives, devices.clock(), sleeper, devices.chainer()};
     ListerContext ctx(machine);
     batch.ctx = &ctx;
@@ -289,19 +429,29 @@ int ListAll(const HostConfig& config, const Request& request) {
             ListingRun(ctx, baseName, lastRun);
         } catch (const ProgramExit& e) {
             if (int sig = StopRequested()) {
+                keyboard.endProgress();
                 devices.shutdown();
-                std::fprintf(stderr, "%sqrvlist: stopped; what was printed is kept\n",
+                std::fprintf(stderr, "%sqrvlist: stopped: what was printed is kept\n",
                              ClearProgress);
                 return 128 + sig;
             }
             if (e.status != 0) {
+                keyboard.endProgress();
                 devices.shutdown();
                 std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, LastStopNotice().c_str());
                 return 2;
             }
         }
     }
+    keyboard.endProgress();
     devices.shutdown();
+    if (progress) {
+        std::string place = devices.outputPlace();
+        std::fprintf(stderr, "qrvlist: %s listed, %s%s\n",
+                     Counted(batch.listed, "program", "programs").c_str(),
+                     Counted(counter.pages, "page", "pages").c_str(),
+                     place.empty() ? "" : (", " + place).c_str());
+    }
     return batch.anyNotFound ? 1 : 0;
 }
 

@@ -4,6 +4,47 @@
 #include "lister/lister.hh"
 #include "platform/stop_request.hh"
 
+namespace {
+
+const char Help[] =
+    "usage: qrvlist [machine flags] [--xref]\n"
+    "       qrvlist --list [machine flags] [--options FILE] [--name NAME] [--xref]\n"
+    "               PATH[:FROM-TO] ...\n"
+    "       qrvlist --dir X:\n"
+    "       qrvlist --help | --version\n"
+    "\n"
+    "The Quorvel Lister prints programs in line-numbered BASIC as structured\n"
+    "listings on the printer LPT1: (see --printer).\n"
+    "\n"
+    "Without --list it runs its dialogue on the terminal (80x24 or larger): the\n"
+    "options, the drive, then up to 26 programs with their first and last lines.\n"
+    "Its options are saved in QRVOPT on drive C:, a folder of your own under\n"
+    "$XDG_DATA_HOME (default ~/.local/share) named qrvlist.\n"
+    "\n"
+    "With --list it lists host files without the dialogue, for scripts; the\n"
+    "printed bytes are those the dialogue prints for the same programs:\n"
+    "  PATH[:FROM-TO]      a program and the lines to list (100-, -500 also work;\n"
+    "                      default: the options' first and last lines); - reads\n"
+    "                      the program from standard input\n"
+    "  --options FILE      the options file (default: QRVOPT on the first of the\n"
+    "                      drives A: to D: that has it)\n"
+    "  --name NAME         the name printed for a program read from standard input\n"
+    "                      (default stdin)\n"
+    "\n"
+    "  --xref              a cross-reference after each listing (passed on to\n"
+    "                      QRVMAIL and back)\n"
+    "  --dir X:            the files of drive X:, each as its DOS name and its\n"
+    "                      host name\n"
+    "  -h, --help          this text\n"
+    "  --version           the version\n"
+    "\n"
+    "Exit status in the dialogue: 0 ended, 1 stopped (STOP), 2 stopped by the\n"
+    "error report or could not start; with --list: 0 listed, 1 a program was not\n"
+    "found, 2 a usage or unexpected error; 128+N ended by signal N.\n"
+    "\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     std::vector<std::string> rest;
@@ -14,11 +55,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qrvlist: %s\n", e.what());
         return 2;
     }
+    if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
+        std::fputs(Help, stdout);
+        std::fputs(HostFlagsHelp().c_str(), stdout);
+        return 0;
+    }
+    if (!rest.empty() && rest[0] == "--version") {
+        std::fputs(VersionText("qrvlist").c_str(), stdout);
+        return 0;
+    }
     if (!rest.empty() && rest[0] == "--list")
         return RunBatchListing(config, rest);
     if (!rest.empty()) {
-        std::fprintf(stderr, "qrvlist: unknown argument '%s'\n%s", rest[0].c_str(),
-                     HostFlagsHelp().c_str());
+        std::fprintf(stderr, "qrvlist: %s: unknown argument (qrvlist --help tells them)\n",
+                     rest[0].c_str());
         return 2;
     }
     return RunInTerminal(config, RunLister);

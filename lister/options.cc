@@ -5,6 +5,7 @@
 #include "kit/basic_number.hh"
 #include "lister/error_report.hh"
 #include "platform/dos_error.hh"
+#include "platform/memory_file.hh"
 
 namespace {
 
@@ -85,21 +86,10 @@ int16_t IntegerOption(const std::string& text, const std::string& fileName) {
     return static_cast<int16_t>(RoundHalfAway(n.value));
 }
 
-class StringInput : public InputFile {
-public:
-    explicit StringInput(std::string bytes) : bytes_(std::move(bytes)) {}
-    int get() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_++]) : -1; }
-    int peek() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_]) : -1; }
-
-private:
-    std::string bytes_;
-    size_t pos_ = 0;
-};
-
 // Whether `written` reads back as `text` in its place on the line: followed
 // by a comma, or by the line end when it is the ninth value.
 bool ReadsBackAs(const std::string& written, const std::string& text, bool last) {
-    StringInput in(written + (last ? "\r\n\x1a" : ","));
+    MemoryFile in(written + (last ? "\r\n\x1a" : ","));
     std::string value;
     return ReadValue(in, value) && value == text;
 }

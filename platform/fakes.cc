@@ -1,5 +1,7 @@
 #include "platform/fakes.hh"
 
+#include "platform/memory_file.hh"
+
 FakeKeyboard& FakeKeyboard::type(std::string_view text) {
     for (char c : text)
         keys_.push_back(Key::character(static_cast<uint8_t>(c)));
@@ -78,19 +80,6 @@ std::string MemoryDrives::get(std::string_view dosName) const {
 }
 
 namespace {
-class MemoryInput : public InputFile {
-public:
-    explicit MemoryInput(std::string bytes) : bytes_(std::move(bytes)) {}
-    int get() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_++]) : -1; }
-    int peek() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_]) : -1; }
-    std::string_view ahead() override { return std::string_view(bytes_).substr(pos_); }
-    void take(size_t n) override { pos_ += n; }
-
-private:
-    std::string bytes_;
-    size_t pos_ = 0;
-};
-
 class MemoryOutput : public OutputFile {
 public:
     MemoryOutput(std::map<std::string, std::string>& files, std::string key, int failure)
@@ -118,7 +107,7 @@ std::unique_ptr<InputFile> MemoryDrives::openRead(std::string_view dosName) {
     auto it = files_.find(Key(dosName));
     if (it == files_.end())
         throw DosError(dos::FileNotFound, std::string(dosName));
-    return std::make_unique<MemoryInput>(it->second);
+    return std::make_unique<MemoryFile>(it->second);
 }
 
 std::unique_ptr<OutputFile> MemoryDrives::create(std::string_view dosName) {

@@ -45,6 +45,7 @@ void HostChainer::chain(std::string_view program) {
     argv.push_back(nullptr);
     std::fflush(nullptr);
     ::execv(path.c_str(), argv.data());
-    std::fprintf(stderr, "cannot start %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot start %s: %s\n", program_invocation_short_name, path.c_str(),
+                 std::strerror(errno));
     ::_exit(1);
 }

@@ -124,8 +124,13 @@ std::string HostFlagsHelp() {
            "                      Defaults: A: the current folder, C: the delivered files\n"
            "                      (QRVOPT, sample programs); B: and D: empty. X= unmaps X:.\n"
            "  --printer TARGET    where LPT1: goes: a file (appended to; default LPT1.PRN\n"
-           "                      in the current folder), |COMMAND (e.g. '|lp'), a file\n"
-           "                      ending in .pdf, or - for standard output (with --list)\n"
+           "                      in the current folder), |COMMAND (e.g. '|lp'), pages in\n"
+           "                      a file ending in .pdf, .html or .txt, or - for standard\n"
+           "                      output (with --list)\n"
            "  --paper letter|a4   the page size of PDF output (default letter)\n"
            "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n";
+}
+
+std::string VersionText(const std::string& program) {
+    return program + " " QRV_VERSION "\n";
 }

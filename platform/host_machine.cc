@@ -23,12 +23,14 @@ std::string PrinterWaitText(const std::string& file) {
 
 struct HostDevices::Impl {
     explicit Impl(const HostConfig& config)
-        : drives(config.driveFolders),
+        : target(config.printerTarget), drives(config.driveFolders),
           printer(OpenHostPrinter(
               config.printerTarget, config.paper, 5,
               [this](const std::string& text) { notices.push_back(text); },
-              [this](const std::string& text) { ShowPrinterWait(text); })),
+              [this](const std::string& text) { ShowPrinterWait(text); },
+              [this](const std::string& name) { placedName = name; })),
           sleeper(config.pauseScale), chainer(config.driveFolders, ExecutableDir(), config.passOn) {}
+    std::string target;
     // What the printer has to tell the user waits until the screen is gone.
     std::vector<std::string> notices;
     std::function<void(const std::string&)> printerWait;
@@ -39,6 +41,7 @@ struct HostDevices::Impl {
             std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
                          PrinterWaitText(file).c_str());
     }
+    std::string placedName;
     HostDrives drives;
     std::unique_ptr<Printer> printer;
     HostClock clock;
@@ -60,6 +63,17 @@ void HostDevices::setBeforeChain(std::function<void()> hook) {
 
 void HostDevices::setPrinterWait(std::function<void(const std::string&)> show) {
     impl_->printerWait = std::move(show);
+}
+
+std::string HostDevices::outputPlace() const {
+    const std::string& t = impl_->target;
+    if (t == "-")
+        return "to standard output";
+    if (t[0] == '|')
+        return "to the command " + t.substr(1);
+    if (IsPageTarget(t))
+        return impl_->placedName.empty() ? "" : "in " + impl_->placedName;
+    return "in " + t;
 }
 
 void HostDevices::shutdown() {
@@ -92,13 +106,13 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     const char* me = program_invocation_short_name;
     bool lister = std::string(me) == "qrvlist";
     if (!isatty(0) || !isatty(1)) {
-        std::fprintf(stderr, "%s needs a terminal%s\n", me,
-                     lister ? "; use --list for batch listings" : "");
+        std::fprintf(stderr, "%s: cannot start: the dialogue needs a terminal%s\n", me,
+                     lister ? " (--list lists without it)" : "");
         return 2;
     }
     if (config.printerTarget == "-") {
         // Standard output is the terminal the screen is drawn on.
-        std::fprintf(stderr, "%s: --printer - would print over the screen; name a file or "
+        std::fprintf(stderr, "%s: --printer -: would print over the screen; name a file or "
                              "|COMMAND%s\n", me, lister ? " (- works with --list)" : "");
         return 2;
     }
@@ -172,7 +186,8 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     return status;
 }
 
-int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program) {
+int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program,
+                   const std::string& help) {
     const char* me = program_invocation_short_name;
     std::vector<std::string> rest;
     HostConfig config;
@@ -182,9 +197,17 @@ int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& p
         std::fprintf(stderr, "%s: %s\n", me, e.what());
         return 2;
     }
+    if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
+        std::fputs((help + HostFlagsHelp()).c_str(), stdout);
+        return 0;
+    }
+    if (!rest.empty() && rest[0] == "--version") {
+        std::fputs(VersionText(me).c_str(), stdout);
+        return 0;
+    }
     if (!rest.empty()) {
-        std::fprintf(stderr, "%s: unknown argument '%s'\n%s", me, rest[0].c_str(),
-                     HostFlagsHelp().c_str());
+        std::fprintf(stderr, "%s: %s: unknown argument (%s --help tells them)\n", me,
+                     rest[0].c_str(), me);
         return 2;
     }
     IgnoreFileSizeSignal();

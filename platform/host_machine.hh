@@ -32,6 +32,9 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
 // The text for --help about the platform flags.
 std::string HostFlagsHelp();
 
+// What --version prints: the program's name and the version of the system.
+std::string VersionText(const std::string& program);
+
 // The folder the running executable lives in.
 std::string ExecutableDir();
 
@@ -59,6 +62,10 @@ public:
     // on standard error (PrinterWaitText).
     void setPrinterWait(std::function<void(const std::string&)> show);
     void shutdown();
+    // Where the printed output went, in words: "in FILE" (a PDF's actual
+    // name once shut down; "" when it got no pages), "to the command ...",
+    // "to standard output".
+    std::string outputPlace() const;
 
 private:
     struct Impl;
@@ -71,6 +78,8 @@ private:
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program);
 
 // The whole main of a program that takes the platform flags and nothing
-// else: a malformed flag or another argument is reported (exit status 2),
-// otherwise the program runs in the terminal. Returns the exit status.
-int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program);
+// else: --help prints `help` and the flags, --version the version (exit
+// status 0); a malformed flag or another argument is reported (exit status
+// 2), otherwise the program runs in the terminal. Returns the exit status.
+int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program,
+                   const std::string& help);

@@ -479,10 +479,13 @@ bool EndsWithPdf(const std::string& s) {
 
 }  // namespace
 
+bool IsPageTarget(const std::string& target) { return EndsWithPdf(target); }
+
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
                                          double timeoutSeconds,
                                          std::function<void(const std::string&)> notice,
-                                         std::function<void(const std::string&)> waiting) {
+                                         std::function<void(const std::string&)> waiting,
+                                         std::function<void(const std::string&)> placed) {
     // A reader that goes away must become a device fault, not kill us.
     signal(SIGPIPE, SIG_IGN);
     if (target == "-")
@@ -493,6 +496,7 @@ std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::s
         PdfOptions options;
         options.paper = paper;
         options.notice = std::move(notice);
+        options.placed = std::move(placed);
         return OpenPdfModule(target, options);
     }
     return OpenFile(target, timeoutSeconds, std::move(waiting));

@@ -9,6 +9,9 @@
 // `err`: 27 out of paper for a full disk, 25 device fault otherwise.
 int PrinterStatusFromErrno(int err);
 
+// Whether the target is a file of pages (a PDF), written when closed.
+bool IsPageTarget(const std::string& target);
+
 // Opens the target of LPT1:
 //   "-"          standard output
 //   "|COMMAND"   the standard input of COMMAND, run by /bin/sh -c in a
@@ -35,8 +38,10 @@ int PrinterStatusFromErrno(int err);
 // ends the wait at once with ProgramExit{128 + signal}.
 // Throws std::runtime_error with a plain message when the target cannot be
 // opened. `notice` is told what a user should know about the output (such
-// as the name a PDF went to); empty: standard error.
+// as the name a PDF went to); empty: standard error. `placed` is told the
+// name of a PDF once its pages are in it.
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
                                          double timeoutSeconds = 5,
                                          std::function<void(const std::string&)> notice = {},
-                                         std::function<void(const std::string&)> waiting = {});
+                                         std::function<void(const std::string&)> waiting = {},
+                                         std::function<void(const std::string&)> placed = {});

@@ -16,6 +16,8 @@ struct PdfOptions {
     // Told where the pages went when it is not `path`, and of a failure in
     // the destructor; empty: a line on standard error.
     std::function<void(const std::string&)> notice;
+    // Told the name of the file once the pages are in it.
+    std::function<void(const std::string&)> placed;
 };
 
 // The module's entry point: a new printer the caller owns; throws as

@@ -409,6 +409,8 @@ void PdfPrinter::close() {
     }
     if (name != path_ && name != target_.path)
         tell(path_ + " exists already; the printed pages are in " + name);
+    if (options_.placed)
+        options_.placed(name);
 }
 
 void PdfPrinter::discard() {

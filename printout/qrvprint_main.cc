@@ -10,12 +10,15 @@
 #include <string>
 
 #include "platform/dos_error.hh"
+#include "platform/host_machine.hh"
 #include "platform/stop_request.hh"
 #include "printout/pdf_printer.hh"
 
 namespace {
 
-const char* Usage = "usage: qrvprint [IN.PRN] [-o OUT.pdf] [--paper letter|a4]\n";
+const char* Usage =
+    "usage: qrvprint [IN.PRN] [-o OUT.pdf] [--paper letter|a4]\n"
+    "       qrvprint --help | --version\n";
 
 const char* Help =
     "Lays out a file of bytes sent to the printer (LPT1:) as a dot-matrix printer\n"
@@ -28,7 +31,8 @@ const char* Help =
     "  -o OUT.pdf      the PDF to write, replaced when it exists (default: IN with\n"
     "                  the extension .pdf; - writes standard output)\n"
     "  --paper SIZE    letter (default) or a4\n"
-    "  --help          this text\n"
+    "  --help, -h      this text\n"
+    "  --version       the version\n"
     "\n"
     "Exit status: 0 the PDF is written, 1 the input cannot be read or the PDF\n"
     "cannot be written, 2 wrong usage.\n";
@@ -84,15 +88,19 @@ int main(int argc, char** argv) {
                 std::cout << Usage << "\n" << Help;
                 return 0;
             }
+            if (arg == "--version") {
+                std::cout << VersionText("qrvprint");
+                return 0;
+            }
             if (value("-o", out) || value("--output", out) || value("--paper", options.paper))
                 continue;
         } catch (const std::invalid_argument& e) {
             return UsageError(e.what());
         }
         if (arg.size() > 1 && arg[0] == '-')
-            return UsageError("unknown option " + arg);
+            return UsageError(arg + ": unknown option");
         if (!in.empty())
-            return UsageError("only one input file, please");
+            return UsageError(arg + ": only one input file is read");
         in = arg;
     }
     if (!IsPaperName(options.paper))

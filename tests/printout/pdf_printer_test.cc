@@ -302,12 +302,14 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
         std::string message;
     } cases[] = {
         {"--help", 0, "usage: qrvprint"},
+        {"-h", 0, "--version"},
+        {"--version", 0, "qrvprint " QRV_VERSION "\n"},
         {"-o out.pdf", 1, "cannot read LPT1.PRN: No such file or directory"},
         {"nothere.prn", 1, "cannot read nothere.prn"},
         {".", 1, "cannot read .: it is a folder"},
         {"in.prn -o nofolder/out.pdf", 1, "cannot write the printer output nofolder/out.pdf"},
         {"in.prn --paper legal", 2, "unknown paper size \"legal\""},
-        {"in.prn --color", 2, "unknown option --color"},
+        {"in.prn --color", 2, "qrvprint: --color: unknown option"},
         {"in.prn -o", 2, "-o needs a value"},
         {"in.prn other.prn", 2, "only one input file"},
         {"-", 2, "needs -o"},

@@ -82,4 +82,6 @@ void RunDemo(Machine& machine) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunProgramMain(argc, argv, RunDemo); }
+int main(int argc, char** argv) {
+    return RunProgramMain(argc, argv, RunDemo, "usage: kitdemo [machine flags]\n");
+}

@@ -1,0 +1,82 @@
+// The programs as installed: the build installed into a scratch DESTDIR,
+// then run from there, where nothing of the build tree is beside them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = fs::temp_directory_path() / ("qrv-install-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "work");
+        fs::create_directories(root / "home");
+        // This rewrites CMake's manifest in the build folder, as make package
+        // does; make install keeps a copy of its own for make uninstall.
+        status = Shell("DESTDIR='" + (root / "dest").string() + "' '" QRV_CMAKE_COMMAND
+                       "' --install '" QRV_BUILD_DIR "' --prefix /usr >install.log 2>&1");
+    }
+    static void TearDownTestSuite() { fs::remove_all(root); }
+
+    // In the work folder, with a home of its own.
+    static int Shell(const std::string& command) {
+        std::string line = "cd '" + (root / "work").string() + "' && HOME='" +
+                           (root / "home").string() + "' XDG_DATA_HOME='" +
+                           (root / "home/.local/share").string() + "' " + command;
+        int s = std::system(line.c_str());
+        return WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    }
+    static std::string Usr(const std::string& path) { return (root / "dest/usr" / path).string(); }
+
+    static inline fs::path root;
+    static inline int status = -1;
+};
+
+TEST_F(Installed, FilesAreInTheirPlaces) {
+    ASSERT_EQ(status, 0) << Read(root / "work/install.log");
+    for (const char* path : {"bin/qrvlist", "bin/QRVMAIL", "bin/qrvprint", "lib/qrvlist/qrvpdf.so",
+                             "share/qrvlist/QRVOPT", "share/qrvlist/LOAN.BAS",
+                             "share/man/man1/qrvlist.1", "share/man/man1/QRVMAIL.1",
+                             "share/man/man1/qrvprint.1"})
+        EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
+    if (Shell("command -v man >/dev/null") == 0) {
+        EXPECT_EQ(Shell("MANWIDTH=80 man -l '" + Usr("share/man/man1/qrvlist.1") +
+                        "' 2>/dev/null >man.txt"),
+                  0);
+        EXPECT_NE(Read(root / "work/man.txt").find("EXIT STATUS"), std::string::npos);
+    }
+}
+
+TEST_F(Installed, ProgramsRunFromTheInstalledPaths) {
+    ASSERT_EQ(status, 0) << Read(root / "work/install.log");
+    EXPECT_EQ(Shell("'" + Usr("bin/qrvlist") + "' --version >version.txt"), 0);
+    EXPECT_EQ(Read(root / "work/version.txt"), "qrvlist " QRV_VERSION "\n");
+    // The options come from drive C:, made of the delivered files; the PDF
+    // needs the printer module.
+    EXPECT_EQ(Shell("'" + Usr("bin/qrvlist") + "' --list '" + Usr("share/qrvlist/LOAN.BAS") +
+                    "' --printer listing.pdf 2>err.txt"),
+              0)
+        << Read(root / "work/err.txt");
+    EXPECT_EQ(Read(root / "work/listing.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(Shell("'" + Usr("bin/qrvlist") + "' --list '" + Usr("share/qrvlist/LOAN.BAS") +
+                    "' --printer LPT1.PRN && '" + Usr("bin/qrvprint") + "' 2>err.txt"),
+              0)
+        << Read(root / "work/err.txt");
+    EXPECT_EQ(Read(root / "work/LPT1.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_NE(Read(root / "work/LPT1.PRN").find("Program: LOAN.BAS"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The programs' command lines as a user meets them: the real executables
+// run by the shell in a scratch folder, their status, standard output,
+// standard error and printer file looked at.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "listing_fixture.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+const char Options[] = ".BAS,1,65529,OFF,80,132,3,2,027015\r\n\x1a";
+const char Program[] = "10 ZTITLE$=\"SAMPLE\"\r\n20 PRINT 1:GOTO 20\r\n";
+
+class CommandLine : public ::testing::Test {
+protected:
+    CommandLine() {
+        dir = fs::temp_directory_path() / ("qrv-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "sub");
+        write("QRVOPT", Options);
+        write("PROG.BAS", Program);
+    }
+    ~CommandLine() override { fs::remove_all(dir); }
+
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const { return ReadWholeFile((dir / name).string()); }
+
+    // `command` with the programs of the build first on the PATH; the
+    // printer file is out.prn unless the command names another target.
+    Outcome run(const std::string& command) {
+        std::string line = "cd '" + dir.string() + "' && PATH='" QRV_BIN_DIR ":'\"$PATH\" " +
+                           command + " >stdout 2>stderr";
+        int status = std::system(line.c_str());
+        Outcome o;
+        o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        o.out = read("stdout");
+        o.err = read("stderr");
+        return o;
+    }
+    // The same with standard error on a terminal (script's pseudo-terminal);
+    // what the terminal showed comes back as err.
+    Outcome onTerminal(const std::string& command) {
+        std::ofstream(dir / "cmd") << "exec " << command << " </dev/null >printed\n";
+        Outcome o = run("script -qec 'sh cmd' /dev/null");
+        o.err = o.out;
+        o.out = read("printed");
+        return o;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(CommandLine, HelpVersionAndWrongArguments) {
+    struct Case {
+        std::string command;
+        int status;
+        std::string out, err;  // a piece of each; "" for an empty stream
+    } cases[] = {
+        {"qrvlist --help", 0, "qrvlist --list [machine flags] [--options FILE]", ""},
+        {"qrvlist -h", 0, "--drive X=FOLDER", ""},
+        {"qrvlist --pause-scale 0 --help", 0, "Without --list it runs its dialogue", ""},
+        {"qrvlist --list --help", 0, "A PATH of - reads the program from standard input", ""},
+        {"qrvlist --version", 0, "qrvlist " QRV_VERSION "\n", ""},
+        {"QRVMAIL --help", 0, "usage: QRVMAIL [machine flags]", ""},
+        {"QRVMAIL -h", 0, "--printer TARGET", ""},
+        {"QRVMAIL --version", 0, "QRVMAIL " QRV_VERSION "\n", ""},
+        {"qrvlist --bogus", 2, "", "qrvlist: --bogus: unknown argument"},
+        {"QRVMAIL extra", 2, "", "QRVMAIL: extra: unknown argument"},
+        {"qrvlist --paper legal", 2, "", "qrvlist: --paper is letter or a4"},
+        {"qrvlist </dev/null", 2, "", "qrvlist: cannot start: the dialogue needs a terminal"},
+        {"QRVMAIL </dev/null", 2, "", "QRVMAIL: cannot start: the dialogue needs a terminal"},
+        {"qrvlist --list", 2, "", "qrvlist: name at least one program to list"},
+        {"qrvlist --list --frobnicate PROG.BAS", 2, "", "qrvlist: --frobnicate: unknown option"},
+        {"qrvlist --list - - <PROG.BAS", 2, "", "qrvlist: standard input (-) can be listed once"},
+        {"qrvlist --list --name '' - <PROG.BAS", 2, "", "qrvlist: --name wants a name"},
+        {"qrvlist --list PROG.BAS:20", 2, "", "qrvlist: 'PROG.BAS:20': write the lines as FROM-TO (20-20"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = run(c.command);
+        EXPECT_EQ(o.status, c.status) << c.command << "\n" << o.err;
+        if (c.out.empty())
+            EXPECT_EQ(o.out, "") << c.command;
+        else
+            EXPECT_NE(o.out.find(c.out), std::string::npos) << c.command << "\n" << o.out;
+        if (c.err.empty())
+            EXPECT_EQ(o.err, "") << c.command;
+        else
+            EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.command << "\n" << o.err;
+    }
+}
+
+TEST_F(CommandLine, BatchMessagesOnStandardError) {
+    write("NOTES.TXT", "Just some words,\r\nno line numbers.\r\n");
+    write("IMAGE.BIN", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    // 10 END, saved in the interpreter's binary form.
+    write("TOKENS.BAS", std::string("\xff\x07\x08\x0a\x00\x81\x00\x00\x00", 9));
+    write("ODD:20", Program);
+    struct Case {
+        std::string args;
+        int status;
+        std::string err;      // the whole of standard error
+        std::string printed;  // a piece of the printer file
+    } cases[] = {
+        {"PROG.BAS", 0, "", "Program: PROG.BAS "},
+        {"NOPE.BAS", 1, "qrvlist: NOPE.BAS: not found\n", "Program = NOPE.BAS Not Found\r\n"},
+        {"sub PROG.BAS", 1, "qrvlist: sub: not found (it is a folder)\n", "Program: PROG.BAS "},
+        {"NOTES.TXT", 0, "qrvlist: NOTES.TXT: does not look like a BASIC program\n",
+         "Program: NOTES.TXT "},
+        {"IMAGE.BIN", 0, "qrvlist: IMAGE.BIN: does not look like a BASIC program\n",
+         "Program: IMAGE.BIN "},
+        {"TOKENS.BAS", 0, "", "   10    END\r\n"},
+        // A file of that exact name wins over a slip in the range.
+        {"ODD:20", 0, "", "Program: ODD:20 "},
+        {"- <PROG.BAS", 0, "", "Program: stdin "},
+        {"--name SAMPLE.BAS -:20-20 <PROG.BAS", 0, "", "Program: SAMPLE.BAS "},
+        {"- <NOTES.TXT", 0, "qrvlist: standard input: does not look like a BASIC program\n",
+         "Program: stdin "},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "out.prn");
+        Outcome o = run("qrvlist --printer out.prn --list --options QRVOPT " + c.args);
+        EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
+        EXPECT_EQ(o.err, c.err) << c.args;
+        EXPECT_NE(read("out.prn").find(c.printed), std::string::npos) << c.args;
+    }
+    // A range on standard input chooses its lines as on a file.
+    run("qrvlist --printer out.prn --list --options QRVOPT -:20-20 <PROG.BAS");
+    EXPECT_EQ(read("out.prn").find("   10 "), std::string::npos);
+    EXPECT_NE(read("out.prn").find("   20 "), std::string::npos);
+}
+
+TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
+    if (std::system("command -v script >/dev/null") != 0)
+        GTEST_SKIP() << "script (util-linux) not installed";
+    struct Case {
+        std::string args;
+        std::string summary;  // the last line on the terminal
+    } cases[] = {
+        {"--printer out.prn PROG.BAS", "qrvlist: 1 program listed, 2 pages, in out.prn"},
+        {"--printer out.prn PROG.BAS NOPE.BAS PROG.BAS",
+         "qrvlist: 2 programs listed, 4 pages, in out.prn"},
+        {"--printer '|cat >/dev/null' PROG.BAS",
+         "qrvlist: 1 program listed, 2 pages, to the command cat >/dev/null"},
+        {"--printer - PROG.BAS", "qrvlist: 1 program listed, 2 pages, to standard output"},
+        {"--printer out.pdf PROG.BAS", "qrvlist: 1 program listed, 2 pages, in out.pdf"},
+        // The second PDF cannot replace the first.
+        {"--printer out.pdf PROG.BAS", "qrvlist: 1 program listed, 2 pages, in out-2.pdf"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = onTerminal("qrvlist --list --options QRVOPT " + c.args);
+        EXPECT_EQ(o.status, c.args.find("NOPE") == std::string::npos ? 0 : 1) << c.args;
+        size_t last = o.err.rfind("qrvlist: ");
+        ASSERT_NE(last, std::string::npos) << c.args << "\n" << o.err;
+        EXPECT_EQ(o.err.substr(last), c.summary + "\r\n") << c.args;
+    }
+    // Not on a terminal: no summary.
+    EXPECT_EQ(run("qrvlist --list --options QRVOPT --printer out.prn PROG.BAS").err, "");
+}
+
+}  // namespace
