@@ -89,6 +89,7 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
     HostConfig config;
     config.driveFolders[0] = CurrentDir();
     config.driveFolders[2] = DeliveredFilesDir();
+    std::array<bool, 4> given{};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const Flag* flag = nullptr;
@@ -110,10 +111,24 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
             if (flag)
                 break;
         }
-        if (flag)
+        if (flag) {
             flag->set(config, value);
-        else
+            if (flag->set == SetDrive)
+                given[static_cast<size_t>(std::toupper(static_cast<unsigned char>(value[0])) - 'A')] = true;
+        } else {
             rest.push_back(arg);
+        }
+    }
+    // A folder that is not there would only show up later, as a drive
+    // that is not ready.
+    for (int d = 0; d < 4; ++d) {
+        const std::string& folder = config.driveFolders[d];
+        if (!given[d] || folder.empty())
+            continue;
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec))
+            Malformed(std::string("--drive ") + char('A' + d) + "=" + folder + ": " +
+                      (std::filesystem::exists(folder, ec) ? "not a folder" : "no such folder"));
     }
     return config;
 }

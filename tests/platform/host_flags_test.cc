@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host_temp_dir.hh"
 #include "platform/host_machine.hh"
 
 namespace {
@@ -38,20 +39,43 @@ TEST(ParseHostFlags, Defaults) {
 }
 
 TEST(ParseHostFlags, BothFormsAndThePassOnList) {
-    Strings args = {"--drive", "b=/tmp/floppy", "--list", "--drive=C=", "prog.bas",
+    TempDir tmp;
+    std::string floppy = tmp.mkdir("floppy"), work = tmp.mkdir("work");
+    Strings args = {"--drive", "b=" + floppy, "--list", "--drive=C=", "prog.bas",
                     "--printer=|lp -d office", "--paper", "A4", "--pause-scale=0.25",
-                    "--drive=A=work", "--drivex"};
+                    "--drive=A=" + work, "--drivex"};
     Parsed p = Parse(args);
-    EXPECT_EQ(p.config.driveFolders[0], "work");
-    EXPECT_EQ(p.config.driveFolders[1], "/tmp/floppy");
+    EXPECT_EQ(p.config.driveFolders[0], work);
+    EXPECT_EQ(p.config.driveFolders[1], floppy);
     EXPECT_EQ(p.config.driveFolders[2], "");
     EXPECT_EQ(p.config.printerTarget, "|lp -d office");
     EXPECT_EQ(p.config.paper, "a4");
     EXPECT_EQ(p.config.pauseScale, 0.25);
     EXPECT_EQ(p.rest, (Strings{"--list", "prog.bas", "--drivex"}));
-    EXPECT_EQ(p.config.passOn, (Strings{"--drive", "b=/tmp/floppy", "--drive=C=",
+    EXPECT_EQ(p.config.passOn, (Strings{"--drive", "b=" + floppy, "--drive=C=",
                                         "--printer=|lp -d office", "--paper", "A4",
-                                        "--pause-scale=0.25", "--drive=A=work"}));
+                                        "--pause-scale=0.25", "--drive=A=" + work}));
+}
+
+TEST(ParseHostFlags, ADriveMustBeAFolderThatIsThere) {
+    TempDir tmp;
+    std::string file = tmp.write("file", "x");
+    struct Case { Strings args; const char* why; } bad[] = {
+        {{"--drive", "B=" + tmp / "missing"}, "no such folder"},
+        {{"--drive=d=" + file}, "not a folder"},
+        // The last one for a drive counts.
+        {{"--drive", "B=" + tmp.path(), "--drive", "B=" + tmp / "missing"}, "no such folder"},
+    };
+    for (const Case& c : bad) {
+        try {
+            Parse(c.args);
+            ADD_FAILURE() << c.args.back() << " accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("--drive"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Parse({"--drive", "B=" + tmp / "missing", "--drive", "B="}).config.driveFolders[1], "");
 }
 
 TEST(ParseHostFlags, MalformedFlagsAreRefusedInWords) {
