@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -20,7 +21,12 @@ struct HostDevices::Impl {
         : drives(config.driveFolders),
           printer(OpenHostPrinter(config.printerTarget, config.paper, 5,
                                   [this](const std::string& text) { notices.push_back(text); })),
-          sleeper(config.pauseScale), chainer(config.driveFolders, ExecutableDir(), config.passOn) {}
+          sleeper(config.pauseScale),
+          chainer(config.driveFolders, ExecutableDir(), config.passOn, StartedFrom()) {}
+    static std::string StartedFrom() {
+        const char* dir = std::getenv(HostChainer::StartedFromVariable);
+        return dir ? dir : "";
+    }
     // What the printer has to tell the user waits until the screen is gone.
     std::vector<std::string> notices;
     HostDrives drives;
@@ -97,9 +103,10 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         return 2;
     }
     // The terminal first, so that anything the printer has to say is
-    // readable; the next program draws its own screen.
+    // readable. The last screen stays in the terminal (the letter program's
+    // End Program box) until the next program draws its own.
     devices->setBeforeChain([&] {
-        ui->handOver();
+        ui->restore();
         devices->shutdown();
     });
 

@@ -474,7 +474,6 @@ TerminalUI::~TerminalUI() { impl_->stop(true); }
 
 void TerminalUI::restore() { impl_->stop(true); }
 
-void TerminalUI::handOver() { impl_->stop(false); }
 
 std::optional<Key> TerminalUI::poll() {
     Impl& m = *impl_;
