@@ -73,7 +73,13 @@ int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
 // precise one would cost a tenth of a fast listing.
 int64_t NowCoarseNs() { return NowNs(CLOCK_MONOTONIC_COARSE); }
 
-// A string capability of the terminal, or null when it has none.
+// putp() goes through stdio, which curses' own drawing does not flush.
+void SendNow(const std::string& sequence) {
+    putp(sequence.c_str());
+    fflush(stdout);
+}
+
+// A string capability of the terminal, or "" when it has none.
 std::string Capability(const char* name) {
     const char* s = tigetstr(name);
     if (!s || s == reinterpret_cast<const char*>(-1))
@@ -177,15 +183,14 @@ void TerminalUI::Impl::start() {
     if (Capability("cup").empty()) {
         // Only the first row could be drawn, and the user would type blind.
         const char* name = std::getenv("TERM");
-        std::string which = name && *name ? std::string(name) : "this terminal";
+        std::string which = name && *name ? "TERM=" + std::string(name) : "this terminal";
         endwin();
         delscreen(term);
         term = nullptr;
         active = false;
         stop(false);
-        throw std::runtime_error("the terminal " + which +
-                                 " cannot place the cursor; run it in a full-screen terminal "
-                                 "(such as TERM=xterm)");
+        throw std::runtime_error(which + ": the terminal cannot place the cursor; run it in "
+                                         "a full-screen terminal (such as TERM=xterm)");
     }
     alternateScreen = !Capability("smcup").empty();
     setShape = Capability("Ss");
@@ -250,10 +255,11 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
                 placeShell = tiparm(cup.c_str(), shellRow - 1, 0);
         }
         active = false;
+        bool shaped = shapeState != -1;
+        setShape.clear();
         setCursor(1);
-        if (shapeState != -1 && !resetShape.empty())
-            putp(resetShape.c_str());
-        shapeState = -1;
+        if (shaped && !resetShape.empty())
+            SendNow(resetShape);
         endwin();
         delscreen(term);
         term = nullptr;
@@ -363,7 +369,7 @@ void TerminalUI::Impl::setCursor(int state) {
     // DECSCUSR 4 is a steady underline, 2 a steady block.
     int shape = state == 2 ? 2 : 4;
     if (state != 0 && shape != shapeState && !setShape.empty()) {
-        putp(tiparm(setShape.c_str(), shape));
+        SendNow(tiparm(setShape.c_str(), shape));
         shapeState = shape;
     }
 }
