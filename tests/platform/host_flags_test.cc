@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "host_temp_dir.hh"
@@ -100,6 +102,56 @@ TEST(HostFlagsHelp, NamesEveryFlag) {
     std::string help = HostFlagsHelp();
     for (const char* flag : {"--drive", "--printer", "--paper", "--pause-scale"})
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
+}
+
+}  // namespace
+
+namespace {
+
+// Sets an environment variable for one test, and puts it back.
+struct EnvSetting {
+    std::string name;
+    std::optional<std::string> old;
+    EnvSetting(const char* n, const char* value) : name(n) {
+        if (const char* v = std::getenv(n))
+            old = v;
+        value ? setenv(n, value, 1) : unsetenv(n);
+    }
+    ~EnvSetting() { old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str()); }
+};
+
+TEST(UserDataHome, XdgDataHomeWhenAbsoluteElseUnderHome) {
+    EnvSetting home("HOME", "/home/jane");
+    {
+        EnvSetting xdg("XDG_DATA_HOME", "/data/jane");
+        EXPECT_EQ(UserDataHome(), "/data/jane");
+    }
+    {
+        EnvSetting xdg("XDG_DATA_HOME", "relative/data");  // not to be used
+        EXPECT_EQ(UserDataHome(), "/home/jane/.local/share");
+    }
+    EnvSetting xdg("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(UserDataHome(), "/home/jane/.local/share");
+}
+
+TEST(PrepareUserDrive, CopiesOnlyWhatTheUserLacks) {
+    TempDir tmp;
+    tmp.write("share/QRVOPT", "delivered");
+    tmp.write("share/LOAN.BAS", "loan");
+    tmp.mkdir("share/folder");
+    tmp.write("mine/QRVOPT", "saved by the user");
+    ASSERT_TRUE(PrepareUserDrive(tmp / "share", tmp / "mine"));
+    EXPECT_EQ(ReadWhole(tmp / "mine/QRVOPT"), "saved by the user");
+    EXPECT_EQ(ReadWhole(tmp / "mine/LOAN.BAS"), "loan");
+    EXPECT_FALSE(std::filesystem::exists(tmp / "mine/folder"));
+    // Nothing is left behind from the copying.
+    size_t entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(tmp / "mine"))
+        ++entries;
+    EXPECT_EQ(entries, 2u);
+    // A file where the folder should be: no drive can be made there.
+    tmp.write("blocked", "x");
+    EXPECT_FALSE(PrepareUserDrive(tmp / "share", tmp / "blocked/qrvlist"));
 }
 
 }  // namespace
