@@ -10,6 +10,7 @@
 
 #include "e2e_support.hh"
 #include "tmux_session.hh"
+#include "tmux_steps.hh"
 
 namespace {
 
@@ -24,29 +25,6 @@ const std::string BinDir = QRV_BIN_DIR;
 std::string Lister(const TempFolder& dir, const std::string& more = "") {
     return "exec " + BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
            (dir.path / "out.PRN").string() + " --pause-scale 0 " + more;
-}
-
-std::string Centred(const std::string& text) {
-    return std::string((80 - text.size() + 1) / 2 - 1, ' ') + text;
-}
-
-// From the intro screen to the name prompt of the first program on `drive`.
-void ToTheNamePrompt(TmuxSession& s, const char* drive) {
-    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
-    s.sendKeys({drive, "Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 1")) << s.screen();
-}
-
-::testing::AssertionResult RowBecomes(TmuxSession& s, int n, const std::string& text) {
-    if (s.waitUntil([&](const std::string&) { return s.row(n) == text; }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << n << " is \"" << s.row(n) << "\", not \""
-                                         << text << "\"\n"
-                                         << s.screen();
 }
 
 }  // namespace
@@ -138,14 +116,7 @@ TEST(DialogueDetails, TheStopNoticeWrapsBetweenWords) {
     TmuxSession s(Lister(dir, "--drive B=" + floppy.string()), 80, 25, dir.path.string());
     ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "b"));
     fs::remove_all(floppy);  // the disk is taken out
-    s.sendText("prog");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Beginning Line No.")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Ending Line No.")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 2")) << s.screen();
-    s.sendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "prog"));
     ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
     EXPECT_EQ(s.exitStatus(), 2);
     std::istringstream rows(s.screen());

@@ -8,23 +8,13 @@
 
 #include "e2e_support.hh"
 #include "tmux_session.hh"
+#include "tmux_steps.hh"
 
 namespace {
 
 const std::string KitDemo = "exec " + std::string(QRV_BIN_DIR) + "/kitdemo";
 
-// Waits until row `n` reads `text` (trailing blanks cut).
-::testing::AssertionResult RowBecomes(TmuxSession& s, int n, const std::string& text) {
-    if (s.waitUntil([&](const std::string&) { return s.row(n) == text; }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << n << " is \"" << s.row(n) << "\", not \""
-                                         << text << "\"\n"
-                                         << s.screen();
-}
-
-std::string Result(const std::string& text) {
-    return std::string((80 - text.size() + 1) / 2 - 1, ' ') + text;
-}
+std::string Result(const std::string& text) { return Centred(text); }
 
 }  // namespace
 

@@ -2,8 +2,6 @@
 // folders that must be there, each user's own drive C:, and the DOS names
 // `qrvlist --dir` shows.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,31 +9,13 @@
 
 #include "e2e_support.hh"
 #include "tmux_session.hh"
+#include "tmux_steps.hh"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string BinDir = QRV_BIN_DIR;
-
-struct Ran {
-    int status;
-    std::string output;  // standard output and error
-};
-
-Ran RunCommand(const std::string& command) {
-    Ran r{-1, {}};
-    FILE* p = popen((command + " 2>&1 </dev/null").c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        r.output.append(buf, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 void Write(const fs::path& file, const std::string& bytes) {
     fs::create_directories(file.parent_path());
@@ -70,7 +50,7 @@ TEST(Machine, ADriveFolderThatIsNotThereIsRefusedAtStart) {
     TempFolder dir("qrv-machine");
     const std::string missing = (dir.path / "missing").string();
     for (std::string program : {"/qrvlist", "/qrvlist --list PROG.BAS", "/QRVMAIL"}) {
-        Ran r = RunCommand(BinDir + program + " --drive B=" + missing);
+        Outcome r = Shell(BinDir + program + " --drive B=" + missing);
         EXPECT_EQ(r.status, 2) << program;
         EXPECT_NE(r.output.find("--drive B=" + missing + ": no such folder"), std::string::npos)
             << program << ": " << r.output;
@@ -80,7 +60,7 @@ TEST(Machine, ADriveFolderThatIsNotThereIsRefusedAtStart) {
 TEST(Machine, AnInstalledCopyGivesEachUserADriveCOfTheirOwn) {
     Installed inst;
     const fs::path mine = inst.home / ".local/share/qrvlist";
-    Ran first = RunCommand(inst.command("--dir C:"));
+    Outcome first = Shell(inst.command("--dir C:"));
     EXPECT_EQ(first.status, 0) << first.output;
     EXPECT_NE(first.output.find("QRVOPT        QRVOPT\n"), std::string::npos) << first.output;
     EXPECT_EQ(ReadFile(mine / "QRVOPT"), ReadFile(inst.share / "QRVOPT"));
@@ -90,7 +70,7 @@ TEST(Machine, AnInstalledCopyGivesEachUserADriveCOfTheirOwn) {
     Write(mine / "QRVOPT", "mine");
     fs::remove(mine / "LOAN.BAS");
     Write(inst.share / "NEWER.BAS", "10 END\r\n");
-    Ran again = RunCommand(inst.command("--dir C:"));
+    Outcome again = Shell(inst.command("--dir C:"));
     EXPECT_NE(again.output.find("NEWER.BAS"), std::string::npos) << again.output;
     EXPECT_EQ(ReadFile(mine / "QRVOPT"), "mine");
     EXPECT_EQ(ReadFile(mine / "NEWER.BAS"), "10 END\r\n");
@@ -98,10 +78,10 @@ TEST(Machine, AnInstalledCopyGivesEachUserADriveCOfTheirOwn) {
 
     // XDG_DATA_HOME moves it; --drive C= puts another folder in its place.
     const fs::path xdg = inst.dir.path / "xdg";
-    EXPECT_EQ(RunCommand(inst.command("--dir C:", xdg.string())).status, 0);
+    EXPECT_EQ(Shell(inst.command("--dir C:", xdg.string())).status, 0);
     EXPECT_TRUE(fs::exists(xdg / "qrvlist/QRVOPT"));
     fs::remove_all(inst.home / ".local");
-    Ran other = RunCommand(inst.command("--drive C=" + inst.dir.path.string() + " --dir C:"));
+    Outcome other = Shell(inst.command("--drive C=" + inst.dir.path.string() + " --dir C:"));
     EXPECT_NE(other.output.find("USR           usr\n"), std::string::npos) << other.output;
     EXPECT_FALSE(fs::exists(inst.home / ".local"));
 }
@@ -144,7 +124,7 @@ TEST(Machine, DirListsTheDosNameOfEveryEntry) {
     Write(dir.path / "015-distributions-2.bas", "10 END\r\n");
     Write(dir.path / "prog.bas", "10 END\r\n");
     fs::create_directories(dir.path / "Old Programs");
-    Ran r = RunCommand(BinDir + "/qrvlist --drive B=" + dir.path.string() + " --dir b:");
+    Outcome r = Shell(BinDir + "/qrvlist --drive B=" + dir.path.string() + " --dir b:");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
               "015-DI~1.BAS  015-distributions-2.bas\n"
@@ -152,11 +132,11 @@ TEST(Machine, DirListsTheDosNameOfEveryEntry) {
               "OLDPRO~1      Old Programs\n"
               "PROG.BAS      prog.bas\n");
     for (std::string bad : {"--dir", "--dir E:", "--dir CC", "--dir B: C:"}) {
-        Ran refused = RunCommand(BinDir + "/qrvlist " + bad);
+        Outcome refused = Shell(BinDir + "/qrvlist " + bad);
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_NE(refused.output.find("--dir"), std::string::npos) << refused.output;
     }
-    Ran empty = RunCommand(BinDir + "/qrvlist --drive D= --dir D:");
+    Outcome empty = Shell(BinDir + "/qrvlist --drive D= --dir D:");
     EXPECT_EQ(empty.status, 2);
     EXPECT_NE(empty.output.find("no folder is mapped to drive D:"), std::string::npos);
 }
@@ -166,7 +146,7 @@ TEST(Machine, ALongNameIsListedByItsAlias) {
     Write(dir.path / "015-distributions.bas", "10 PRINT \"LONG NAME\"\r\n20 END\r\n");
     Write(dir.path / "QRVOPT", ".BAS,1,65529,OFF,80,132,3,2,027015\r\n");
     const fs::path printed = dir.path / "out.PRN";
-    Ran r = RunCommand(BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
+    Outcome r = Shell(BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
                        printed.string() + " --list --options " + (dir.path / "QRVOPT").string() +
                        " " + (dir.path / "015-distributions.bas").string());
     ASSERT_EQ(r.status, 0) << r.output;
@@ -176,21 +156,8 @@ TEST(Machine, ALongNameIsListedByItsAlias) {
     TmuxSession s("exec " + BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
                       printed.string() + " --pause-scale 0",
                   80, 25, dir.path.string());
-    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
-    s.sendKeys({"a", "Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 1")) << s.screen();
-    s.sendText("015-di~1.bas");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Beginning Line No.")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Ending Line No.")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 2")) << s.screen();
-    s.sendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "a"));
+    ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "015-di~1.bas"));
     ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
     std::string listing = ReadFile(printed);
     EXPECT_NE(listing.find("PRINT \"LONG NAME\""), std::string::npos) << listing;
