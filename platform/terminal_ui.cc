@@ -261,13 +261,11 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
         if (shaped && !resetShape.empty())
             SendNow(resetShape);
         endwin();
+        if (!placeShell.empty())
+            SendNow(placeShell);  // with the padding the terminal may need
         delscreen(term);
         term = nullptr;
         tcsetattr(in, TCSANOW, &shellModes);
-        if (!placeShell.empty()) {
-            fputs(placeShell.c_str(), stdout);
-            fflush(stdout);
-        }
         if (showLastScreen && alternateScreen) {
             // The screen the program ended with stays in the terminal, as on
             // DOS: on a terminal with an alternate screen it is printed anew.

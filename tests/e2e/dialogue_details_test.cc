@@ -58,14 +58,19 @@ TEST(DialogueDetails, ANegativeLineNumberIsRefusedAndCtrlCStopsOnALineOfItsOwn) 
 TEST(DialogueDetails, WithoutOptionsTheShellGoesOnAtRow15) {
     SKIP_WITHOUT_TMUX();
     TempFolder dir("qrv-details");
-    TmuxSession s(Lister(dir, "--drive C="), 80, 25, dir.path.string());
-    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitForExit()) << s.screen();
-    EXPECT_EQ(s.exitStatus(), 1);
-    EXPECT_EQ(s.row(24), Centred("QRVOPT File not found on Drive A B C or D"));
-    EXPECT_EQ(s.cursorRow(), 15);
-    EXPECT_EQ(s.cursorCol(), 1);
+    // With an alternate screen, on which the last screen is printed anew
+    // afterwards, and without one.
+    for (std::string term : {"", "TERM=vt100 "}) {
+        SCOPED_TRACE(term);
+        TmuxSession s(term + Lister(dir, "--drive C="), 80, 25, dir.path.string());
+        ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+        s.sendKeys({"Enter"});
+        ASSERT_TRUE(s.waitForExit()) << s.screen();
+        EXPECT_EQ(s.exitStatus(), 1);
+        EXPECT_EQ(s.row(24), Centred("QRVOPT File not found on Drive A B C or D"));
+        EXPECT_EQ(s.cursorRow(), 15);
+        EXPECT_EQ(s.cursorCol(), 1);
+    }
 }
 
 TEST(DialogueDetails, TheLettersEndBoxStaysWhileTheListerStartsAndTheListerIsFoundFromDriveB) {
