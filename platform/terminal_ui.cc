@@ -478,7 +478,6 @@ TerminalUI::~TerminalUI() { impl_->stop(true); }
 
 void TerminalUI::restore() { impl_->stop(true); }
 
-
 std::optional<Key> TerminalUI::poll() {
     Impl& m = *impl_;
     m.checkSignal();
