@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/dos_error.hh"
@@ -58,23 +61,126 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> EntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry(e->d_name);
+        if (entry != "." && entry != "..")
+            names.emplace_back(entry);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The entry of `folder` that `name` stands for: the exact name when present,
-// else the first case-insensitive match in byte order, else `name` itself.
+// else the first case-insensitive match in byte order, else the entry whose
+// short alias it is, else `name` itself.
 std::string MatchEntry(const std::string& folder, const std::string& name) {
     if (Exists(folder + "/" + name))
         return name;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return name;
-    std::string best;
-    while (dirent* e = readdir(dir)) {
-        std::string_view entry(e->d_name);
-        if (SameIgnoringCase(entry, name) && (best.empty() || entry < best))
-            best = entry;
-    }
-    closedir(dir);
-    return best.empty() ? name : best;
+    std::vector<std::string> entries = EntryNames(folder);
+    for (const std::string& entry : entries)
+        if (SameIgnoringCase(entry, name))
+            return entry;
+    std::vector<std::string> dosNames = DosNames(entries);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!dosNames[i].empty() && SameIgnoringCase(dosNames[i], name))
+            return entries[i];
+    return name;
 }
+
+bool DosCharacter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return s;
+}
+
+// A name that DOS takes as it is: 1 to 8 characters, then perhaps a dot and
+// 1 to 3 more.
+bool IsShortName(std::string_view name) {
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)))
+        return false;
+    for (char c : base)
+        if (!DosCharacter(static_cast<unsigned char>(c)))
+            return false;
+    for (char c : ext)
+        if (!DosCharacter(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// A part of a long name in the characters DOS allows: blanks and dots
+// dropped, any other character (a whole UTF-8 sequence counting as one) "_".
+std::string Mended(std::string_view part) {
+    std::string out;
+    for (char ch : part) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '.' || (c >= 0x80 && c < 0xC0))
+            continue;
+        out += DosCharacter(c) ? static_cast<char>(c) : '_';
+    }
+    return Upper(out);
+}
+
+}  // namespace
+
+std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
+    std::vector<std::string> dos(hostNames.size());
+    std::set<std::string> taken;
+    std::vector<bool> isLong(hostNames.size());
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        std::string upper = Upper(hostNames[i]);
+        isLong[i] = !IsShortName(hostNames[i]) || !taken.insert(upper).second;
+        if (!isLong[i])
+            dos[i] = upper;
+    }
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        if (!isLong[i])
+            continue;
+        std::string_view name = hostNames[i];
+        name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
+        size_t dot = name.rfind('.');
+        std::string base = Mended(name.substr(0, dot));
+        std::string ext = dot == std::string_view::npos ? "" : Mended(name.substr(dot + 1)).substr(0, 3);
+        if (base.empty())
+            continue;
+        for (int n = 1;; ++n) {
+            std::string tail = "~" + std::to_string(n);
+            std::string alias = base.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail;
+            if (!ext.empty())
+                alias += "." + ext;
+            if (taken.insert(alias).second) {
+                dos[i] = alias;
+                break;
+            }
+        }
+    }
+    return dos;
+}
+
+std::vector<DosEntry> DosEntriesOf(const std::string& folder) {
+    std::vector<std::string> names = EntryNames(folder);
+    std::vector<std::string> dos = DosNames(names);
+    std::vector<DosEntry> entries;
+    for (size_t i = 0; i < names.size(); ++i)
+        entries.push_back({dos[i], names[i]});
+    return entries;
+}
+
+namespace {
 
 bool OnlyDots(std::string_view s) { return s.find_first_not_of('.') == std::string_view::npos; }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -29,7 +30,12 @@ struct HostDevices::Impl {
               [this](const std::string& text) { notices.push_back(text); },
               [this](const std::string& text) { ShowPrinterWait(text); },
               [this](const std::string& name) { placedName = name; })),
-          sleeper(config.pauseScale), chainer(config.driveFolders, ExecutableDir(), config.passOn) {}
+          sleeper(config.pauseScale),
+          chainer(config.driveFolders, ExecutableDir(), config.passOn, StartedFrom()) {}
+    static std::string StartedFrom() {
+        const char* dir = std::getenv(HostChainer::StartedFromVariable);
+        return dir ? dir : "";
+    }
     std::string target;
     // What the printer has to tell the user waits until the screen is gone.
     std::vector<std::string> notices;
@@ -154,9 +160,10 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         ui->present(true);
     });
     // The terminal first, so that anything the printer has to say is
-    // readable; the next program draws its own screen.
+    // readable. The last screen stays in the terminal (the letter program's
+    // End Program box) until the next program draws its own.
     devices->setBeforeChain([&] {
-        ui->handOver();
+        ui->restore();
         devices->shutdown();
     });
 

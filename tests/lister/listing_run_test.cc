@@ -141,6 +141,16 @@ TEST(ListingRun, ErrorOpeningASourceFileOtherThanNotFoundEndsInTheReport) {
     EXPECT_EQ(LastStopNotice(),
               "The lister stopped while opening a program file: the drive is not ready (no "
               "folder is mapped to it) - A:PROG.BAS.");
+    // The notice is wrapped between words.
+    std::string shown;
+    for (int row = 1; row <= Screen::Rows; ++row) {
+        std::string text = t.fake.screen.rowText(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text.rfind("The lister", 0) == 0 || (!shown.empty() && !text.empty()))
+            shown += (shown.empty() ? "" : "|") + text;
+    }
+    EXPECT_EQ(shown, "The lister stopped while opening a program file: the drive is not ready (no|"
+                     "folder is mapped to it) - A:PROG.BAS.");
 }
 
 TEST(ListingRun, ALineBeyondTheBoundStopsTheRunAfterTheLinesBeforeIt) {

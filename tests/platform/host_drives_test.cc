@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "platform/dos_error.hh"
 #include "host_temp_dir.hh"
@@ -83,6 +85,60 @@ TEST_F(HostDrivesTest, AnExactNameWinsOverOtherCases) {
     EXPECT_EQ(read("Prog.bas"), "mixed");
     EXPECT_EQ(read("PROG.BAS"), "upper");
     EXPECT_EQ(read("prog.bas"), "upper");  // no exact entry: the first in byte order
+}
+
+TEST(DosNames, LongHostNamesGetShortAliases) {
+    // Host names in byte order, and the DOS name each goes by.
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {" spaced name.txt", "SPACED~1.TXT"},
+        {"...", ""},
+        {".bashrc", "BASHRC~1"},
+        {"015-distributions-2.bas", "015-DI~2.BAS"},
+        {"015-distributions.bas", "015-DI~3.BAS"},
+        {"015-di~1.bas", "015-DI~1.BAS"},  // a short name of its own keeps it
+        {"LOAN.BAS", "LOAN.BAS"},
+        {"Loan.bas", "LOAN~1.BAS"},        // the same name but for case
+        {"a+b=c.bas", "A_B_C~1.BAS"},
+        {"caf\xc3\xa9.bas", "CAF_~1.BAS"},   // one "_" for one character
+        {"data.json", "DATA~1.JSO"},
+        {"my.program.bas", "MYPROG~1.BAS"},
+        {"p1", "P1"},
+        {"prog.", "PROG~1"},
+        {"report_2024_final", "REPORT~1"},
+        {"report_2024_first", "REPORT~2"},
+        {"x.b", "X.B"},
+    };
+    std::vector<std::string> hosts, expected;
+    for (auto& [host, dos] : table)
+        hosts.push_back(host), expected.push_back(dos);
+    ASSERT_TRUE(std::is_sorted(hosts.begin(), hosts.end()));
+    std::vector<std::string> got = DosNames(hosts);
+    for (size_t i = 0; i < hosts.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]) << hosts[i];
+
+    // Numbers beyond 9 take a character more from the name.
+    std::vector<std::string> many;
+    for (int i = 10; i < 22; ++i)
+        many.push_back("longername" + std::to_string(i) + ".bas");
+    EXPECT_EQ(DosNames(many)[8], "LONGER~9.BAS");
+    EXPECT_EQ(DosNames(many)[9], "LONGE~10.BAS");
+}
+
+TEST_F(HostDrivesTest, AliasesOpenTheirFilesAndAreListed) {
+    tmp.write("a/015-distributions.bas", "long");
+    tmp.write("a/Long Folder Name/inner.bas", "inner");
+    tmp.write("a/tables.bas", "short");
+    EXPECT_EQ(read("015-DI~1.BAS"), "long");
+    EXPECT_EQ(read("a:015-di~1.bas"), "long");
+    EXPECT_EQ(read("LONGFO~1\\INNER.BAS"), "inner");
+    EXPECT_EQ(read("015-distributions.bas"), "long");  // the host name works too
+    EXPECT_EQ(ErrorOf([&] { read("015-DI~2.BAS"); }), 53);
+
+    std::vector<std::string> listed;
+    for (const DosEntry& e : DosEntriesOf(tmp / "a"))
+        listed.push_back(e.dosName + "|" + e.hostName);
+    EXPECT_EQ(listed, (std::vector<std::string>{"015-DI~1.BAS|015-distributions.bas",
+                                                "LONGFO~1|Long Folder Name", "TABLES.BAS|tables.bas"}));
 }
 
 TEST_F(HostDrivesTest, ReadErrors) {

@@ -14,31 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/e2e_support.hh"
 #include "platform/dos_error.hh"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-Outcome Shell(const std::string& command) {
-    Outcome run{-1, {}};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0)
-        run.output.append(buffer, got);
-    int status = pclose(p);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 bool HavePoppler() { return Shell("command -v pdftotext && command -v pdfinfo").status == 0; }
 
