@@ -164,7 +164,8 @@ std::set<long> CrossReferenceTargets(const std::string& printed) {
 // The numbers behind GOTO and GOSUB (and in their lists) in the code of the
 // lines listed, found with a pattern: literals blanked, remarks cut off.
 std::vector<std::pair<std::string, long>> JumpsInText(InputFile& file) {
-    static const std::regex jump("(ERROR\\s*)?GO(TO|SUB)\\s*([0-9][0-9, ]*)");
+    static const std::regex jump("GO(TO|SUB)\\s*([0-9][0-9, ]*)");
+    static const std::regex onStatement("(^|THEN|ELSE)\\s*ON");
     static const std::regex remark("(^|:)\\s*REM.*");
     std::vector<std::pair<std::string, long>> jumps;
     while (!SourceAtEnd(file)) {
@@ -181,13 +182,17 @@ std::vector<std::pair<std::string, long>> JumpsInText(InputFile& file) {
                 break;
             code += inString ? ' ' : char(toupper(static_cast<unsigned char>(c)));
         }
-        code = std::regex_replace(code, remark, "");
-        for (std::sregex_iterator m(code.begin(), code.end(), jump), e; m != e; ++m) {
-            std::istringstream list((*m)[3].str());
-            for (std::string n; std::getline(list, n, ',');) {
-                n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
-                if (!n.empty() && !((*m)[1].matched && n == "0"))
-                    jumps.emplace_back(r.text, std::stol(n));
+        std::istringstream statements(std::regex_replace(code, remark, ""));
+        for (std::string st; std::getline(statements, st, ':');) {
+            // ON ERROR GOTO 0, ON TIMER GOSUB 0: a trap turned off.
+            bool on = std::regex_search(st, onStatement);
+            for (std::sregex_iterator m(st.begin(), st.end(), jump), e; m != e; ++m) {
+                std::istringstream list((*m)[2].str());
+                for (std::string n; std::getline(list, n, ',');) {
+                    n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
+                    if (!n.empty() && !(on && n == "0"))
+                        jumps.emplace_back(r.text, std::stol(n));
+                }
             }
         }
     }
