@@ -124,6 +124,19 @@ TEST(CrossReference, LongOneGoesOnOverPagesWithHeadings) {
               std::string::npos);
 }
 
+TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
+    XrefListing t("30 GOTO 10\r\n20 a=1:GOTO 10\r\n10 A=2:GOTO 123456\r\n20 A=3\r\n");
+    std::string printed = t.list(true);
+    size_t at = printed.find("Line references");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(printed.substr(at), Lines({"Line references", "", "   10     20    30",
+                                         "123456?    10", "", "Variables", "",
+                                         "A           10    20", "",
+                                         "4 lines listed, 6 statements, 3 references, "
+                                         "1 missing target, 1 variable"}) +
+                                      "\x0c\r\n\x0c");
+}
+
 TEST(CrossReference, CondensedLinesTakeMoreNumbers) {
     std::string program;
     for (int n = 1; n <= 30; ++n)
