@@ -95,5 +95,5 @@ int main(int argc, char** argv) {
                      rest[0].c_str());
         return 2;
     }
-    return RunInTerminal(config, RunLister);
+    return RunInTerminal(config, [&config](Machine& m) { RunLister(m, config.crossReference); });
 }

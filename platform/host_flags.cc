@@ -143,6 +143,12 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
     std::array<bool, 4> given{};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        // A flag without a value: both programs take it, only the lister acts on it.
+        if (arg == "--xref") {
+            config.crossReference = true;
+            config.passOn.push_back(arg);
+            continue;
+        }
         const Flag* flag = nullptr;
         std::string value;
         for (const Flag& f : Flags) {
@@ -197,7 +203,9 @@ std::string HostFlagsHelp() {
            "                      a file ending in .pdf, .html or .txt, or - for standard\n"
            "                      output (with --list)\n"
            "  --paper letter|a4   the page size of PDF output (default letter)\n"
-           "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n";
+           "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n"
+           "  --xref              qrvlist follows each listing with its cross-reference of\n"
+           "                      line references and variables\n";
 }
 
 std::string VersionText(const std::string& program) {

@@ -18,14 +18,17 @@ struct HostConfig {
     std::string printerTarget = "LPT1.PRN";
     std::string paper = "letter";
     double pauseScale = 1;
+    // --xref: the lister follows each listing with its cross-reference.
+    bool crossReference = false;
     // The platform flags exactly as given, passed on when chaining.
     std::vector<std::string> passOn;
 };
 
 // Parses the platform flags (--drive X=DIR, --printer TARGET, --paper P,
-// --pause-scale X) and fills in the default drives (A: the working folder,
-// C: DefaultDriveC(), made only when no --drive C= is given). A --drive
-// folder that does not exist is refused. Arguments that are not platform flags are left
+// --pause-scale X, --xref) and fills in the default drives (A: the working
+// folder, C: DefaultDriveC(), made only when no --drive C= is given). A
+// --drive folder that does not exist is refused. Arguments that are not
+// platform flags are left
 // in `rest`, in order. Throws std::invalid_argument with a message a user
 // can read on a malformed flag.
 HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest);
