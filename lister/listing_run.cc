@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "kit/basic_number.hh"
 #include "lister/error_report.hh"
@@ -29,7 +30,10 @@ bool Before(std::string_view a, std::string_view b) {
 struct Run {
     Run(ListerContext& c, const FileNameRule& rule)
         : ctx(c), kit(c.kit), fileNameOf(rule), printer(c.machine.printer),
-          layout(printer, [this] { PageBreak(); }) {}
+          layout(printer, [this] { PageBreak(); }) {
+        if (c.machine.printer.takesMarks())
+            layout.marks = &c.machine.printer;
+    }
 
     ListerContext& ctx;
     Kit& kit;
@@ -106,6 +110,14 @@ struct Run {
         return lineRead;
     }
 
+    bool titleMarked = false;
+
+    void mark(const PrintMark& m) {
+        if (layout.marks)
+            layout.marks->mark(m);
+    }
+    void MarkProgram();
+
     void PrinterSetUp();
     void PrintBoxLine();
     void PrintSideLine();
@@ -163,6 +175,9 @@ void Run::PrintSideLine() {
 
 void Run::PrintTitleLine(const std::string& titleText) {
     place = runplace::TitleLine;
+    if (!titleMarked)
+        mark({PrintMark::Title, 0, titleText});
+    titleMarked = true;
     printer.print("* *");
     printer.tab(static_cast<int>(RoundHalfAway(width() - 40 - titleText.size() * 0.5)));
     printer.print(titleText);
@@ -282,6 +297,33 @@ void Run::PrintCodeLine(const SourceLine& line) {
     }
 }
 
+// The program's name, and the numbers of the lines its listing prints:
+// the reading of ListProgramLines without the printing.
+void Run::MarkProgram() {
+    titleMarked = false;
+    mark({PrintMark::Program, 0, fileName});
+    const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
+    std::vector<int> listed;
+    openSource(runplace::OpenSource);
+    while (!SourceAtEnd(*source)) {
+        const SourceLineRead& r = readLine(runplace::ReadSource);
+        if (!r.text.empty()) {
+            SplitLineNumber(r.text, sourceLine);
+            if (Before(entry.endingLine, sourceLine.lineNumberField))
+                break;
+            int n = LineNumberOf(sourceLine.lineNumberField);
+            if (!Before(sourceLine.lineNumberField, entry.beginningLine) && n >= 0)
+                listed.push_back(n);
+        }
+        if (r.atEnd)
+            break;
+    }
+    source.reset();
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    mark({PrintMark::ListedLines, 0, {}, listed.data(), listed.size()});
+}
+
 void Run::ListProgramLines() {
     const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
     if (SourceAtEnd(*source))
@@ -363,6 +405,11 @@ void Run::ListProgram() {
     layout.lineCount = FirstPageLineCount;
     layout.remarkFrameOpen = false;
     pageNo = 1;
+    if (layout.marks) {
+        source.reset();
+        MarkProgram();
+        openSource(runplace::OpenSource);
+    }
     PrintTitleBlock();
     source.reset();
     openSource(runplace::ReopenSource);
