@@ -1,7 +1,10 @@
 #include "lister/basic_tokens.hh"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -55,7 +58,61 @@ const char* Lookup(const std::array<const char*, N>& table, uint8_t token) {
     return table[token - 0x81];
 }
 
+struct Spelling {
+    const char* text;
+    size_t length;
+    unsigned token;
+};
+
+// The same tables the other way round: the keywords by first letter,
+// longest first, so that the first that matches is the longest.
+struct KeywordIndex {
+    std::array<std::vector<Spelling>, 26> byLetter;
+
+    template <size_t N>
+    void add(const std::array<const char*, N>& table, unsigned prefix) {
+        for (size_t k = 0; k < N; ++k) {
+            const char* kw = table[k];
+            if (kw && kw[0] >= 'A' && kw[0] <= 'Z')
+                byLetter[kw[0] - 'A'].push_back(
+                    {kw, std::strlen(kw), prefix * 256 + 0x81 + unsigned(k)});
+        }
+    }
+
+    KeywordIndex() {
+        add(OneByte, 0);
+        add(PrefixFD, token::PrefixFD);
+        add(PrefixFE, token::PrefixFE);
+        add(PrefixFF, token::PrefixFF);
+        for (auto& list : byLetter)
+            std::stable_sort(list.begin(), list.end(), [](const Spelling& a, const Spelling& b) {
+                return a.length > b.length;
+            });
+    }
+};
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
 }  // namespace
+
+KeywordAt LongestKeywordAt(std::string_view text) {
+    static const KeywordIndex index;
+    if (text.empty())
+        return {};
+    char first = Upper(text[0]);
+    if (first < 'A' || first > 'Z')
+        return {};
+    for (const Spelling& s : index.byLetter[first - 'A']) {
+        if (s.length > text.size())
+            continue;
+        size_t i = 1;
+        while (i < s.length && Upper(text[i]) == s.text[i])
+            ++i;
+        if (i == s.length)
+            return {s.token, s.length};
+    }
+    return {};
+}
 
 const char* KeywordOfToken(uint8_t token) { return Lookup(OneByte, token); }
 
