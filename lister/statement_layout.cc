@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kit/basic_number.hh"
+#include "lister/line_reader.hh"
 
 void SetLineWidth(ListingLayout& l, int width) {
     l.lineWidth = width;
@@ -165,8 +166,12 @@ int LineNumberOf(std::string_view field) {
     return n;
 }
 
-void FindReferences(std::string_view, std::vector<ListingLayout::Reference>& into) {
+void FindReferences(std::string_view text, std::vector<ListingLayout::Reference>& into) {
     into.clear();
+    LineScanner scanner(text);
+    for (Token t; scanner.next(t);)
+        if (t.kind == TokenKind::LineNumber && t.target <= INT32_MAX)
+            into.push_back({t.offset, t.offset + t.length, static_cast<int>(t.target)});
 }
 
 namespace {

@@ -37,6 +37,7 @@ void MarkedPages::mark(const PrintMark& m) {
             unique = key + "_" + std::to_string(n);
         programs_.push_back({std::string(m.name), "", unique});
         listed_.assign(LineNumbers, false);
+        anchored_.assign(LineNumbers, false);
         linkOpen_ = false;
         current_.events.push_back({PageEvent::ProgramStart, here(), program + 1});
         break;
@@ -51,8 +52,10 @@ void MarkedPages::mark(const PrintMark& m) {
                 listed_[m.lines[i]] = true;
         break;
     case PrintMark::Line:
-        if (program >= 0)
+        if (program >= 0 && m.number >= 0 && m.number < LineNumbers && !anchored_[m.number]) {
+            anchored_[m.number] = true;
             current_.anchors.push_back({here(), program, m.number});
+        }
         break;
     case PrintMark::ReferenceStart:
         linkOpen_ = program >= 0 && m.number >= 0 && m.number < LineNumbers && listed_[m.number];

@@ -67,7 +67,8 @@ private:
     PrintLayout layout_;
     MarkedPage current_;
     std::vector<PageProgram> programs_;
-    std::vector<bool> listed_;  // of the current program, by line number
+    std::vector<bool> listed_;    // of the current program, by line number
+    std::vector<bool> anchored_;  // the same: a line printed twice is found at its first
     bool linkOpen_ = false;
     PageLink link_{};
 };

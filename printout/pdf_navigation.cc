@@ -76,6 +76,9 @@ void AddLink(PdfNavigation& n, cairo_t* cr, const MarkedPages& marks, const Mark
         a += "dest='" + marks.anchorName(link.program, line) + "'";
         n.awaited[line] = true;
     }
+    if (!n.structureOpen)
+        cairo_tag_begin(cr, "Document", nullptr);
+    n.structureOpen = true;
     cairo_tag_begin(cr, CAIRO_TAG_LINK, a.c_str());
     cairo_tag_end(cr, CAIRO_TAG_LINK);
 }
@@ -119,6 +122,12 @@ void TagPage(PdfNavigation& n, cairo_t* cr, cairo_surface_t* surface, const Mark
     }
     for (const PageLink& l : page.links)
         AddLink(n, cr, marks, page, l);
+}
+
+void EndTags(PdfNavigation& n, cairo_t* cr) {
+    if (n.structureOpen)
+        cairo_tag_end(cr, "Document");
+    n.structureOpen = false;
 }
 
 void SetDocumentInfo(cairo_surface_t* surface, const MarkedPages& marks,

@@ -28,12 +28,18 @@ struct PdfNavigation {
     std::vector<float> printedY;
     std::vector<bool> awaited;  // a forward reference wants its name
     std::string attributes;
+    // Links come with a document structure, which is opened with the
+    // first link: without one the links' structure would be left dangling.
+    bool structureOpen = false;
 };
 
 // Adds what `page`, the page being drawn on `cr`, holds: called before the
 // page is shown.
 void TagPage(PdfNavigation& nav, cairo_t* cr, cairo_surface_t* surface, const MarkedPages& marks,
              const MarkedPage& page);
+
+// Closes what TagPage opened: before `cr` is destroyed.
+void EndTags(PdfNavigation& nav, cairo_t* cr);
 
 // Title (the one program's name, "Listing of N programs", or `fallback`
 // when the printout names no program), creator and date of the document.

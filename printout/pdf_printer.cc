@@ -282,8 +282,10 @@ void PdfPrinter::renderPage(const MarkedPage& marked) {
 }
 
 void PdfPrinter::release() {
-    if (cr_)
+    if (cr_) {
+        EndTags(navigation_, cr_);
         cairo_destroy(cr_);
+    }
     cr_ = nullptr;
     if (surface_) {
         SetDocumentInfo(surface_, pages_, BaseName(file_.path()));
