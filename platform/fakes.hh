@@ -56,6 +56,23 @@ public:
     std::string bytes;     // everything accepted, in order
     int refusals = 0;      // how many sends were refused
 
+    // When set, the printer takes marks and keeps them, each with the
+    // count of bytes accepted before it.
+    bool takeMarks = false;
+    struct Mark {
+        size_t at;
+        PrintMark::Kind kind;
+        int number;
+        std::string name;
+        std::vector<int> lines;
+    };
+    std::vector<Mark> marks;
+    bool takesMarks() const override { return takeMarks; }
+    void mark(const PrintMark& m) override {
+        marks.push_back({bytes.size(), m.kind, m.number, std::string(m.name),
+                         std::vector<int>(m.lines, m.lines + m.lineCount)});
+    }
+
 private:
     struct Failure { size_t at; int code; int times; };
     std::vector<Failure> failures_;

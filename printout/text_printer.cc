@@ -156,6 +156,8 @@ void TextPrinter::close() {
 
 bool IsHtmlName(const std::string& path) { return EndsWith(path, ".html") || EndsWith(path, ".htm"); }
 
+bool IsTextName(const std::string& path) { return IsHtmlName(path) || EndsWith(path, ".txt"); }
+
 std::unique_ptr<Printer> OpenTextPrinter(const std::string& path, const PdfOptions& options) {
     if (path.empty())
         throw std::runtime_error("no name given for the printer output");

@@ -16,5 +16,7 @@
 // Failures are reported as the PDF printer reports them.
 std::unique_ptr<Printer> OpenTextPrinter(const std::string& path, const PdfOptions& options);
 
-// Whether `path` names a file OpenTextPrinter writes HTML to.
+// Whether `path` names a file OpenTextPrinter writes: HTML (.html, .htm),
+// or text (.txt) too.
 bool IsHtmlName(const std::string& path);
+bool IsTextName(const std::string& path);
