@@ -16,6 +16,7 @@ constexpr uint8_t Gosub = 0x8D;
 constexpr uint8_t Return = 0x8E;
 constexpr uint8_t Rem = 0x8F;
 constexpr uint8_t List = 0x93;
+constexpr uint8_t On = 0x95;
 constexpr uint8_t Llist = 0x9E;
 constexpr uint8_t Else = 0xA1;
 constexpr uint8_t Edit = 0xA6;

@@ -35,6 +35,10 @@ const char Usage[] =
     "of the drives A: to D: that has it. Up to 26 programs make one run; more are\n"
     "listed in further runs of 26.\n"
     "\n"
+    "With --xref each listing is followed by its cross-reference (line references\n"
+    "and variables); each reference to a line the program lacks is also reported\n"
+    "on standard error.\n"
+    "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
     "report is printed), 2 a usage or unexpected error.\n"
     "\n";
@@ -251,6 +255,12 @@ int ListAll(const HostConfig& config, const Request& request) {
                     drives, devices.clock(), sleeper, devices.chainer()};
     ListerContext ctx(machine);
     batch.ctx = &ctx;
+    ctx.crossReference = config.crossReference;
+    // A jump to a missing line is a finding, not a failure: the exit status stays.
+    ctx.missingTarget = [](const std::string& fileName, int line, long target) {
+        std::fprintf(stderr, "%sqrvlist: %s: line %d jumps to %ld, which is not in the program\n",
+                     ClearProgress, fileName.c_str(), line, target);
+    };
     KitStartUp(ctx.kit);
     try {
         LoadBatchOptions(request, ctx);

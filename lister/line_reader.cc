@@ -33,7 +33,6 @@ bool LineScanner::next(Token& t) {
             t.offset = pos_;
             t.length = end - pos_;
             pos_ = end;
-            lastKeyword_ = 0;
             return true;
         }
     }
@@ -43,8 +42,6 @@ bool LineScanner::next(Token& t) {
         return false;
     bool behindFn = after_ == After::Fn;
     after_ = After::Code;
-    unsigned lastKeyword = lastKeyword_;
-    lastKeyword_ = 0;
     t.offset = pos_;
     char c = text_[pos_];
     if (c == '"') {
@@ -59,7 +56,7 @@ bool LineScanner::next(Token& t) {
     } else if (IsLetter(c)) {
         KeywordAt kw = behindFn ? KeywordAt{} : LongestKeywordAt(text_.substr(pos_));
         if (kw.length) {
-            keyword(t, kw.token, kw.length, lastKeyword);
+            keyword(t, kw.token, kw.length);
         } else {
             name(t);
             if (behindFn)
@@ -83,18 +80,21 @@ bool LineScanner::next(Token& t) {
         } else {
             expect_ = Expect::Nothing;
         }
+        if (c == ':')
+            inOn_ = false;
     }
     t.length = pos_ - t.offset;
     return true;
 }
 
-void LineScanner::keyword(Token& t, unsigned kw, size_t length, unsigned lastKeyword) {
+void LineScanner::keyword(Token& t, unsigned kw, size_t length) {
     pos_ += length;
     t.kind = TokenKind::Keyword;
     t.keyword = kw;
-    lastKeyword_ = kw;
     separated_ = true;
-    zeroIsNoLine_ = kw == token::Resume || (kw == token::Goto && lastKeyword == token::Error);
+    // ON ERROR GOTO 0, ON KEY(1) GOSUB 0 and the like turn a trap off.
+    inOn_ = inOn_ || kw == token::On;
+    zeroIsNoLine_ = kw == token::Resume || ((kw == token::Goto || kw == token::Gosub) && inOn_);
     switch (kw) {
     case token::Goto:
     case token::Gosub: expect_ = Expect::LineList; break;

@@ -12,7 +12,8 @@
 // colon outside literals. Line numbers follow GOTO, GOSUB (also in lists
 // of ON ... GOTO/GOSUB), THEN, ELSE, RESTORE, RESUME, RUN, RETURN, EDIT,
 // AUTO, the ranges of LIST, LLIST and DELETE, and the old line of RENUM;
-// the 0 of ON ERROR GOTO 0 and RESUME 0 is no line. Offsets count bytes
+// the 0 of ON ERROR GOTO 0, ON KEY(n) GOSUB 0 (any ON statement) and
+// RESUME 0 is no line. Offsets count bytes
 // from the text's first, from 0.
 
 enum class TokenKind : uint8_t {
@@ -50,14 +51,14 @@ private:
     enum class After : uint8_t { Code, Rem, Data, Fn };
     void name(Token& t);
     void number(Token& t);
-    void keyword(Token& t, unsigned kw, size_t length, unsigned lastKeyword);
+    void keyword(Token& t, unsigned kw, size_t length);
     bool lineNumber(Token& t);
 
     std::string_view text_;
     size_t pos_ = 0;
     Expect expect_ = Expect::Nothing;
     After after_ = After::Code;
-    unsigned lastKeyword_ = 0;  // of the token just read; 0 for another kind
+    bool inOn_ = false;         // in an ON statement
     bool separated_ = false;    // a list's comma or a range's dash since its last line
     bool zeroIsNoLine_ = false;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/basic_number.hh"
+#include "lister/cross_reference.hh"
 #include "lister/error_report.hh"
 #include "lister/source_reader.hh"
 #include "lister/statement_layout.hh"
@@ -47,6 +48,7 @@ struct Run {
     int pageNo = 1;
     bool sourceAtEnd = false;
     std::pair<int, std::string> pageText{0, ""};  // the progress message's start, by page
+    std::unique_ptr<CrossReference> xref;         // of the program being listed, with --xref
 
     int width() const { return layout.lineWidth; }
 
@@ -124,6 +126,8 @@ struct Run {
     void PrintTitleLine(const std::string& titleText);
     void PrintTitleBlock();
     void ListProgramLines();
+    void NoteRemainingLines();
+    void PrintCrossReference();
     void PrintCodeLine(const SourceLine& line);
     void PageBreak();
     void EndProgramListing();
@@ -338,6 +342,11 @@ void Run::ListProgramLines() {
         }
         SplitLineNumber(r.text, sourceLine);
         const SourceLine& line = sourceLine;
+        int lineNumber = -1;
+        if (xref) {
+            lineNumber = LeadingLineNumber(line.lineNumberField);
+            NoteProgramLine(*xref, lineNumber);
+        }
         ctx.machine.screen.setCursorVisible(false);
         if (Before(line.lineNumberField, entry.beginningLine)) {
             message("11, Reading Line No. ", line.lineNumberField);
@@ -345,8 +354,11 @@ void Run::ListProgramLines() {
                 return;
             continue;
         }
-        if (Before(entry.endingLine, line.lineNumberField))
+        if (Before(entry.endingLine, line.lineNumberField)) {
+            if (xref && !r.atEnd)
+                NoteRemainingLines();
             return;
+        }
         if (pageText.first != pageNo)
             pageText = {pageNo, "11, Printing Page No. " + NumberText(pageNo) + "    Line No. "};
         message(pageText.second, line.lineNumberField);
@@ -357,11 +369,42 @@ void Run::ListProgramLines() {
         } else {
             PrintCodeLine(line);
         }
+        if (xref)
+            NoteListedLine(*xref, lineNumber, line.lineText);
         if (r.atEnd)
             return;
         if (layout.lineCount >= PageLines)
             PageBreak();
     }
+}
+
+// Behind the range the lines are only counted in, to tell the targets
+// that exist.
+void Run::NoteRemainingLines() {
+    while (!sourceAtEnd) {
+        checkForStop();
+        const SourceLineRead& r = readLine(runplace::ReadSource);
+        if (!r.text.empty() && r.text[0] >= '0' && r.text[0] <= '9')
+            NoteProgramLine(*xref, LeadingLineNumber(r.text));
+    }
+}
+
+void Run::PrintCrossReference() {
+    place = runplace::CrossReference;
+    PageBreak();
+    ForEachCrossReferenceLine(*xref, width(), [this](std::string_view text) {
+        checkForStop();
+        if (layout.lineCount >= PageLines)
+            PageBreak();
+        place = runplace::CrossReference;
+        printer.print(text);
+        printer.newLine();
+        ++layout.lineCount;
+    });
+    if (ctx.missingTarget)
+        for (const CrossReference::Reference& m : MissingTargets(*xref))
+            ctx.missingTarget(fileName, m.from, m.target);
+    xref.reset();
 }
 
 void Run::EndProgramListing() {
@@ -370,6 +413,8 @@ void Run::EndProgramListing() {
         CloseRemarkFrame(layout, false);
         layout.remarkFrameOpen = false;
     }
+    if (xref)
+        PrintCrossReference();
     formFeedAndNewLine(runplace::ProgramFormFeed);
     layout.indent = 0;
 }
@@ -415,6 +460,8 @@ void Run::ListProgram() {
     openSource(runplace::ReopenSource);
     place = runplace::TitleBlockEnd;
     printer.newLine();
+    if (ctx.crossReference)
+        xref = std::make_unique<CrossReference>();
     ListProgramLines();
     source.reset();
     EndProgramListing();

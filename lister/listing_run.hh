@@ -36,6 +36,7 @@ constexpr int RemarkLine = 251;
 constexpr int RemarkFrameEnd = 252;
 constexpr int PageFormFeed = 260;
 constexpr int Heading = 261;
+constexpr int CrossReference = 265;
 constexpr int ProgramFormFeed = 270;
 constexpr int NotFoundReport = 280;
 constexpr int RunFormFeed = 290;

@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
                      HostFlagsHelp().c_str());
         return 2;
     }
-    return RunInTerminal(config, RunLister);
+    return RunInTerminal(config, [&config](Machine& m) { RunLister(m, config.crossReference); });
 }

@@ -91,6 +91,12 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
     config.driveFolders[2] = DeliveredFilesDir();
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        // A flag without a value: both programs take it, only the lister acts on it.
+        if (arg == "--xref") {
+            config.crossReference = true;
+            config.passOn.push_back(arg);
+            continue;
+        }
         const Flag* flag = nullptr;
         std::string value;
         for (const Flag& f : Flags) {
@@ -127,5 +133,7 @@ std::string HostFlagsHelp() {
            "                      in the current folder), |COMMAND (e.g. '|lp'), a file\n"
            "                      ending in .pdf, or - for standard output (with --list)\n"
            "  --paper letter|a4   the page size of PDF output (default letter)\n"
-           "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n";
+           "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n"
+           "  --xref              qrvlist follows each listing with its cross-reference of\n"
+           "                      line references and variables\n";
 }

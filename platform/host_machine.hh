@@ -18,12 +18,14 @@ struct HostConfig {
     std::string printerTarget = "LPT1.PRN";
     std::string paper = "letter";
     double pauseScale = 1;
+    // --xref: the lister follows each listing with its cross-reference.
+    bool crossReference = false;
     // The platform flags exactly as given, passed on when chaining.
     std::vector<std::string> passOn;
 };
 
 // Parses the platform flags (--drive X=DIR, --printer TARGET, --paper P,
-// --pause-scale X) and fills in the default drives (A: the working folder,
+// --pause-scale X, --xref) and fills in the default drives (A: the working folder,
 // C: the delivered files). Arguments that are not platform flags are left
 // in `rest`, in order. Throws std::invalid_argument with a message a user
 // can read on a malformed flag.

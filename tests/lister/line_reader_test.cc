@@ -63,7 +63,8 @@ TEST(LineReader, ReadsLinesAsTheInterpreterDoes) {
         {"DATA 1,\"A:B\",GOTO 5:GOTO 60", "DATA d: 1,\"A:B\",GOTO 5 : GOTO L:60"},
         // Line numbers.
         {"ON X GOTO 10,20,,30", "ON v:X GOTO L:10 , L:20 , , L:30"},
-        {"ON KEY(1) GOSUB 500", "ON KEY ( n:1 ) GOSUB L:500"},
+        {"ON KEY(1) GOSUB 500:ON TIMER GOSUB 0:GOSUB 0",
+         "ON KEY ( n:1 ) GOSUB L:500 : ON TIMER GOSUB n:0 : GOSUB L:0"},
         {"IF A THEN 100 ELSE 200", "IF v:A THEN L:100 ELSE L:200"},
         {"IF A THEN PRINT 100:GOTO 10 20", "IF v:A THEN PRINT n:100 : GOTO L:10 n:20"},
         {"RETURN 500", "RETURN L:500"},

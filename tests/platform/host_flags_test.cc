@@ -33,14 +33,15 @@ TEST(ParseHostFlags, Defaults) {
     EXPECT_EQ(p.config.printerTarget, "LPT1.PRN");
     EXPECT_EQ(p.config.paper, "letter");
     EXPECT_EQ(p.config.pauseScale, 1);
+    EXPECT_FALSE(p.config.crossReference);
     EXPECT_TRUE(p.config.passOn.empty());
     EXPECT_TRUE(p.rest.empty());
 }
 
 TEST(ParseHostFlags, BothFormsAndThePassOnList) {
     Strings args = {"--drive", "b=/tmp/floppy", "--list", "--drive=C=", "prog.bas",
-                    "--printer=|lp -d office", "--paper", "A4", "--pause-scale=0.25",
-                    "--drive=A=work", "--drivex"};
+                    "--printer=|lp -d office", "--paper", "A4", "--xref", "--pause-scale=0.25",
+                    "--drive=A=work", "--drivex", "--xref=no"};
     Parsed p = Parse(args);
     EXPECT_EQ(p.config.driveFolders[0], "work");
     EXPECT_EQ(p.config.driveFolders[1], "/tmp/floppy");
@@ -48,9 +49,10 @@ TEST(ParseHostFlags, BothFormsAndThePassOnList) {
     EXPECT_EQ(p.config.printerTarget, "|lp -d office");
     EXPECT_EQ(p.config.paper, "a4");
     EXPECT_EQ(p.config.pauseScale, 0.25);
-    EXPECT_EQ(p.rest, (Strings{"--list", "prog.bas", "--drivex"}));
+    EXPECT_TRUE(p.config.crossReference);
+    EXPECT_EQ(p.rest, (Strings{"--list", "prog.bas", "--drivex", "--xref=no"}));
     EXPECT_EQ(p.config.passOn, (Strings{"--drive", "b=/tmp/floppy", "--drive=C=",
-                                        "--printer=|lp -d office", "--paper", "A4",
+                                        "--printer=|lp -d office", "--paper", "A4", "--xref",
                                         "--pause-scale=0.25", "--drive=A=work"}));
 }
 
@@ -74,7 +76,7 @@ TEST(ParseHostFlags, MalformedFlagsAreRefusedInWords) {
 
 TEST(HostFlagsHelp, NamesEveryFlag) {
     std::string help = HostFlagsHelp();
-    for (const char* flag : {"--drive", "--printer", "--paper", "--pause-scale"})
+    for (const char* flag : {"--drive", "--printer", "--paper", "--pause-scale", "--xref"})
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
 }
 
