@@ -128,6 +128,9 @@ struct Run {
     void ListProgramLines();
     void NoteRemainingLines();
     void PrintCrossReference();
+    void PrintMarkedXrefLine(std::string_view text);
+    char xrefSection = 0;  // 'L' or 'V' in a section of entries, 0 outside
+    bool xrefEntries = false;
     void PrintCodeLine(const SourceLine& line);
     void PageBreak();
     void EndProgramListing();
@@ -389,15 +392,57 @@ void Run::NoteRemainingLines() {
     }
 }
 
+// A line of the cross-reference with a reference mark on each line
+// number in it: in its sections, the words of digits (a variable's name
+// comes first and is passed over).
+void Run::PrintMarkedXrefLine(std::string_view text) {
+    if (text == "Line references" || text == "Variables") {
+        xrefSection = text[0];
+        xrefEntries = false;
+    } else if (text.empty()) {
+        if (xrefEntries)
+            xrefSection = 0;
+    } else if (xrefSection) {
+        xrefEntries = true;
+    }
+    std::vector<size_t>& stops = layout.stops;
+    std::vector<PrintMark>& marks = layout.stopMarks;
+    stops.clear();
+    marks.clear();
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = xrefSection == 'V' && text[0] != ' ' ? text.find(' ') : 0;
+    for (; xrefSection && i < text.size(); ++i) {
+        if (!isDigit(text[i]) || (i > 0 && text[i - 1] != ' '))
+            continue;
+        size_t end = i;
+        int n = 0;
+        for (; end < text.size() && isDigit(text[end]) && n < 100000; ++end)
+            n = n * 10 + (text[end] - '0');
+        if (end < text.size() && text[end] != ' ' && text[end] != '?')
+            continue;
+        stops.push_back(i);
+        marks.push_back({PrintMark::ReferenceStart, n});
+        stops.push_back(end);
+        marks.push_back({PrintMark::ReferenceEnd});
+        i = end;
+    }
+    printer.print(text, stops.data(), stops.size(), [&](size_t k) { mark(marks[k]); });
+}
+
 void Run::PrintCrossReference() {
     place = runplace::CrossReference;
     PageBreak();
+    mark({PrintMark::CrossReference});
+    xrefSection = 0;
     ForEachCrossReferenceLine(*xref, width(), [this](std::string_view text) {
         checkForStop();
         if (layout.lineCount >= PageLines)
             PageBreak();
         place = runplace::CrossReference;
-        printer.print(text);
+        if (layout.marks)
+            PrintMarkedXrefLine(text);
+        else
+            printer.print(text);
         printer.newLine();
         ++layout.lineCount;
     });

@@ -185,22 +185,21 @@ void MarkLine(ListingLayout& l, std::string_view field) {
 // marks of the references that begin or end in it: a reference cut by the
 // end of a piece goes on in the next.
 void PrintPieceMarked(ListingLayout& l, std::string_view piece, size_t at) {
-    size_t end = at + piece.size(), done = at;
-    auto upTo = [&](size_t to) {
-        l.printer.print(piece.substr(done - at, to - done));
-        done = to;
-    };
+    size_t end = at + piece.size();
+    l.stops.clear();
+    l.stopMarks.clear();
     for (const ListingLayout::Reference& r : l.references) {
         if (r.begin >= at && r.begin < end) {
-            upTo(r.begin);
-            l.marks->mark({PrintMark::ReferenceStart, r.target});
+            l.stops.push_back(r.begin - at);
+            l.stopMarks.push_back({PrintMark::ReferenceStart, r.target});
         }
         if (r.end > at && r.end <= end) {
-            upTo(r.end);
-            l.marks->mark({PrintMark::ReferenceEnd});
+            l.stops.push_back(r.end - at);
+            l.stopMarks.push_back({PrintMark::ReferenceEnd});
         }
     }
-    upTo(end);
+    l.printer.print(piece, l.stops.data(), l.stops.size(),
+                    [&](size_t i) { l.marks->mark(l.stopMarks[i]); });
 }
 
 void PrintPiece(ListingLayout& l, std::string_view piece, size_t at) {

@@ -43,6 +43,9 @@ struct ListingLayout {
         int target;
     };
     std::vector<Reference> references;
+    // Where in a piece its marks go, and the marks.
+    std::vector<size_t> stops;
+    std::vector<PrintMark> stopMarks;
 };
 
 // The number a line-number field stands for; -1 for a field without one.

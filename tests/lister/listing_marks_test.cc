@@ -104,3 +104,32 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MarkedGoldenListing,
                                            "pages"));
 
 }  // namespace
+
+namespace {
+
+TEST(ListingMarks, CrossReferenceNumbersReferToTheirLines) {
+    ListingFixture t;
+    t.fake.printer.takeMarks = true;
+    t.ctx.crossReference = true;
+    t.fake.drives.put("A:XR.BAS", "10 GOTO 30\r\n20 A1=1\r\n30 GOTO 10\r\n");
+    t.select("XR");
+    EXPECT_EQ(t.run(), 0);
+    const std::string& bytes = t.fake.printer.bytes;
+    const auto& marks = t.fake.printer.marks;
+    auto start = std::find_if(marks.begin(), marks.end(),
+                              [](const Mark& m) { return m.kind == PrintMark::CrossReference; });
+    ASSERT_NE(start, marks.end());
+    EXPECT_EQ(bytes.find("Line references"), start->at);
+    // The targets and referring lines of "Line references", then the lines
+    // of the variable A1, whose digits are its name's.
+    std::vector<int> targets;
+    for (auto m = start; m != marks.end(); ++m)
+        if (m->kind == PrintMark::ReferenceStart) {
+            ASSERT_EQ((m + 1)->kind, PrintMark::ReferenceEnd);
+            EXPECT_EQ(PrintedBetween(bytes, m->at, (m + 1)->at), std::to_string(m->number));
+            targets.push_back(m->number);
+        }
+    EXPECT_EQ(targets, (std::vector<int>{10, 30, 30, 10, 20}));
+}
+
+}  // namespace
