@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/basic_number.hh"
 #include "lister/cross_reference.hh"
@@ -31,7 +32,10 @@ bool Before(std::string_view a, std::string_view b) {
 struct Run {
     Run(ListerContext& c, const FileNameRule& rule)
         : ctx(c), kit(c.kit), fileNameOf(rule), printer(c.machine.printer),
-          layout(printer, [this] { PageBreak(); }) {}
+          layout(printer, [this] { PageBreak(); }) {
+        if (c.machine.printer.takesMarks())
+            layout.marks = &c.machine.printer;
+    }
 
     ListerContext& ctx;
     Kit& kit;
@@ -119,6 +123,14 @@ struct Run {
         return lineRead;
     }
 
+    bool titleMarked = false;
+
+    void mark(const PrintMark& m) {
+        if (layout.marks)
+            layout.marks->mark(m);
+    }
+    void MarkProgram();
+
     void PrinterSetUp();
     void PrintBoxLine();
     void PrintSideLine();
@@ -127,6 +139,9 @@ struct Run {
     void ListProgramLines();
     void NoteRemainingLines();
     void PrintCrossReference();
+    void PrintMarkedXrefLine(std::string_view text);
+    char xrefSection = 0;  // 'L' or 'V' in a section of entries, 0 outside
+    bool xrefEntries = false;
     void PrintCodeLine(const SourceLine& line);
     void PageBreak();
     void EndProgramListing();
@@ -178,6 +193,9 @@ void Run::PrintSideLine() {
 
 void Run::PrintTitleLine(const std::string& titleText) {
     place = runplace::TitleLine;
+    if (!titleMarked)
+        mark({PrintMark::Title, 0, titleText});
+    titleMarked = true;
     printer.print("* *");
     printer.tab(static_cast<int>(RoundHalfAway(width() - 40 - titleText.size() * 0.5)));
     printer.print(titleText);
@@ -297,6 +315,33 @@ void Run::PrintCodeLine(const SourceLine& line) {
     }
 }
 
+// The program's name, and the numbers of the lines its listing prints:
+// the reading of ListProgramLines without the printing.
+void Run::MarkProgram() {
+    titleMarked = false;
+    mark({PrintMark::Program, 0, fileName});
+    const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
+    std::vector<int> listed;
+    openSource(runplace::OpenSource);
+    while (!SourceAtEnd(*source)) {
+        const SourceLineRead& r = readLine(runplace::ReadSource);
+        if (!r.text.empty()) {
+            SplitLineNumber(r.text, sourceLine);
+            if (Before(entry.endingLine, sourceLine.lineNumberField))
+                break;
+            int n = LineNumberOf(sourceLine.lineNumberField);
+            if (!Before(sourceLine.lineNumberField, entry.beginningLine) && n >= 0)
+                listed.push_back(n);
+        }
+        if (r.atEnd)
+            break;
+    }
+    source.reset();
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    mark({PrintMark::ListedLines, 0, {}, listed.data(), listed.size()});
+}
+
 void Run::ListProgramLines() {
     const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
     if (SourceAtEnd(*source))
@@ -358,15 +403,57 @@ void Run::NoteRemainingLines() {
     }
 }
 
+// A line of the cross-reference with a reference mark on each line
+// number in it: in its sections, the words of digits (a variable's name
+// comes first and is passed over).
+void Run::PrintMarkedXrefLine(std::string_view text) {
+    if (text == "Line references" || text == "Variables") {
+        xrefSection = text[0];
+        xrefEntries = false;
+    } else if (text.empty()) {
+        if (xrefEntries)
+            xrefSection = 0;
+    } else if (xrefSection) {
+        xrefEntries = true;
+    }
+    std::vector<size_t>& stops = layout.stops;
+    std::vector<PrintMark>& marks = layout.stopMarks;
+    stops.clear();
+    marks.clear();
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = xrefSection == 'V' && text[0] != ' ' ? text.find(' ') : 0;
+    for (; xrefSection && i < text.size(); ++i) {
+        if (!isDigit(text[i]) || (i > 0 && text[i - 1] != ' '))
+            continue;
+        size_t end = i;
+        int n = 0;
+        for (; end < text.size() && isDigit(text[end]) && n < 100000; ++end)
+            n = n * 10 + (text[end] - '0');
+        if (end < text.size() && text[end] != ' ' && text[end] != '?')
+            continue;
+        stops.push_back(i);
+        marks.push_back({PrintMark::ReferenceStart, n});
+        stops.push_back(end);
+        marks.push_back({PrintMark::ReferenceEnd});
+        i = end;
+    }
+    printer.print(text, stops.data(), stops.size(), [&](size_t k) { mark(marks[k]); });
+}
+
 void Run::PrintCrossReference() {
     place = runplace::CrossReference;
     PageBreak();
+    mark({PrintMark::CrossReference});
+    xrefSection = 0;
     ForEachCrossReferenceLine(*xref, width(), [this](std::string_view text) {
         checkForStop();
         if (layout.lineCount >= PageLines)
             PageBreak();
         place = runplace::CrossReference;
-        printer.print(text);
+        if (layout.marks)
+            PrintMarkedXrefLine(text);
+        else
+            printer.print(text);
         printer.newLine();
         ++layout.lineCount;
     });
@@ -419,6 +506,11 @@ void Run::ListProgram() {
     layout.lineCount = FirstPageLineCount;
     layout.remarkFrameOpen = false;
     pageNo = 1;
+    if (layout.marks) {
+        source.reset();
+        MarkProgram();
+        openSource(runplace::OpenSource);
+    }
     PrintTitleBlock();
     source.reset();
     openSource(runplace::ReopenSource);

@@ -63,6 +63,23 @@ public:
     // and then stalls: sends are accepted, only deliver() and close() fail.
     size_t takesOnly = std::string::npos;
 
+    // When set, the printer takes marks and keeps them, each with the
+    // count of bytes accepted before it.
+    bool takeMarks = false;
+    struct Mark {
+        size_t at;
+        PrintMark::Kind kind;
+        int number;
+        std::string name;
+        std::vector<int> lines;
+    };
+    std::vector<Mark> marks;
+    bool takesMarks() const override { return takeMarks; }
+    void mark(const PrintMark& m) override {
+        marks.push_back({bytes.size(), m.kind, m.number, std::string(m.name),
+                         std::vector<int>(m.lines, m.lines + m.lineCount)});
+    }
+
 private:
     struct Failure { size_t at; int code; int times; };
     std::vector<Failure> failures_;

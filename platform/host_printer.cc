@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -446,40 +447,59 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
                                            timeout);
 }
 
-// The PDF printer lives in a module of its own (see pdf_module.cc), looked
-// for beside the program and then where it is installed.
-std::unique_ptr<Printer> OpenPdfModule(const std::string& target, const PdfOptions& options) {
+// The page printers live in modules of their own (see pdf_module.cc and
+// pages_module.cc), looked for beside the program and then where they are
+// installed.
+std::unique_ptr<Printer> OpenPageModule(const std::string& module, const std::string& target,
+                                        const PdfOptions& options) {
     using Open = OpenPrinterModuleFn;
-    static std::string problem = "the PDF printer (qrvpdf.so) is not installed beside the program";
-    static const Open open = []() -> Open {
+    struct Found {
+        Open open = nullptr;
+        std::string problem;
+    };
+    static std::map<std::string, Found> loaded;
+    auto [at, fresh] = loaded.try_emplace(module);
+    Found& found = at->second;
+    if (fresh) {
+        found.problem = "the page printer (" + module + ") is not installed beside the program";
         std::error_code ec;
         std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
         for (const std::filesystem::path& dir : {bin, bin / QRV_PDF_MODULE_DIR}) {
-            std::filesystem::path file = dir / "qrvpdf.so";
-            if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
-                return reinterpret_cast<Open>(dlsym(module, PrinterModuleEntry));
+            std::filesystem::path file = dir / module;
+            if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+                found.open = reinterpret_cast<Open>(dlsym(handle, PrinterModuleEntry));
+                break;
+            }
             if (std::filesystem::exists(file, ec))  // there, but it cannot be loaded
-                problem = dlerror();
+                found.problem = dlerror();
         }
-        return nullptr;
-    }();
-    if (!open)
-        throw std::runtime_error("cannot print to " + target + ": " + problem);
-    return std::unique_ptr<Printer>(open(&target, &options));
+    }
+    if (!found.open)
+        throw std::runtime_error("cannot print to " + target + ": " + found.problem);
+    return std::unique_ptr<Printer>(found.open(&target, &options));
 }
 
-bool EndsWithPdf(const std::string& s) {
-    if (s.size() < 4)
+bool EndsWith(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size())
         return false;
-    std::string tail = s.substr(s.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".pdf";
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
+            return false;
+    return true;
+}
+
+// The module that prints to `target`, or null for a byte printer.
+const char* PageModuleFor(const std::string& target) {
+    if (EndsWith(target, ".pdf"))
+        return "qrvpdf.so";
+    if (EndsWith(target, ".txt") || EndsWith(target, ".html") || EndsWith(target, ".htm"))
+        return "qrvpages.so";
+    return nullptr;
 }
 
 }  // namespace
 
-bool IsPageTarget(const std::string& target) { return EndsWithPdf(target); }
+bool IsPageTarget(const std::string& target) { return PageModuleFor(target) != nullptr; }
 
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
                                          double timeoutSeconds,
@@ -488,16 +508,18 @@ std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::s
                                          std::function<void(const std::string&)> placed) {
     // A reader that goes away must become a device fault, not kill us.
     signal(SIGPIPE, SIG_IGN);
+    PdfOptions options;
+    options.paper = paper;
+    options.notice = std::move(notice);
+    options.placed = std::move(placed);
+    // The printer's own bytes for a pipe or a file; a terminal gets text.
+    if (target == "-" && isatty(1))
+        return OpenPageModule("qrvpages.so", target, options);
     if (target == "-")
         return std::make_unique<StreamPrinter>(1, false, 0, "standard output", timeoutSeconds);
     if (!target.empty() && target[0] == '|')
         return OpenCommand(target.substr(1), timeoutSeconds);
-    if (EndsWithPdf(target)) {
-        PdfOptions options;
-        options.paper = paper;
-        options.notice = std::move(notice);
-        options.placed = std::move(placed);
-        return OpenPdfModule(target, options);
-    }
+    if (const char* module = PageModuleFor(target))
+        return OpenPageModule(module, target, options);
     return OpenFile(target, timeoutSeconds, std::move(waiting));
 }

@@ -232,3 +232,42 @@ TEST(Corpus, EveryProgramListsWithItsCrossReference) {
 }
 
 }  // namespace
+
+namespace {
+
+// Marks change no byte, on lines narrow enough for the printer to break
+// the pieces too, and each reference encloses the digits of its target.
+TEST(Corpus, MarksLeaveEveryListingAsItIs) {
+    auto files = CorpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
+    for (const fs::path& path : files) {
+        std::string bytes = ReadWholeFile(path.string());
+        std::string name = path.filename().string();
+        std::string printed[2];
+        for (int marked = 0; marked < 2; ++marked) {
+            ListingFixture t;
+            t.ctx.crossReference = true;
+            t.ctx.options.integer.maxLineStandard = 60;
+            t.fake.printer.takeMarks = marked;
+            t.fake.drives.put("A:F.BAS", bytes);
+            t.select("F");
+            ASSERT_EQ(t.run(), 0) << name;
+            printed[marked] = t.fake.printer.bytes;
+            const auto& marks = t.fake.printer.marks;
+            for (size_t i = 0; i + 1 < marks.size(); ++i) {
+                if (marks[i].kind != PrintMark::ReferenceStart)
+                    continue;
+                std::string digits;
+                for (char c : printed[marked].substr(marks[i].at, marks[i + 1].at - marks[i].at))
+                    if (c != '\r' && c != '\n' && c != ' ')
+                        digits += c;
+                ASSERT_EQ(marks[i + 1].kind, PrintMark::ReferenceEnd) << name;
+                EXPECT_EQ(std::stol(digits), marks[i].number) << name << " at " << marks[i].at;
+            }
+        }
+        EXPECT_EQ(printed[1], printed[0]) << name;
+    }
+}
+
+}  // namespace
