@@ -96,6 +96,11 @@ void ShowForm(Kit& kit) {
         s.print(NumberText(i));
         s.print(". ");
         s.print(label);
+        // A value too long for the room beside its label shows as much as
+        // fits there instead of running on over the next rows.
+        long room = std::max(0L, 77 - m - s.column());
+        if (static_cast<long>(shown.size()) > room)
+            shown.resize(static_cast<size_t>(room));
         s.tab(static_cast<int>(78 - static_cast<long>(shown.size()) - m));
         s.print(shown);
         s.newLine();

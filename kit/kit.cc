@@ -174,9 +174,13 @@ void Pause(Kit& kit) {
 }
 
 void StopProgram(Kit& kit) {
-    if (kit.screen.column() != 0)
-        kit.screen.newLine();
-    kit.screen.print("STOP");
+    ScreenStream& s = kit.screen;
+    if (s.column() != 0)
+        s.newLine();
+    // STOP stands on a line of its own: a hint left on that row goes.
+    kit.machine.screen.putText(s.row(), 1, std::string(ScreenStream::Width, ' '),
+                               MakeAttr(s.foreground(), s.background()));
+    s.print("STOP");
     kit.screen.newLine();
     throw ProgramExit{1};
 }

@@ -174,6 +174,43 @@ void PrinterStream::printFilling(std::string_view text) {
     }
 }
 
+void PrinterStream::print(std::string_view text, const size_t* stops, size_t stopCount,
+                          const std::function<void(size_t)>& at) {
+    size_t next = 0;
+    // Sends text[from, to) as print would send it in one run.
+    auto run = [&](size_t from, size_t to) {
+        for (; next < stopCount && stops[next] <= to; ++next) {
+            if (stops[next] < from)
+                continue;
+            sendRun(text.substr(from, stops[next] - from),
+                    PrintableCount(text.substr(from, stops[next] - from)));
+            from = stops[next];
+            at(next);
+        }
+        sendRun(text.substr(from, to - from), PrintableCount(text.substr(from, to - from)));
+    };
+    // The runs and line ends of print and printFilling.
+    int size = static_cast<int>(text.size());
+    if (width_ != NoBreak && size >= width_ - col_) {
+        if (size > width_ - col_ && col_ != 0)
+            newLine();
+    }
+    if (width_ == NoBreak || size < width_ - col_) {
+        run(0, text.size());
+        return;
+    }
+    for (size_t pos = 0; pos < text.size();) {
+        int room = width_ - col_, printable = 0;
+        size_t n = pos;
+        while (n < text.size() && printable < room)
+            printable += static_cast<uint8_t>(text[n++]) >= 32;
+        run(pos, n);
+        pos = n;
+        if (printable == room)
+            newLine();
+    }
+}
+
 void PrinterStream::newLineWithoutRoom() {
     static constexpr uint8_t CrLf[] = {13, 10};
     size_t accepted = 0;

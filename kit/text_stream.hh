@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "platform/devices.hh"
@@ -117,6 +118,12 @@ public:
             blanksWithoutRoom(k);
         }
     }
+    // print(text), and at each of the offsets `stops` of the text
+    // (ascending, up to its size) a call of at(i), i the stop's index,
+    // between the bytes before and those after it: for marks beside the
+    // bytes, which are the same as print's.
+    void print(std::string_view text, const size_t* stops, size_t stopCount,
+               const std::function<void(size_t)>& at);
     void printNumber(double v);
     // 255 means no automatic line end. A width of 0 or above 255 (which the
     // options allow) is taken as 255 too: there is no sensible break for it.

@@ -1,13 +1,33 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-// The keywords of GW-BASIC's tokenized program text.
+// The keywords of GW-BASIC's tokenized program text, both ways: from a
+// token to its keyword for the binary-program reader, from a keyword to its
+// token for the line reader.
 
 namespace token {
 constexpr uint8_t Data = 0x84;
+constexpr uint8_t Goto = 0x89;
+constexpr uint8_t Run = 0x8A;
+constexpr uint8_t Restore = 0x8C;
+constexpr uint8_t Gosub = 0x8D;
+constexpr uint8_t Return = 0x8E;
 constexpr uint8_t Rem = 0x8F;
+constexpr uint8_t List = 0x93;
+constexpr uint8_t On = 0x95;
+constexpr uint8_t Llist = 0x9E;
 constexpr uint8_t Else = 0xA1;
+constexpr uint8_t Edit = 0xA6;
+constexpr uint8_t Error = 0xA7;
+constexpr uint8_t Resume = 0xA8;
+constexpr uint8_t Delete = 0xA9;
+constexpr uint8_t Auto = 0xAA;
+constexpr uint8_t Renum = 0xAB;
 constexpr uint8_t While = 0xB1;
+constexpr uint8_t Then = 0xCD;
+constexpr uint8_t Fn = 0xD1;
 constexpr uint8_t Apostrophe = 0xD9;
 constexpr uint8_t Plus = 0xE9;
 // Introduce a second byte that picks the keyword.
@@ -23,3 +43,12 @@ const char* KeywordOfToken(uint8_t token);
 // The keyword of a two-byte token: `prefix` 0xFD, 0xFE or 0xFF and the byte
 // behind it; nullptr when the pair names none.
 const char* KeywordOfPrefixedToken(uint8_t prefix, uint8_t token);
+
+// The longest keyword spelt with a letter first that `text` begins with,
+// letters compared without regard to case: its token (the byte, or for a
+// two-byte token prefix * 256 + byte) and its length; length 0 when none.
+struct KeywordAt {
+    unsigned token = 0;
+    size_t length = 0;
+};
+KeywordAt LongestKeywordAt(std::string_view text);

@@ -18,16 +18,16 @@
 #include "lister/tokenized_source.hh"
 #include "platform/dos_error.hh"
 #include "platform/quiet_devices.hh"
+#include "platform/stop_request.hh"
 #include "platform/host_drives.hh"
 #include "platform/memory_file.hh"
 
 namespace {
 
-volatile sig_atomic_t StopSignal = 0;
 // What ends a line of progress before a message takes its place.
 const char* ClearProgress = "";
 
-void OnStopSignal(int sig) { StopSignal = sig; }
+void OnStopSignal(int sig) { RequestStop(sig); }
 
 const char Usage[] =
     "usage: qrvlist --list [machine flags] [--options FILE] [--name NAME] [--xref]\n"
@@ -43,8 +43,13 @@ const char Usage[] =
     "26 programs make one run; more are listed in further runs of 26. --xref\n"
     "prints a cross-reference after each listing.\n"
     "\n"
+    "With --xref each listing is followed by its cross-reference (line references\n"
+    "and variables); each reference to a line the program lacks is also reported\n"
+    "on standard error.\n"
+    "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
-    "report is printed), 2 a usage or unexpected error.\n"
+    "report is printed), 2 a usage or unexpected error (a printer failure too),\n"
+    "128 + N when stopped by signal N (SIGTERM, SIGINT, SIGHUP).\n"
     "\n";
 
 struct Program {
@@ -334,7 +339,7 @@ public:
     }
 
     std::optional<Key> poll() override {
-        if (StopSignal)
+        if (StopRequested())
             return keys::CtrlC;
         if (progress_)
             showProgress();
@@ -367,20 +372,23 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
+// SIGHUP too: a batch run whose terminal goes away keeps what it printed.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 struct SignalGuard {
     SignalGuard() {
-        StopSignal = 0;
+        ClearStopRequest();
         struct sigaction sa {};
         sa.sa_handler = OnStopSignal;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt);
-        sigaction(SIGTERM, &sa, &oldTerm);
+        for (int i = 0; i < 3; ++i)
+            sigaction(StopSignals[i], &sa, &old[i]);
     }
     ~SignalGuard() {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
+        for (int i = 0; i < 3; ++i)
+            sigaction(StopSignals[i], &old[i], nullptr);
     }
-    struct sigaction oldInt {}, oldTerm {};
+    struct sigaction old[3]{};
 };
 
 void LoadBatchOptions(const Request& r, ListerContext& ctx) {
@@ -399,6 +407,10 @@ void LoadBatchOptions(const Request& r, ListerContext& ctx) {
 int ListAll(const HostConfig& config, const Request& request) {
     SignalGuard signals;
     HostDevices devices(config);
+    devices.setPrinterWait([](const std::string& file) {
+        if (!file.empty())
+            std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, PrinterWaitText(file).c_str());
+    });
     Batch batch;
     batch.programs = request.programs;
     batch.opened.assign(batch.programs.size(), false);
@@ -421,6 +433,12 @@ int ListAll(const HostConfig& config, const Request& request) {
                     drives, devices.clock(), sleeper, devices.chainer()};
     ListerContext ctx(machine);
     batch.ctx = &ctx;
+    ctx.crossReference = config.crossReference;
+    // A jump to a missing line is a finding, not a failure: the exit status stays.
+    ctx.missingTarget = [](const std::string& fileName, int line, long target) {
+        std::fprintf(stderr, "%sqrvlist: %s: line %d jumps to %ld, which is not in the program\n",
+                     ClearProgress, fileName.c_str(), line, target);
+    };
     KitStartUp(ctx.kit);
     try {
         LoadBatchOptions(request, ctx);
@@ -446,15 +464,16 @@ int ListAll(const HostConfig& config, const Request& request) {
                                                             : p.from);
             e.endingLine = RightJustified(p.to.empty() ? ctx.options.endingLineDefault : p.to);
         }
+        bool lastRun = batch.first + SelectedPrograms::Size >= batch.programs.size();
         try {
-            ListingRun(ctx, baseName);
+            ListingRun(ctx, baseName, lastRun);
         } catch (const ProgramExit& e) {
-            if (StopSignal) {
+            if (int sig = StopRequested()) {
                 keyboard.endProgress();
                 devices.shutdown();
                 std::fprintf(stderr, "%sqrvlist: stopped: what was printed is kept\n",
                              ClearProgress);
-                return 128 + StopSignal;
+                return 128 + sig;
             }
             if (e.status != 0) {
                 keyboard.endProgress();

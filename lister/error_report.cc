@@ -33,6 +33,7 @@ const char* Doing(int place) {
     case ProgramFormFeed: return "ending the listing of a program";
     case NotFoundReport: return "printing the report of a missing program";
     case RunFormFeed: return "ending the run";
+    case PrinterClose: return "sending the last of the listing to the printer";
     default: return "listing";
     }
 }
@@ -57,7 +58,16 @@ void UnexpectedErrorReport(ListerContext& ctx, const DosError& error, int place)
     s.printNumber(place);
     s.newLine();
     LastNotice = StopNotice(error, place);
-    s.print(LastNotice);
+    // Word by word, so that the line ends fall between words.
+    size_t from = 0;
+    while (from < LastNotice.size()) {
+        size_t blank = LastNotice.find(' ', from);
+        size_t end = blank == std::string::npos ? LastNotice.size() : blank;
+        if (from > 0 && s.column() != 0)
+            s.print(" ");
+        s.print(std::string_view(LastNotice).substr(from, end - from));
+        from = end + 1;
+    }
     s.newLine();
     throw ProgramExit{2};
 }

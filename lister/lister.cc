@@ -55,8 +55,9 @@ void RunMainSequence(ListerContext& ctx) {
     }
 }
 
-void RunLister(Machine& machine) {
+void RunLister(Machine& machine, bool crossReference) {
     ListerContext ctx(machine);
+    ctx.crossReference = crossReference;
     KitStartUp(ctx.kit);
     RunMainSequence(ctx);
 }

@@ -7,7 +7,8 @@
 
 // The interactive lister: kit start-up, then the main sequence; ends by
 // throwing ProgramExit (or by chaining to the letter program).
-void RunLister(Machine& machine);
+// `crossReference`: --xref was given.
+void RunLister(Machine& machine, bool crossReference = false);
 
 // The main sequence alone, from the intro screen, on a started kit.
 struct ListerContext;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "kit/kit.hh"
@@ -67,6 +68,11 @@ struct ListerContext {
     int16_t optionNo = 0;
     SelectedPrograms programs;
     int16_t programNo = 0;
+    // With --xref each listing is followed by its cross-reference; every
+    // reference to a line the program lacks is also told to
+    // `missingTarget`, when there is one.
+    bool crossReference = false;
+    std::function<void(const std::string& fileName, int line, long target)> missingTarget;
 };
 
 // The kit settings of the lister: title, pause length, end pause, end hook.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "kit/basic_number.hh"
+#include "lister/cross_reference.hh"
 #include "lister/error_report.hh"
 #include "lister/source_reader.hh"
 #include "lister/statement_layout.hh"
@@ -29,7 +32,10 @@ bool Before(std::string_view a, std::string_view b) {
 struct Run {
     Run(ListerContext& c, const FileNameRule& rule)
         : ctx(c), kit(c.kit), fileNameOf(rule), printer(c.machine.printer),
-          layout(printer, [this] { PageBreak(); }) {}
+          layout(printer, [this] { PageBreak(); }) {
+        if (c.machine.printer.takesMarks())
+            layout.marks = &c.machine.printer;
+    }
 
     ListerContext& ctx;
     Kit& kit;
@@ -43,6 +49,7 @@ struct Run {
     int pageNo = 1;
     bool sourceAtEnd = false;
     std::pair<int, std::string> pageText{0, ""};  // the progress message's start, by page
+    std::unique_ptr<CrossReference> xref;         // of the program being listed, with --xref
 
     int width() const { return layout.lineWidth; }
 
@@ -89,6 +96,7 @@ struct Run {
 
     void openSource(int at) {
         place = at;
+        linesRead = 0;
         source = DecodeIfTokenized(ctx.machine.drives.openRead(ctx.drive + fileName));
     }
 
@@ -99,12 +107,29 @@ struct Run {
     Statement statement;
     std::string laterStatements;
 
+    long linesRead = 0;  // of the file open, for errors that name the line
+
     const SourceLineRead& readLine(int at) {
         place = at;
-        ReadSourceLine(*source, lineRead);
+        ++linesRead;
+        try {
+            ReadSourceLine(*source, lineRead);
+        } catch (const DosError& e) {
+            if (e.code() != dos::LineBufferOverflow)
+                throw;
+            throw DosError(e.code(), fileName + ", line " + std::to_string(linesRead));
+        }
         sourceAtEnd = lineRead.atEnd;
         return lineRead;
     }
+
+    bool titleMarked = false;
+
+    void mark(const PrintMark& m) {
+        if (layout.marks)
+            layout.marks->mark(m);
+    }
+    void MarkProgram();
 
     void PrinterSetUp();
     void PrintBoxLine();
@@ -112,6 +137,11 @@ struct Run {
     void PrintTitleLine(const std::string& titleText);
     void PrintTitleBlock();
     void ListProgramLines();
+    void NoteRemainingLines();
+    void PrintCrossReference();
+    void PrintMarkedXrefLine(std::string_view text);
+    char xrefSection = 0;  // 'L' or 'V' in a section of entries, 0 outside
+    bool xrefEntries = false;
     void PrintCodeLine(const SourceLine& line);
     void PageBreak();
     void EndProgramListing();
@@ -163,6 +193,9 @@ void Run::PrintSideLine() {
 
 void Run::PrintTitleLine(const std::string& titleText) {
     place = runplace::TitleLine;
+    if (!titleMarked)
+        mark({PrintMark::Title, 0, titleText});
+    titleMarked = true;
     printer.print("* *");
     printer.tab(static_cast<int>(RoundHalfAway(width() - 40 - titleText.size() * 0.5)));
     printer.print(titleText);
@@ -282,6 +315,33 @@ void Run::PrintCodeLine(const SourceLine& line) {
     }
 }
 
+// The program's name, and the numbers of the lines its listing prints:
+// the reading of ListProgramLines without the printing.
+void Run::MarkProgram() {
+    titleMarked = false;
+    mark({PrintMark::Program, 0, fileName});
+    const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
+    std::vector<int> listed;
+    openSource(runplace::OpenSource);
+    while (!SourceAtEnd(*source)) {
+        const SourceLineRead& r = readLine(runplace::ReadSource);
+        if (!r.text.empty()) {
+            SplitLineNumber(r.text, sourceLine);
+            if (Before(entry.endingLine, sourceLine.lineNumberField))
+                break;
+            int n = LineNumberOf(sourceLine.lineNumberField);
+            if (!Before(sourceLine.lineNumberField, entry.beginningLine) && n >= 0)
+                listed.push_back(n);
+        }
+        if (r.atEnd)
+            break;
+    }
+    source.reset();
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    mark({PrintMark::ListedLines, 0, {}, listed.data(), listed.size()});
+}
+
 void Run::ListProgramLines() {
     const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
     if (SourceAtEnd(*source))
@@ -296,6 +356,11 @@ void Run::ListProgramLines() {
         }
         SplitLineNumber(r.text, sourceLine);
         const SourceLine& line = sourceLine;
+        int lineNumber = -1;
+        if (xref) {
+            lineNumber = LeadingLineNumber(line.lineNumberField);
+            NoteProgramLine(*xref, lineNumber);
+        }
         ctx.machine.screen.setCursorVisible(false);
         if (Before(line.lineNumberField, entry.beginningLine)) {
             message("11, Reading Line No. ", line.lineNumberField);
@@ -303,8 +368,11 @@ void Run::ListProgramLines() {
                 return;
             continue;
         }
-        if (Before(entry.endingLine, line.lineNumberField))
+        if (Before(entry.endingLine, line.lineNumberField)) {
+            if (xref && !r.atEnd)
+                NoteRemainingLines();
             return;
+        }
         if (pageText.first != pageNo)
             pageText = {pageNo, "11, Printing Page No. " + NumberText(pageNo) + "    Line No. "};
         message(pageText.second, line.lineNumberField);
@@ -315,11 +383,84 @@ void Run::ListProgramLines() {
         } else {
             PrintCodeLine(line);
         }
+        if (xref)
+            NoteListedLine(*xref, lineNumber, line.lineText);
         if (r.atEnd)
             return;
         if (layout.lineCount >= PageLines)
             PageBreak();
     }
+}
+
+// Behind the range the lines are only counted in, to tell the targets
+// that exist.
+void Run::NoteRemainingLines() {
+    while (!sourceAtEnd) {
+        checkForStop();
+        const SourceLineRead& r = readLine(runplace::ReadSource);
+        if (!r.text.empty() && r.text[0] >= '0' && r.text[0] <= '9')
+            NoteProgramLine(*xref, LeadingLineNumber(r.text));
+    }
+}
+
+// A line of the cross-reference with a reference mark on each line
+// number in it: in its sections, the words of digits (a variable's name
+// comes first and is passed over).
+void Run::PrintMarkedXrefLine(std::string_view text) {
+    if (text == "Line references" || text == "Variables") {
+        xrefSection = text[0];
+        xrefEntries = false;
+    } else if (text.empty()) {
+        if (xrefEntries)
+            xrefSection = 0;
+    } else if (xrefSection) {
+        xrefEntries = true;
+    }
+    std::vector<size_t>& stops = layout.stops;
+    std::vector<PrintMark>& marks = layout.stopMarks;
+    stops.clear();
+    marks.clear();
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = xrefSection == 'V' && text[0] != ' ' ? text.find(' ') : 0;
+    for (; xrefSection && i < text.size(); ++i) {
+        if (!isDigit(text[i]) || (i > 0 && text[i - 1] != ' '))
+            continue;
+        size_t end = i;
+        int n = 0;
+        for (; end < text.size() && isDigit(text[end]) && n < 100000; ++end)
+            n = n * 10 + (text[end] - '0');
+        if (end < text.size() && text[end] != ' ' && text[end] != '?')
+            continue;
+        stops.push_back(i);
+        marks.push_back({PrintMark::ReferenceStart, n});
+        stops.push_back(end);
+        marks.push_back({PrintMark::ReferenceEnd});
+        i = end;
+    }
+    printer.print(text, stops.data(), stops.size(), [&](size_t k) { mark(marks[k]); });
+}
+
+void Run::PrintCrossReference() {
+    place = runplace::CrossReference;
+    PageBreak();
+    mark({PrintMark::CrossReference});
+    xrefSection = 0;
+    ForEachCrossReferenceLine(*xref, width(), [this](std::string_view text) {
+        checkForStop();
+        if (layout.lineCount >= PageLines)
+            PageBreak();
+        place = runplace::CrossReference;
+        if (layout.marks)
+            PrintMarkedXrefLine(text);
+        else
+            printer.print(text);
+        printer.newLine();
+        ++layout.lineCount;
+    });
+    if (ctx.missingTarget)
+        for (const CrossReference::Reference& m : MissingTargets(*xref))
+            ctx.missingTarget(fileName, m.from, m.target);
+    xref.reset();
 }
 
 void Run::EndProgramListing() {
@@ -328,6 +469,8 @@ void Run::EndProgramListing() {
         CloseRemarkFrame(layout, false);
         layout.remarkFrameOpen = false;
     }
+    if (xref)
+        PrintCrossReference();
     formFeedAndNewLine(runplace::ProgramFormFeed);
     layout.indent = 0;
 }
@@ -363,11 +506,18 @@ void Run::ListProgram() {
     layout.lineCount = FirstPageLineCount;
     layout.remarkFrameOpen = false;
     pageNo = 1;
+    if (layout.marks) {
+        source.reset();
+        MarkProgram();
+        openSource(runplace::OpenSource);
+    }
     PrintTitleBlock();
     source.reset();
     openSource(runplace::ReopenSource);
     place = runplace::TitleBlockEnd;
     printer.newLine();
+    if (ctx.crossReference)
+        xref = std::make_unique<CrossReference>();
     ListProgramLines();
     source.reset();
     EndProgramListing();
@@ -382,7 +532,7 @@ std::string DialogueFileName(const ListerContext& ctx) {
 
 void ListingRun(ListerContext& ctx) { ListingRun(ctx, DialogueFileName); }
 
-void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf) {
+void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf, bool closesPrinter) {
     Run run(ctx, fileNameOf);
     try {
         run.PrinterSetUp();
@@ -398,6 +548,12 @@ void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf) {
             if (e.code() != dos::DeviceTimeout)
                 throw;
         }
+        // The printer may hold the last bytes back until it is closed: they
+        // go out here, where a printer that cannot take them is reported
+        // as any other printer failure of the run.
+        run.place = runplace::PrinterClose;
+        if (closesPrinter)
+            ctx.machine.printer.close();
     } catch (const DosError& e) {
         run.source.reset();
         UnexpectedErrorReport(ctx, e, run.place);

@@ -1,7 +1,10 @@
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
 #include "lister/lister.hh"
+#include "platform/host_drives.hh"
+#include "platform/stop_request.hh"
 
 namespace {
 
@@ -42,9 +45,30 @@ const char Help[] =
     "found, 2 a usage or unexpected error; 128+N ended by signal N.\n"
     "\n";
 
+// qrvlist --dir X: the DOS name and the host name of each entry of a drive.
+int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
+    std::string drive = rest[0].size() > 6 && rest.size() == 1 ? rest[0].substr(6)
+                        : rest.size() == 2 && rest[0] == "--dir" ? rest[1] : "";
+    char letter = drive.empty() ? 0 : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+    if (letter < 'A' || letter > 'D' || (drive.size() > 1 && drive != std::string(1, drive[0]) + ":")) {
+        std::fprintf(stderr, "qrvlist: --dir wants one drive, A: to D: (as in --dir C:)\n");
+        return 2;
+    }
+    const std::string& folder = config.driveFolders[letter - 'A'];
+    if (folder.empty()) {
+        std::fprintf(stderr, "qrvlist: --dir %c: no folder is mapped to drive %c:\n", letter, letter);
+        return 2;
+    }
+    for (const DosEntry& e : DosEntriesOf(folder))
+        if (!e.dosName.empty())
+            std::printf("%-12s  %s\n", e.dosName.c_str(), e.hostName.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     std::vector<std::string> rest;
     HostConfig config;
     try {
@@ -64,10 +88,12 @@ int main(int argc, char** argv) {
     }
     if (!rest.empty() && rest[0] == "--list")
         return RunBatchListing(config, rest);
+    if (!rest.empty() && (rest[0] == "--dir" || rest[0].rfind("--dir=", 0) == 0))
+        return ListDrive(config, rest);
     if (!rest.empty()) {
         std::fprintf(stderr, "qrvlist: %s: unknown argument (qrvlist --help tells them)\n",
                      rest[0].c_str());
         return 2;
     }
-    return RunInTerminal(config, RunLister);
+    return RunInTerminal(config, [&config](Machine& m) { RunLister(m, config.crossReference); });
 }

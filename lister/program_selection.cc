@@ -27,13 +27,22 @@ void AskLine(ListerContext& ctx, const std::string& defaultText, const char* req
 
 double LineValue(const std::string& field) { return ReadNumber(field).value; }
 
+// A line number below 0 is a slip: the sign would be dropped unseen. It is
+// refused as an invalid entry, and the prompt asks again.
+bool RefusedAsNegative(ListerContext& ctx) {
+    if (ctx.kit.call.value >= 0)
+        return false;
+    KitCallFunction(ctx.kit, kitfn::ErrorInvalid);
+    return true;
+}
+
 enum class Step { Name, Beginning, Ending };
 
 }  // namespace
 
 std::string LineNumberField(float value) {
-    // Line numbers are whole and at most five digits; the sign goes the
-    // way the options' defaults drop it.
+    // Line numbers are whole and at most five digits; leading zeros and a
+    // "+" go (the prompts refuse a negative number).
     double v = std::min(std::fabs(static_cast<double>(value)), 99999.0);
     std::string digits = NumberText(v).substr(1);
     return digits.size() >= 5 ? digits : std::string(5 - digits.size(), ' ') + digits;
@@ -94,6 +103,8 @@ ListerPhase ProgramSelect(ListerContext& ctx) {
             break;
         case Step::Beginning:
             AskLine(ctx, ctx.options.beginningLineDefault, "Enter Beginning Line No.,5,2");
+            if (c.outcome == outcome::Accepted && RefusedAsNegative(ctx))
+                break;
             if (c.outcome == outcome::Accepted) {
                 Current(ctx).beginningLine = LineNumberField(c.value);
                 ShowProgramSummary(ctx);
@@ -112,7 +123,7 @@ ListerPhase ProgramSelect(ListerContext& ctx) {
                 step = Step::Beginning;
                 break;
             }
-            if (c.outcome != outcome::Accepted)
+            if (c.outcome != outcome::Accepted || RefusedAsNegative(ctx))
                 break;
             Current(ctx).endingLine = LineNumberField(c.value);
             ShowProgramSummary(ctx);

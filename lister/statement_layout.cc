@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kit/basic_number.hh"
+#include "lister/line_reader.hh"
 
 void SetLineWidth(ListingLayout& l, int width) {
     l.lineWidth = width;
@@ -152,13 +153,75 @@ void StartOfLoop(ListingLayout& l, const Statement& s, uint32_t k) {
 }
 }  // namespace
 
+int LineNumberOf(std::string_view field) {
+    size_t at = field.find_first_not_of(' ');
+    if (at == std::string_view::npos)
+        return -1;
+    int n = 0;
+    for (char c : field.substr(at)) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+void FindReferences(std::string_view text, std::vector<ListingLayout::Reference>& into) {
+    into.clear();
+    LineScanner scanner(text);
+    for (Token t; scanner.next(t);)
+        if (t.kind == TokenKind::LineNumber && t.target <= INT32_MAX)
+            into.push_back({t.offset, t.offset + t.length, static_cast<int>(t.target)});
+}
+
+namespace {
+void MarkLine(ListingLayout& l, std::string_view field) {
+    int n = LineNumberOf(field);
+    if (n >= 0)
+        l.marks->mark({PrintMark::Line, n});
+}
+
+// Prints `piece`, the part of the statement's text from `at` on, with the
+// marks of the references that begin or end in it: a reference cut by the
+// end of a piece goes on in the next.
+void PrintPieceMarked(ListingLayout& l, std::string_view piece, size_t at) {
+    size_t end = at + piece.size();
+    l.stops.clear();
+    l.stopMarks.clear();
+    for (const ListingLayout::Reference& r : l.references) {
+        if (r.begin >= at && r.begin < end) {
+            l.stops.push_back(r.begin - at);
+            l.stopMarks.push_back({PrintMark::ReferenceStart, r.target});
+        }
+        if (r.end > at && r.end <= end) {
+            l.stops.push_back(r.end - at);
+            l.stopMarks.push_back({PrintMark::ReferenceEnd});
+        }
+    }
+    l.printer.print(piece, l.stops.data(), l.stops.size(),
+                    [&](size_t i) { l.marks->mark(l.stopMarks[i]); });
+}
+
+void PrintPiece(ListingLayout& l, std::string_view piece, size_t at) {
+    if (l.marks && !l.references.empty())
+        PrintPieceMarked(l, piece, at);
+    else
+        l.printer.print(piece);
+}
+}  // namespace
+
 void PrintStatement(ListingLayout& l, const Statement& s) {
     PrinterStream& p = l.printer;
     std::string_view text = s.statementText;
+    if (l.marks) {
+        if (s.lineNumberField.size() == 5)
+            MarkLine(l, s.lineNumberField);
+        FindReferences(text, l.references);
+    }
     p.print(s.lineNumberField);
     p.tab(l.indent + 10);
     if (text.size() <= PieceLength) {
-        p.print(text);
+        PrintPiece(l, text, 0);
         l.lastPieceLength = text.size();
         ++l.lineCount;
     } else {
@@ -173,7 +236,7 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
                 p.newLine();
                 p.tab(l.indent + l.indentMultiLine + 11);
             }
-            p.print(piece);
+            PrintPiece(l, piece, static_cast<size_t>(piece.data() - text.data()));
             ++l.lineCount;
             l.lastPieceLength = piece.size();
         }
@@ -216,6 +279,8 @@ void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
     bool apostrophe = line.firstChar == "'";
     std::string_view label = apostrophe ? " '" : " REM";
     std::string_view remark = line.lineText.substr(apostrophe ? 1 : 3);
+    if (l.marks)
+        MarkLine(l, line.lineNumberField);
     p.print(line.lineNumberField);
     p.print(label);
     p.tab(static_cast<int>(RoundHalfAway(l.remarkCentre - remark.size() * 0.5)));

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/text_stream.hh"
 #include "lister/source_reader.hh"
@@ -31,7 +32,26 @@ struct ListingLayout {
     // " WHILE " at all, so that its statements need not be searched.
     bool loopWordsInLine = true;
     std::string starLine;  // the stars and blanks of a frame line, as last printed
+
+    // The printer device when it takes marks: the layout then says where
+    // each BASIC line and each line-number reference is printed.
+    Printer* marks = nullptr;
+    // Of the statement being printed, when there are marks: where its
+    // references start and end in its text, and their targets.
+    struct Reference {
+        size_t begin, end;
+        int target;
+    };
+    std::vector<Reference> references;
+    // Where in a piece its marks go, and the marks.
+    std::vector<size_t> stops;
+    std::vector<PrintMark> stopMarks;
 };
+
+// The number a line-number field stands for; -1 for a field without one.
+int LineNumberOf(std::string_view field);
+// The line-number references in a statement's text, in order, into `into`.
+void FindReferences(std::string_view statementText, std::vector<ListingLayout::Reference>& into);
 
 // Sets W and the remark centre and star count that follow from it.
 void SetLineWidth(ListingLayout& layout, int width);

@@ -39,10 +39,39 @@ public:
     virtual void beep(int hertz, double seconds) = 0;
 };
 
+// What a program says it is printing, beside the bytes: a page printer
+// makes an outline, anchors and links of it; a byte printer ignores it.
+// A mark applies from the next byte sent on.
+struct PrintMark {
+    enum Kind : uint8_t {
+        Program,         // a program's listing begins: `name`
+        Title,           // the program's title: `name`
+        ListedLines,     // the lines the program's listing will print: `lines`
+        Line,            // a printed BASIC line begins: `number`
+        ReferenceStart,  // a reference to line `number` begins
+        ReferenceEnd,
+        CrossReference,  // the program's cross-reference begins
+    };
+    PrintMark(Kind k, int n = 0, std::string_view s = {}, const int* l = nullptr, size_t count = 0)
+        : kind(k), number(n), name(s), lines(l), lineCount(count) {}
+    Kind kind;
+    int number;
+    std::string_view name;
+    // Ascending; a view for the time of the call.
+    const int* lines;
+    size_t lineCount;
+};
+
 // LPT1:. Bytes go one by one; each returns the printer's status.
 class Printer {
 public:
     virtual ~Printer() = default;
+    // Whether marks mean anything to this printer: a program that prints to
+    // one that takes none need not work them out.
+    virtual bool takesMarks() const { return false; }
+    // A printer that offers room (see offerRoom) takes the bytes in it
+    // before it acts on the mark.
+    virtual void mark(const PrintMark&) {}
     // 0 when the byte was accepted, otherwise the DOS error number:
     // 24 device time-out, 25 device fault, 27 out of paper.
     virtual int send(uint8_t byte) = 0;
@@ -74,9 +103,16 @@ public:
     }
     // Pushes everything accepted so far to the target.
     virtual void flush() = 0;
+    // Pushes everything accepted so far and waits until the target has
+    // taken it: 0, or the status of the failure (as send() gives it).
+    virtual int deliver() {
+        flush();
+        return 0;
+    }
     // Finishes the output for good (a PDF is written out): called when the
     // program ends by any way or chains to another, and by a program that
-    // must know its printout arrived; later calls do nothing.
+    // must know its printout arrived; later calls do nothing. Throws
+    // DosError when the printout could not be delivered.
     virtual void close() { flush(); }
 
 protected:

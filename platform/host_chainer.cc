@@ -4,23 +4,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/dos_error.hh"
 
-std::string HostChainer::locate(std::string_view program) const {
+namespace {
+
+// The program file `path` in `folder`, with the checks of chain().
+std::string LocateIn(const std::string& folder, std::string_view path, std::string_view program) {
     std::string name(program);
-    std::string folder = programDir_;
-    std::string_view path = program;
-    if (program.size() >= 2 && program[1] == ':') {
-        DriveAndPath dp = SplitDriveName(program);
-        folder = folders_[dp.drive];
-        path = dp.path;
-        // An unmapped drive is an empty drive: the program is not on it.
-        if (folder.empty())
-            throw DosError(dos::FileNotFound, name);
-    }
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw DosError(dos::DiskNotReady, name);
@@ -34,6 +28,25 @@ std::string HostChainer::locate(std::string_view program) const {
     return host;
 }
 
+}  // namespace
+
+std::string HostChainer::locate(std::string_view program) const {
+    if (program.size() >= 2 && program[1] == ':') {
+        DriveAndPath dp = SplitDriveName(program);
+        // An unmapped drive is an empty drive: the program is not on it.
+        if (folders_[dp.drive].empty())
+            throw DosError(dos::FileNotFound, std::string(program));
+        return LocateIn(folders_[dp.drive], dp.path, program);
+    }
+    try {
+        return LocateIn(programDir_, program, program);
+    } catch (const DosError& e) {
+        if (e.code() != dos::FileNotFound || startedFrom_.empty() || startedFrom_ == programDir_)
+            throw;
+    }
+    return LocateIn(startedFrom_, program, program);
+}
+
 void HostChainer::chain(std::string_view program) {
     std::string path = locate(program);
     if (beforeChain_)
@@ -44,6 +57,7 @@ void HostChainer::chain(std::string_view program) {
         argv.push_back(flag.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    ::setenv(StartedFromVariable, programDir_.c_str(), 1);
     ::execv(path.c_str(), argv.data());
     std::fprintf(stderr, "%s: cannot start %s: %s\n", program_invocation_short_name, path.c_str(),
                  std::strerror(errno));

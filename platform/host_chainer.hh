@@ -8,13 +8,19 @@
 
 // Starts another program in place of this one (execv). A bare name is
 // looked up, case-insensitively, in `programDir` (the folder of the running
-// executable); a name with a drive in that drive's folder. The platform flags
-// in `passOn` go to the new program unchanged.
+// executable) and then in `startedFrom` (the folder of the program that
+// started this one, if any: a letter program found on drive B: still finds
+// the lister it came from); a name with a drive in that drive's folder. The
+// platform flags in `passOn` go to the new program unchanged, and the
+// environment variable StartedFromVariable tells it `programDir`.
 class HostChainer : public Chainer {
 public:
-    HostChainer(DriveFolders folders, std::string programDir, std::vector<std::string> passOn)
+    static constexpr const char* StartedFromVariable = "QRV_STARTED_FROM";
+
+    HostChainer(DriveFolders folders, std::string programDir, std::vector<std::string> passOn,
+                std::string startedFrom = {})
         : folders_(std::move(folders)), programDir_(std::move(programDir)),
-          passOn_(std::move(passOn)) {}
+          passOn_(std::move(passOn)), startedFrom_(std::move(startedFrom)) {}
 
     // Runs once the program file has been found, just before the exec: the
     // place to close the printer and restore the terminal. An exception it
@@ -34,5 +40,6 @@ private:
     DriveFolders folders_;
     std::string programDir_;
     std::vector<std::string> passOn_;
+    std::string startedFrom_;
     std::function<void()> beforeChain_;
 };

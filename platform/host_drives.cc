@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
 
 int FileErrorFromErrno(int err) {
     switch (err) {
@@ -28,6 +32,10 @@ int FileErrorFromErrno(int err) {
     case EILSEQ: return dos::BadFileName;
     default: return dos::DeviceIoError;
     }
+}
+
+int ReadErrorFromErrno(int err) {
+    return err == EACCES || err == EPERM ? dos::PathFileAccess : FileErrorFromErrno(err);
 }
 
 namespace {
@@ -53,23 +61,126 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> EntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (dirent* e = readdir(dir)) {
+        std::string_view entry(e->d_name);
+        if (entry != "." && entry != "..")
+            names.emplace_back(entry);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The entry of `folder` that `name` stands for: the exact name when present,
-// else the first case-insensitive match in byte order, else `name` itself.
+// else the first case-insensitive match in byte order, else the entry whose
+// short alias it is, else `name` itself.
 std::string MatchEntry(const std::string& folder, const std::string& name) {
     if (Exists(folder + "/" + name))
         return name;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return name;
-    std::string best;
-    while (dirent* e = readdir(dir)) {
-        std::string_view entry(e->d_name);
-        if (SameIgnoringCase(entry, name) && (best.empty() || entry < best))
-            best = entry;
-    }
-    closedir(dir);
-    return best.empty() ? name : best;
+    std::vector<std::string> entries = EntryNames(folder);
+    for (const std::string& entry : entries)
+        if (SameIgnoringCase(entry, name))
+            return entry;
+    std::vector<std::string> dosNames = DosNames(entries);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (!dosNames[i].empty() && SameIgnoringCase(dosNames[i], name))
+            return entries[i];
+    return name;
 }
+
+bool DosCharacter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return s;
+}
+
+// A name that DOS takes as it is: 1 to 8 characters, then perhaps a dot and
+// 1 to 3 more.
+bool IsShortName(std::string_view name) {
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)))
+        return false;
+    for (char c : base)
+        if (!DosCharacter(static_cast<unsigned char>(c)))
+            return false;
+    for (char c : ext)
+        if (!DosCharacter(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// A part of a long name in the characters DOS allows: blanks and dots
+// dropped, any other character (a whole UTF-8 sequence counting as one) "_".
+std::string Mended(std::string_view part) {
+    std::string out;
+    for (char ch : part) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c == ' ' || c == '.' || (c >= 0x80 && c < 0xC0))
+            continue;
+        out += DosCharacter(c) ? static_cast<char>(c) : '_';
+    }
+    return Upper(out);
+}
+
+}  // namespace
+
+std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
+    std::vector<std::string> dos(hostNames.size());
+    std::set<std::string> taken;
+    std::vector<bool> isLong(hostNames.size());
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        std::string upper = Upper(hostNames[i]);
+        isLong[i] = !IsShortName(hostNames[i]) || !taken.insert(upper).second;
+        if (!isLong[i])
+            dos[i] = upper;
+    }
+    for (size_t i = 0; i < hostNames.size(); ++i) {
+        if (!isLong[i])
+            continue;
+        std::string_view name = hostNames[i];
+        name.remove_prefix(std::min(name.find_first_not_of('.'), name.size()));
+        size_t dot = name.rfind('.');
+        std::string base = Mended(name.substr(0, dot));
+        std::string ext = dot == std::string_view::npos ? "" : Mended(name.substr(dot + 1)).substr(0, 3);
+        if (base.empty())
+            continue;
+        for (int n = 1;; ++n) {
+            std::string tail = "~" + std::to_string(n);
+            std::string alias = base.substr(0, std::min<size_t>(6, 8 - tail.size())) + tail;
+            if (!ext.empty())
+                alias += "." + ext;
+            if (taken.insert(alias).second) {
+                dos[i] = alias;
+                break;
+            }
+        }
+    }
+    return dos;
+}
+
+std::vector<DosEntry> DosEntriesOf(const std::string& folder) {
+    std::vector<std::string> names = EntryNames(folder);
+    std::vector<std::string> dos = DosNames(names);
+    std::vector<DosEntry> entries;
+    for (size_t i = 0; i < names.size(); ++i)
+        entries.push_back({dos[i], names[i]});
+    return entries;
+}
+
+namespace {
 
 bool OnlyDots(std::string_view s) { return s.find_first_not_of('.') == std::string_view::npos; }
 
@@ -191,14 +302,15 @@ std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
         throw DosError(dos::FileNotFound, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DosError(errno == ENOENT ? dos::FileNotFound : FileErrorFromErrno(errno), path);
+        throw DosError(ReadErrorFromErrno(errno), path);
     return std::make_unique<HostInputFile>(fd, path);
 }
 
 namespace {
 
 // The new contents go to a temporary file in the same folder, which commit()
-// renames over the old file, so that a failed save never leaves half a file.
+// renames over the old file, so that a failed save never leaves half a file;
+// without a temporary (a device or FIFO) they go straight to the target.
 class HostOutputFile : public OutputFile {
 public:
     HostOutputFile(int fd, std::string temp, std::string target, std::string name)
@@ -206,7 +318,7 @@ public:
     ~HostOutputFile() override {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!committed_)
+        if (!committed_ && !temp_.empty())
             ::unlink(temp_.c_str());
     }
 
@@ -220,6 +332,14 @@ public:
         if (committed_)
             return;
         drain();
+        if (temp_.empty()) {
+            int fd = fd_;
+            fd_ = -1;
+            committed_ = true;
+            if (::close(fd) != 0)
+                fail(errno);
+            return;
+        }
         if (::fsync(fd_) != 0)
             fail(errno);
         int fd = fd_;
@@ -229,8 +349,7 @@ public:
         if (::rename(temp_.c_str(), target_.c_str()) != 0)
             fail(errno);
         committed_ = true;
-        std::string folder = target_.substr(0, target_.rfind('/'));
-        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
@@ -270,7 +389,7 @@ std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
     std::string name(dosName);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DosError(FileErrorFromErrno(errno), name);
+        throw DosError(ReadErrorFromErrno(errno), name);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -280,11 +399,17 @@ std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
 }
 
 std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
-    std::string target = hostPath(dosName, true);
     std::string name(dosName);
-    size_t slash = target.rfind('/');
-    std::string folder = target.substr(0, slash);
-    std::string base = target.substr(slash + 1);
+    ReplaceTarget replace = FindReplaceTarget(hostPath(dosName, true));
+    if (replace.error)
+        throw DosError(FileErrorFromErrno(replace.error), name);
+    const std::string& target = replace.path;
+    if (replace.inPlace) {
+        int fd = OpenInPlace(target);
+        if (fd < 0)
+            throw DosError(FileErrorFromErrno(errno), name);
+        return std::make_unique<HostOutputFile>(fd, "", target, name);
+    }
 
     mode_t mode;
     struct stat st;
@@ -301,8 +426,8 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
         mode = 0666 & ~mask;
     }
 
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = CreateTemporaryBeside(target, temp);
     if (fd < 0)
         throw DosError(FileErrorFromErrno(errno), name);
     fchmod(fd, mode);

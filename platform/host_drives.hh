@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/devices.hh"
 
@@ -11,6 +12,9 @@ using DriveFolders = std::array<std::string, 4>;
 
 // The DOS error number for a host file operation that failed with `err`.
 int FileErrorFromErrno(int err);
+// The same for opening a file to read it: a file that may not be read is
+// access denied (75), not a write-protected disk.
+int ReadErrorFromErrno(int err);
 
 // A DOS name split at its drive: drive 0..3 for A: to D:, and the path on
 // that drive. No drive means A:. Throws DosError 64 (bad file name) for a
@@ -21,10 +25,30 @@ struct DriveAndPath {
 };
 DriveAndPath SplitDriveName(std::string_view dosName);
 
+// The DOS names of a folder's entries, `hostNames` sorted in byte order.
+// A name that is already a DOS 8.3 name (up to 8 characters, a dot and up to
+// 3, all of them letters, digits or ! # $ % & ' ( ) - @ ^ _ ` { } ~) goes
+// by itself in capitals. Any other gets a short alias, as DOS gives long
+// names: the first six characters of the name in front of its last dot
+// (blanks and dots dropped, other characters that DOS does not allow made
+// "_", letters in capitals), "~" and the lowest number that no earlier name
+// took, and the first three characters of the extension: 015-distributions.bas
+// is 015-DI~1.BAS, 015-distributions-2.bas 015-DI~2.BAS. A second name that
+// differs from an earlier one only in case gets an alias too. Names without a
+// usable character ("...") get "" and cannot be reached.
+std::vector<std::string> DosNames(const std::vector<std::string>& hostNames);
+
+struct DosEntry {
+    std::string dosName, hostName;
+};
+// The entries of a host folder ("." and ".." aside) with their DOS names, in
+// the byte order of the host names; empty when the folder cannot be read.
+std::vector<DosEntry> DosEntriesOf(const std::string& folder);
+
 // The host file that the DOS path `path` ("SUB\\PROG.BAS", "prog.bas")
 // stands for inside `folder`. `\` and `/` separate folders; each component
 // is matched case-insensitively against the entries present (an exact match
-// wins), after dropping the blanks that pad a name or its extension ("PROG "
+// wins), and then against their short aliases (see DosNames), after dropping the blanks that pad a name or its extension ("PROG "
 // is PROG, "PROG .BAS" is PROG.BAS); a last component that matches
 // nothing is kept as written, so that a new file gets the name as given.
 // Throws DosError 64 for a name that is empty, absolute, holds "..", a NUL or

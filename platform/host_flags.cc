@@ -1,4 +1,5 @@
 // The startup flags of the emulated machine, and where its default drives are.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,57 @@ std::string DeliveredFilesDir() {
     if (std::filesystem::is_directory(dir / "data", ec))
         return (dir / "data").string();
     return (dir / ".." / "share" / "qrvlist").lexically_normal().string();
+}
+
+std::string UserDataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    std::string dir = home && *home ? home : "";
+    if (dir.empty()) {
+        if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+            dir = pw->pw_dir;
+    }
+    return dir.empty() ? "" : dir + "/.local/share";
+}
+
+bool PrepareUserDrive(const std::string& delivered, const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+        return false;
+    for (const fs::directory_entry& e : fs::directory_iterator(delivered, ec)) {
+        if (!e.is_regular_file(ec))
+            continue;
+        fs::path target = fs::path(folder) / e.path().filename();
+        if (fs::exists(fs::symlink_status(target, ec)))
+            continue;
+        // Copied beside and linked into place, so that a copy cut short or
+        // a second start at the same moment never leaves half a file.
+        fs::path temp = fs::path(folder) / ("." + e.path().filename().string() + "." +
+                                            std::to_string(getpid()));
+        if (fs::copy_file(e.path(), temp, fs::copy_options::overwrite_existing, ec))
+            fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read | fs::perms::others_read, ec);
+        if (!ec)
+            (void)::link(temp.c_str(), target.c_str());
+        fs::remove(temp, ec);
+    }
+    return true;
+}
+
+std::string DefaultDriveC() {
+    std::filesystem::path beside = std::filesystem::path(ExecutableDir()) / "data";
+    std::error_code ec;
+    if (std::filesystem::is_directory(beside, ec))
+        return beside.string();
+    std::string delivered = DeliveredFilesDir();
+    std::string dataHome = UserDataHome();
+    if (dataHome.empty() || !PrepareUserDrive(delivered, dataHome + "/qrvlist"))
+        return delivered;  // saving options then says why it cannot
+    return dataHome + "/qrvlist";
 }
 
 namespace {
@@ -88,9 +140,15 @@ const Flag Flags[] = {
 HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest) {
     HostConfig config;
     config.driveFolders[0] = CurrentDir();
-    config.driveFolders[2] = DeliveredFilesDir();
+    std::array<bool, 4> given{};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        // A flag without a value: both programs take it, only the lister acts on it.
+        if (arg == "--xref") {
+            config.crossReference = true;
+            config.passOn.push_back(arg);
+            continue;
+        }
         const Flag* flag = nullptr;
         std::string value;
         for (const Flag& f : Flags) {
@@ -110,10 +168,26 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
             if (flag)
                 break;
         }
-        if (flag)
+        if (flag) {
             flag->set(config, value);
-        else
+            if (flag->set == SetDrive)
+                given[static_cast<size_t>(std::toupper(static_cast<unsigned char>(value[0])) - 'A')] = true;
+        } else {
             rest.push_back(arg);
+        }
+    }
+    if (!given[2])
+        config.driveFolders[2] = DefaultDriveC();
+    // A folder that is not there would only show up later, as a drive
+    // that is not ready.
+    for (int d = 0; d < 4; ++d) {
+        const std::string& folder = config.driveFolders[d];
+        if (!given[d] || folder.empty())
+            continue;
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec))
+            Malformed(std::string("--drive ") + char('A' + d) + "=" + folder + ": " +
+                      (std::filesystem::exists(folder, ec) ? "not a folder" : "no such folder"));
     }
     return config;
 }
@@ -122,13 +196,16 @@ std::string HostFlagsHelp() {
     return "Machine flags (both --flag value and --flag=value work):\n"
            "  --drive X=FOLDER    the host folder drive X: (A to D) stands for; repeatable.\n"
            "                      Defaults: A: the current folder, C: the delivered files\n"
-           "                      (QRVOPT, sample programs); B: and D: empty. X= unmaps X:.\n"
+           "                      (QRVOPT, sample programs; once installed, your own copy\n"
+           "                      in ~/.local/share/qrvlist); B: and D: empty. X= unmaps X:.\n"
            "  --printer TARGET    where LPT1: goes: a file (appended to; default LPT1.PRN\n"
            "                      in the current folder), |COMMAND (e.g. '|lp'), pages in\n"
            "                      a file ending in .pdf, .html or .txt, or - for standard\n"
            "                      output (with --list)\n"
            "  --paper letter|a4   the page size of PDF output (default letter)\n"
-           "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n";
+           "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n"
+           "  --xref              qrvlist follows each listing with its cross-reference of\n"
+           "                      line references and variables\n";
 }
 
 std::string VersionText(const std::string& program) {

@@ -18,13 +18,17 @@ struct HostConfig {
     std::string printerTarget = "LPT1.PRN";
     std::string paper = "letter";
     double pauseScale = 1;
+    // --xref: the lister follows each listing with its cross-reference.
+    bool crossReference = false;
     // The platform flags exactly as given, passed on when chaining.
     std::vector<std::string> passOn;
 };
 
 // Parses the platform flags (--drive X=DIR, --printer TARGET, --paper P,
-// --pause-scale X) and fills in the default drives (A: the working folder,
-// C: the delivered files). Arguments that are not platform flags are left
+// --pause-scale X, --xref) and fills in the default drives (A: the working
+// folder, C: DefaultDriveC(), made only when no --drive C= is given). A
+// --drive folder that does not exist is refused. Arguments that are not
+// platform flags are left
 // in `rest`, in order. Throws std::invalid_argument with a message a user
 // can read on a malformed flag.
 HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest);
@@ -41,6 +45,24 @@ std::string ExecutableDir();
 // The folder of the delivered files (QRVOPT, the sample programs).
 std::string DeliveredFilesDir();
 
+// The line that says a printer file is being waited for.
+std::string PrinterWaitText(const std::string& file);
+
+// Where a user's own data goes: $XDG_DATA_HOME when it is an absolute path,
+// else ~/.local/share; "" when there is no home folder.
+std::string UserDataHome();
+
+// Makes `folder` a user's drive C:: the folder is made when missing, and a
+// delivered file is copied into it only when it lacks a file of that name,
+// so that the user's changes (a saved QRVOPT) are never overwritten and a
+// newer sample still arrives. False when the folder cannot be made.
+bool PrepareUserDrive(const std::string& delivered, const std::string& folder);
+
+// Drive C: by default: the delivered files themselves in a build tree (the
+// developer's own), and once installed each user's copy of them in
+// UserDataHome()/qrvlist, since the install folder is shared and read-only.
+std::string DefaultDriveC();
+
 // The host devices other than the terminal. shutdown() closes the printer
 // (writing out a PDF) and is safe to call more than once.
 class HostDevices {
@@ -54,6 +76,10 @@ public:
     Chainer& chainer();
     // Run just before another program is started in place of this one.
     void setBeforeChain(std::function<void()> hook);
+    // Shows that the printer waits for its file (named), which another
+    // program is printing to; "" when the wait is over. By default a line
+    // on standard error (PrinterWaitText).
+    void setPrinterWait(std::function<void(const std::string&)> show);
     void shutdown();
     // Where the printed output went, in words: "in FILE" (a PDF's actual
     // name once shut down; "" when it got no pages), "to the command ...",

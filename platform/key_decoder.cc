@@ -104,8 +104,6 @@ void FeedPlain(KeyDecoder& d, uint8_t byte, std::vector<Key>& out) {
             d.pending.assign(1, static_cast<char>(byte));
     } else if (byte == 127) {
         out.push_back(keys::Backspace);
-    } else if (byte == '\n') {
-        out.push_back(keys::Enter);
     } else if (byte != 0) {
         out.push_back(Key::character(byte));
     }

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <stdexcept>
@@ -27,6 +28,7 @@
 #include "platform/cp437.hh"
 #include "platform/dos_error.hh"
 #include "platform/key_decoder.hh"
+#include "platform/stop_request.hh"
 
 namespace {
 
@@ -53,6 +55,7 @@ void Wake() {
 void OnEndSignal(int sig) {
     if (!gSignal)
         gSignal = sig;
+    RequestStop(sig);
     Wake();
 }
 
@@ -71,6 +74,20 @@ int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
 // present(false) read it between every two lines of long work, where the
 // precise one would cost a tenth of a fast listing.
 int64_t NowCoarseNs() { return NowNs(CLOCK_MONOTONIC_COARSE); }
+
+// putp() goes through stdio, which curses' own drawing does not flush.
+void SendNow(const std::string& sequence) {
+    putp(sequence.c_str());
+    fflush(stdout);
+}
+
+// A string capability of the terminal, or "" when it has none.
+std::string Capability(const char* name) {
+    const char* s = tigetstr(name);
+    if (!s || s == reinterpret_cast<const char*>(-1))
+        return {};
+    return s;
+}
 
 // PC colour numbers (blue = 1, red = 4) to curses ones (red = 1, blue = 4).
 constexpr short CursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -99,6 +116,11 @@ struct TerminalUI::Impl {
     bool dirty = true;  // the terminal needs drawing whatever the generation says
     bool tooSmall = false;
     int cursorState = -1;
+    // DECSCUSR shapes where the terminal describes them (terminfo Ss):
+    // underline for overwrite, block for insert.
+    std::string setShape, resetShape;
+    int shapeState = -1;  // the DECSCUSR number last sent; -1: the terminal's own
+    std::string cursorUp;  // cuu1, for leaving the cursor where the program did
 
     bool alternateScreen = false;  // curses draws on a screen of its own
     bool colors = false;
@@ -143,6 +165,7 @@ void TerminalUI::Impl::start() {
     gWakeFd = fds[1];
     gSignal = 0;
     gResized = 0;
+    ClearStopRequest();
 
     // Ours are installed first, so that curses leaves these signals alone.
     struct sigaction sa{};
@@ -160,8 +183,24 @@ void TerminalUI::Impl::start() {
         throw std::runtime_error("cannot use this terminal (is TERM set?)");
     }
     active = true;
-    const char* smcup = tigetstr("smcup");
-    alternateScreen = smcup && smcup != reinterpret_cast<char*>(-1) && *smcup;
+    if (Capability("cup").empty()) {
+        // Only the first row could be drawn, and the user would type blind.
+        const char* name = std::getenv("TERM");
+        std::string which = name && *name ? "TERM=" + std::string(name) : "this terminal";
+        endwin();
+        delscreen(term);
+        term = nullptr;
+        active = false;
+        stop(false);
+        throw std::runtime_error(which + ": the terminal cannot place the cursor; run it in "
+                                         "a full-screen terminal (such as TERM=xterm)");
+    }
+    alternateScreen = !Capability("smcup").empty();
+    setShape = Capability("Ss");
+    // A plain DECSCUSR terminal goes back to the shape its user chose with
+    // 0; Se often names one fixed shape instead.
+    resetShape = setShape == "\033[%p1%d q" ? "\033[0 q" : Capability("Se");
+    cursorUp = Capability("cuu1");
     raw();
     noecho();
     nonl();
@@ -178,7 +217,10 @@ void TerminalUI::Impl::start() {
     tcsetattr(in, TCSANOW, &modes);
     def_prog_mode();
 
-    if (has_colors() && start_color() == OK && COLOR_PAIRS > 8) {
+    // NO_COLOR asks for no colours: the monochrome adapter's look.
+    const char* noColor = std::getenv("NO_COLOR");
+    bool colorWanted = !(noColor && *noColor);
+    if (colorWanted && has_colors() && start_color() == OK && COLOR_PAIRS > 8) {
         colors = true;
         brightPairs = COLORS >= 16 && COLOR_PAIRS > 8 * 16;
         int fgs = brightPairs ? 16 : 8;
@@ -204,11 +246,26 @@ void TerminalUI::Impl::start() {
 
 void TerminalUI::Impl::stop(bool showLastScreen) {
     if (active) {
-        if (showLastScreen && !alternateScreen && !tooSmall)
+        // The shell goes on where the program left its cursor: on its row,
+        // or on the next one when it is not at the start of its row.
+        int shellRow = screen.cursorRow() + (screen.cursorCol() == 1 ? 0 : 1);
+        std::string placeShell;
+        if (showLastScreen && !alternateScreen && !tooSmall) {
             draw();  // this is the screen that stays
+            // endwin() leaves the cursor on the last row.
+            std::string cup = Capability("cup");
+            if (shellRow <= std::min(LINES, Screen::Rows))
+                placeShell = tiparm(cup.c_str(), shellRow - 1, 0);
+        }
         active = false;
+        bool shaped = shapeState != -1;
+        setShape.clear();
         setCursor(1);
+        if (shaped && !resetShape.empty())
+            SendNow(resetShape);
         endwin();
+        if (!placeShell.empty())
+            SendNow(placeShell);  // with the padding the terminal may need
         delscreen(term);
         term = nullptr;
         tcsetattr(in, TCSANOW, &shellModes);
@@ -224,13 +281,16 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
                 row.erase(row.find_last_not_of(' ') + 1);
                 rows.push_back(row);
             }
-            // The shell goes on where the program left its cursor.
-            size_t keep = screen.cursorRow() - (screen.cursorCol() == 1 ? 1 : 0);
+            size_t keep = static_cast<size_t>(shellRow - 1);
             while (rows.size() > keep && rows.back().empty())
                 rows.pop_back();
             std::string text;
             for (const auto& row : rows)
                 text += Cp437ToUtf8(row) + "\n";
+            // Rows below the cursor stay on the screen above the shell's line.
+            if (!cursorUp.empty())
+                for (size_t r = keep; r < rows.size(); ++r)
+                    text += cursorUp;
             fputs(text.c_str(), stdout);
             fflush(stdout);
         }
@@ -307,6 +367,12 @@ void TerminalUI::Impl::setCursor(int state) {
     if (curs_set(state) == ERR && state == 2)
         curs_set(1);
     cursorState = state;
+    // DECSCUSR 4 is a steady underline, 2 a steady block.
+    int shape = state == 2 ? 2 : 4;
+    if (state != 0 && shape != shapeState && !setShape.empty()) {
+        SendNow(tiparm(setShape.c_str(), shape));
+        shapeState = shape;
+    }
 }
 
 attr_t TerminalUI::Impl::cellAttributes(uint8_t attr, short& pair, bool& blank) const {
@@ -414,8 +480,6 @@ TerminalUI::TerminalUI(Screen& screen) : impl_(std::make_unique<Impl>(screen)) {
 TerminalUI::~TerminalUI() { impl_->stop(true); }
 
 void TerminalUI::restore() { impl_->stop(true); }
-
-void TerminalUI::handOver() { impl_->stop(false); }
 
 std::optional<Key> TerminalUI::poll() {
     Impl& m = *impl_;

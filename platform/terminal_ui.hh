@@ -28,9 +28,6 @@ public:
     // safe to call more than once, and from the destructor afterwards.
     // The last screen is printed into the terminal so that it stays visible.
     void restore();
-    // Like restore(), but without leaving the last screen behind: for handing
-    // the terminal to a program started in our place, which draws its own.
-    void handOver();
 
 private:
     struct Impl;

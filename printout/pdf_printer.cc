@@ -17,6 +17,10 @@
 
 #include "platform/cp437.hh"
 #include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
+#include "printout/page_file.hh"
+#include "printout/page_marks.hh"
+#include "printout/pdf_navigation.hh"
 #include "printout/print_layout.hh"
 
 namespace {
@@ -53,36 +57,6 @@ Placement PlaceForm(const Paper& paper) {
 
 constexpr double PointsX = 72.0 / PerInchX;
 constexpr double PointsY = 72.0 / PerInchY;
-
-int StatusOf(int err) {
-    return err == ENOSPC || err == EDQUOT || err == EFBIG ? dos::OutOfPaper : dos::DeviceFault;
-}
-
-std::string Error(const std::string& path, int err) {
-    return "cannot write the printer output " + path + ": " + std::strerror(err);
-}
-
-std::string DirName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "out/listing.pdf", 2 -> "out/listing-2.pdf"
-std::string NumberedName(const std::string& path, int n) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == (slash == std::string::npos ? 0 : slash + 1))
-        return path + "-" + std::to_string(n);
-    return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
-}
 
 // One style of the font, with the glyph of every code.
 struct Face {
@@ -130,16 +104,9 @@ void LoadFace(Face& f, bool bold, bool italic) {
     cairo_scaled_font_destroy(font);
 }
 
-struct Sink {
-    FILE* file = nullptr;
-    int error = 0;
-};
-
-cairo_status_t WriteToSink(void* closure, const unsigned char* data, unsigned int length) {
-    Sink& sink = *static_cast<Sink*>(closure);
-    if (!sink.error && fwrite(data, 1, length, sink.file) != length)
-        sink.error = errno ? errno : EIO;
-    return sink.error ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
+    return static_cast<PageFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                 : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // The height of the characters is that of 10 cpi whatever the pitch, as on
@@ -159,24 +126,28 @@ public:
     int send(uint8_t byte) override;
     void flush() override {}
     void close() override;
+    void discard();
+    bool takesMarks() const override { return true; }
+    void mark(const PrintMark& m) override {
+        if (!status_ && !closed_)
+            pages_.mark(m);
+    }
 
 private:
-    void renderPage(const PrintedPage& page);
+    void renderPage(const MarkedPage& marked);
     void drawRun(const PrintedPage& page, const std::vector<size_t>& order, size_t from,
                  size_t to);
-    std::string placeFile();
     void tell(const std::string& text);
     void release();
 
-    std::string path_;
     PdfOptions options_;
     Placement placement_;
-    std::string tempPath_;
-    Sink sink_;
+    PageFile file_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     Face faces_[4];  // by PrintStyle bits bold and italic
-    PrintLayout layout_;
+    MarkedPages pages_;
+    PdfNavigation navigation_;
     int status_ = 0;
     bool closed_ = false;
 
@@ -189,38 +160,17 @@ private:
 };
 
 PdfPrinter::PdfPrinter(const std::string& path, const Paper& paper, const PdfOptions& options)
-    : path_(path), options_(options), placement_(PlaceForm(paper)) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            throw std::runtime_error(Error(path, EISDIR));
-        if (options.replace && access(path.c_str(), W_OK) != 0)
-            throw std::runtime_error(Error(path, errno));
-    }
-    tempPath_ = DirName(path) + "/." + BaseName(path) + ".XXXXXX";
-    int fd = mkstemp(tempPath_.data());
-    if (fd < 0)
-        throw std::runtime_error(Error(path, errno));
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    sink_.file = fdopen(fd, "wb");
-    if (!sink_.file) {
-        int err = errno;
-        ::close(fd);
-        unlink(tempPath_.c_str());
-        throw std::runtime_error(Error(path, err));
-    }
-    setvbuf(sink_.file, nullptr, _IOFBF, 1 << 16);
-
-    surface_ = cairo_pdf_surface_create_for_stream(WriteToSink, &sink_, paper.width, paper.height);
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, BaseName(path).c_str());
+    : options_(options), placement_(PlaceForm(paper)), file_(path, options.replace),
+      pages_([this](const MarkedPage& page) { renderPage(page); }) {
+    surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, &file_, paper.width, paper.height);
     cr_ = cairo_create(surface_);
     for (int style = 0; style < 4; ++style)
         LoadFace(faces_[style], style & StyleBold, style & StyleItalic);
     for (int code = 0; code < 256; ++code)
         AppendUtf8(glyphText_[code], Cp437ToUnicode(uint8_t(code)));
-    layout_.pageDone = [this](const PrintedPage& page) { renderPage(page); };
+    navigation_.left = placement_.left;
+    navigation_.top = placement_.top;
+    navigation_.scale = placement_.scale;
 }
 
 PdfPrinter::~PdfPrinter() {
@@ -243,7 +193,7 @@ void PdfPrinter::tell(const std::string& text) {
 int PdfPrinter::send(uint8_t byte) {
     if (status_ || closed_)
         return status_ ? status_ : dos::DeviceFault;
-    PrintByte(layout_, byte);
+    pages_.byte(byte);
     return status_;
 }
 
@@ -276,9 +226,10 @@ void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& ord
                            cairo_text_cluster_flags_t(0));
 }
 
-void PdfPrinter::renderPage(const PrintedPage& page) {
+void PdfPrinter::renderPage(const MarkedPage& marked) {
     if (status_)
         return;
+    const PrintedPage& page = *marked.page;
     const auto& chars = page.chars;
     order_.resize(chars.size());
     for (size_t i = 0; i < chars.size(); ++i)
@@ -323,22 +274,26 @@ void PdfPrinter::renderPage(const PrintedPage& page) {
     }
     cairo_fill(cr_);
     cairo_restore(cr_);
+    TagPage(navigation_, cr_, surface_, pages_, marked);
     cairo_show_page(cr_);
 
-    if (sink_.error)
-        status_ = StatusOf(sink_.error);
+    if (int s = file_.status())
+        status_ = s;
     else if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
         status_ = dos::DeviceFault;
 }
 
 void PdfPrinter::release() {
-    if (cr_)
+    if (cr_) {
+        EndTags(navigation_, cr_);
         cairo_destroy(cr_);
+    }
     cr_ = nullptr;
     if (surface_) {
+        SetDocumentInfo(surface_, pages_, NameOf(file_.path()));
         cairo_surface_finish(surface_);
-        if (!status_ && sink_.error)
-            status_ = StatusOf(sink_.error);
+        if (!status_)
+            status_ = file_.status();
         if (!status_ && cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
             status_ = dos::DeviceFault;
         cairo_surface_destroy(surface_);
@@ -347,39 +302,10 @@ void PdfPrinter::release() {
     for (Face& f : faces_)
         if (f.face)
             cairo_font_face_destroy(f.face);
-    if (sink_.file) {
-        if (fflush(sink_.file) != 0 && !status_)
-            status_ = StatusOf(errno);
-        if (fsync(fileno(sink_.file)) != 0 && errno != EINVAL && !status_)
-            status_ = StatusOf(errno);
-        if (fclose(sink_.file) != 0 && !status_)
-            status_ = StatusOf(errno);
-    }
-    sink_.file = nullptr;
-}
-
-// The first free name: the target itself, then NAME-2.pdf, NAME-3.pdf, ...
-std::string PdfPrinter::placeFile() {
-    if (options_.replace) {
-        if (rename(tempPath_.c_str(), path_.c_str()) != 0)
-            throw DosError(dos::DeviceFault, path_);
-        return path_;
-    }
-    for (int n = 1;; ++n) {
-        std::string name = n == 1 ? path_ : NumberedName(path_, n);
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0 && errno == EEXIST && n < 10000)
-            continue;
-        if (fd < 0)
-            throw DosError(StatusOf(errno), path_);
-        ::close(fd);
-        if (rename(tempPath_.c_str(), name.c_str()) != 0) {
-            int err = errno;
-            unlink(name.c_str());
-            throw DosError(StatusOf(err), path_);
-        }
-        return name;
-    }
+    for (Face& f : faces_)
+        f.face = nullptr;
+    if (int s = file_.close(); s && !status_)
+        status_ = s;
 }
 
 void PdfPrinter::close() {
@@ -387,30 +313,35 @@ void PdfPrinter::close() {
         return;
     closed_ = true;
     if (!status_)
-        FinishPrintout(layout_);
+        pages_.finish();
     release();
-    if (status_ || layout_.pages == 0) {
-        unlink(tempPath_.c_str());
-        if (status_)
-            throw DosError(status_, path_);
+    if (status_)
+        throw DosError(status_, file_.path());
+    if (pages_.layout().pages == 0)
         return;
-    }
-    std::string name;
-    try {
-        name = placeFile();
-    } catch (...) {
-        unlink(tempPath_.c_str());
-        throw;
-    }
-    if (name != path_)
-        tell(path_ + " exists already; the printed pages are in " + name);
+    std::string name = file_.place();
+    if (name != file_.path() && name != file_.target())
+        tell(file_.path() + " exists already; the printed pages are in " + name);
     if (options_.placed)
         options_.placed(name);
+}
+
+void PdfPrinter::discard() {
+    if (closed_)
+        return;
+    closed_ = true;
+    release();
+    file_.discard();
 }
 
 }  // namespace
 
 bool IsPaperName(const std::string& paper) { return FindPaper(paper).has_value(); }
+
+void DiscardPdf(Printer& printer) {
+    if (auto* pdf = dynamic_cast<PdfPrinter*>(&printer))
+        pdf->discard();
+}
 
 std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const PdfOptions& options) {
     std::optional<Paper> paper = FindPaper(options.paper);

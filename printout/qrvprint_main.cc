@@ -1,5 +1,5 @@
-// qrvprint: turns a captured printer file into PDF pages, as the PDF
-// printer target does while a program prints.
+// qrvprint: turns a captured printer file into PDF pages (or a web page, or
+// text), as the page printer targets do while a program prints.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,30 +11,33 @@
 
 #include "platform/dos_error.hh"
 #include "platform/host_machine.hh"
+#include "platform/stop_request.hh"
 #include "printout/pdf_printer.hh"
+#include "printout/text_printer.hh"
 
 namespace {
 
 const char* Usage =
-    "usage: qrvprint [IN.PRN] [-o OUT.pdf] [--paper letter|a4]\n"
+    "usage: qrvprint [IN.PRN] [-o OUT.pdf|OUT.html|OUT.txt] [--paper letter|a4]\n"
     "       qrvprint --help | --version\n";
 
 const char* Help =
     "Lays out a file of bytes sent to the printer (LPT1:) as a dot-matrix printer\n"
     "on continuous 11-inch forms prints them (10 characters and 6 lines to the inch,\n"
     "66 lines a page, condensed print, bold and underline), and writes the pages\n"
-    "as a PDF file.\n"
+    "as a PDF file, as one web page (OUT.html) or as UTF-8 text (OUT.txt).\n"
     "\n"
     "  IN.PRN          the captured printer output (default LPT1.PRN; - reads\n"
     "                  standard input)\n"
-    "  -o OUT.pdf      the PDF to write, replaced when it exists (default: IN with\n"
-    "                  the extension .pdf)\n"
+    "  -o OUT          the file to write, replaced when it exists (default: IN with\n"
+    "                  the extension .pdf; - writes a PDF to standard output);\n"
+    "                  OUT.html is a web page and OUT.txt UTF-8 text\n"
     "  --paper SIZE    letter (default) or a4\n"
     "  --help, -h      this text\n"
     "  --version       the version\n"
     "\n"
-    "Exit status: 0 the PDF is written, 1 the input cannot be read or the PDF\n"
-    "cannot be written, 2 wrong usage.\n";
+    "Exit status: 0 the output is written, 1 the input cannot be read or the\n"
+    "output cannot be written, 2 wrong usage.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "qrvprint: " << message << "\n" << Usage;
@@ -63,6 +66,7 @@ std::string PdfNameFor(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     std::string in, out;
     PdfOptions options;
     options.replace = true;
@@ -111,6 +115,9 @@ int main(int argc, char** argv) {
         out = PdfNameFor(in);
     }
 
+    if (out == "-")
+        out = "/dev/stdout";
+
     FILE* input = stdin;
     if (in != "-") {
         struct stat st;
@@ -127,7 +134,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        auto printer = OpenPdfPrinter(out, options);
+        auto printer = IsTextName(out) ? OpenTextPrinter(out, options) : OpenPdfPrinter(out, options);
         static char buffer[1 << 16];
         size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0) {
@@ -143,8 +150,8 @@ int main(int argc, char** argv) {
         }
         if (std::ferror(input)) {
             int err = errno;
-            printer->close();
-            unlink(out.c_str());
+            DiscardPdf(*printer);
+            DiscardText(*printer);
             return Failure("cannot read " + in + ": " + std::strerror(err));
         }
         printer->close();

@@ -2,26 +2,19 @@
 // the editing keys typed through tmux.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
+#include "e2e_support.hh"
 #include "tmux_session.hh"
+#include "tmux_steps.hh"
 
 namespace {
 
 const std::string KitDemo = "exec " + std::string(QRV_BIN_DIR) + "/kitdemo";
 
-// Waits until row `n` reads `text` (trailing blanks cut).
-::testing::AssertionResult RowBecomes(TmuxSession& s, int n, const std::string& text) {
-    if (s.waitUntil([&](const std::string&) { return s.row(n) == text; }))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "row " << n << " is \"" << s.row(n) << "\", not \""
-                                         << text << "\"\n"
-                                         << s.screen();
-}
-
-std::string Result(const std::string& text) {
-    return std::string((80 - text.size() + 1) / 2 - 1, ' ') + text;
-}
+std::string Result(const std::string& text) { return Centred(text); }
 
 }  // namespace
 
@@ -84,4 +77,71 @@ TEST(KitEntry, CtrlCStops) {
     ASSERT_TRUE(s.waitForExit()) << s.screen();
     EXPECT_EQ(s.exitStatus(), 1);
     EXPECT_NE(s.screen().find("\nSTOP"), std::string::npos) << s.screen();
+}
+
+TEST(KitEntry, CtrlJIsAControlKeyNotEnter) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TmuxSession s(KitDemo);
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [............]"));
+    s.sendText("AB");
+    s.sendKeys({"C-j"});
+    ASSERT_TRUE(RowBecomes(s, 21, Result("Field 1 outcome 4 value 10 key 10 reply [ ]")));
+    ASSERT_TRUE(RowBecomes(s, 24, Result("Function Key = Control J Not Available at this Point")));
+}
+
+// The bytes the program sends to the terminal, from the moment this is made.
+struct TerminalOutput {
+    TmuxSession& session;
+    std::string file;
+    TerminalOutput(TmuxSession& s, const std::string& path) : session(s), file(path) {
+        s.tmux({"pipe-pane", "-O", "-t", "qrv", "cat > '" + file + "'"});
+    }
+    bool waitFor(const std::string& bytes) {
+        for (int i = 0; i < 250; ++i) {
+            if (text().find(bytes) != std::string::npos)
+                return true;
+            usleep(20000);
+        }
+        return false;
+    }
+    std::string text() const { return ReadFile(file); }
+};
+
+TEST(KitEntry, UnderlineCursorToOverwriteBlockToInsert) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TempFolder dir("qrv-cursor");
+    const std::string underline = "\033[4 q", block = "\033[2 q", own = "\033[0 q";
+    {
+        TmuxSession s("TERM=xterm-256color " + KitDemo);
+        ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [............]"));
+        TerminalOutput out(s, (dir.path / "xterm").string());
+        s.sendText("AB");
+        s.sendKeys({"Left", "IC"});
+        ASSERT_TRUE(out.waitFor(block)) << out.text();
+        s.sendKeys({"Left"});  // insert mode ends
+        s.sendKeys({"End"});
+        ASSERT_TRUE(RowBecomes(s, 23, "Press END key again to End, space bar to continue [.]"));
+        s.sendKeys({"End"});
+        ASSERT_TRUE(s.waitForExit()) << s.screen();
+        // At the end the terminal gets its own shape back.
+        ASSERT_TRUE(out.waitFor(own)) << out.text();
+        std::string bytes = out.text();
+        size_t b = bytes.find(block), u = bytes.find(underline, b), o = bytes.find(own, u);
+        EXPECT_TRUE(b != std::string::npos && u != std::string::npos && o != std::string::npos)
+            << bytes;
+    }
+    {
+        // A terminal that does not say it can change the shape gets no such bytes.
+        TmuxSession s("TERM=screen " + KitDemo);
+        ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [............]"));
+        TerminalOutput out(s, (dir.path / "screen").string());
+        s.sendKeys({"IC"});
+        s.sendText("Z");
+        ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [Z...........]"));
+        s.sendKeys({"End", "End"});
+        ASSERT_TRUE(s.waitForExit()) << s.screen();
+        EXPECT_EQ(out.text().find(" q"), std::string::npos) << out.text();
+    }
 }

@@ -39,7 +39,7 @@ TEST(Terminal, KeysArriveAsDosCodes) {
         {"C-End", "0 117"}, {"Home", "0 71"},   {"End", "0 79"},      {"PageUp", "0 73"},
         {"PageDown", "0 81"}, {"BTab", "0 15"}, {"Escape", "27"},     {"BSpace", "8"},
         {"C-c", "3"},       {"C-x", "24"},      {"C-s", "19"},        {"C-q", "17"},
-        {"C-z", "26"},      {"Enter", "13"},    {"Tab", "9"},
+        {"C-z", "26"},      {"Enter", "13"},    {"Tab", "9"},         {"C-j", "10"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -64,18 +64,21 @@ TEST(Terminal, KeysArriveAsDosCodes) {
 TEST(Terminal, AttributesInColourAndOnAMonochromeTerminal) {
     SKIP_WITHOUT_TMUX();
     struct Case {
-        const char* term;  // empty: tmux's own, with colours
+        const char* env;  // empty: tmux's own terminal, with colours
         const char* frame;  // bright white on blue
         const char* inverse;  // black on grey
         const char* underlined;  // blue
     } cases[] = {
         {"", "44m", "47m", "34m"},
-        {"screen", "44m", "47m", "34m"},  // 8 colours, 64 pairs
-        {"vt100", "[1m", "7m", "[4m"},
+        {"TERM=screen", "44m", "47m", "34m"},  // 8 colours, 64 pairs
+        {"TERM=vt100", "[1m", "7m", "[4m"},
+        // Asked for no colours: drawn as on a monochrome adapter.
+        {"NO_COLOR=1", "[1m", "7m", "[4m"},
+        {"NO_COLOR=", "44m", "47m", "34m"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.term);
-        std::string env = *c.term ? "exec env TERM=" + std::string(c.term) + " " : "exec ";
+        SCOPED_TRACE(c.env);
+        std::string env = *c.env ? "exec env " + std::string(c.env) + " " : "exec ";
         TmuxSession s(env + std::string(QRV_BIN_DIR) + "/termdemo");
         ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
         std::string screen = s.screen(true);
@@ -118,4 +121,16 @@ TEST(Terminal, TooSmallTerminalWaitsUntilResized) {
     EXPECT_EQ(s.screen().find("at least"), std::string::npos) << s.screen();
     s.sendKeys({"F1"});
     EXPECT_TRUE(s.waitFor("Key #1: 0 59\n")) << s.screen();
+}
+
+TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
+    SKIP_WITHOUT_TMUX();
+    for (const char* program : {"/qrvlist", "/QRVMAIL"}) {
+        TmuxSession s("exec env TERM=dumb " + std::string(QRV_BIN_DIR) + program);
+        ASSERT_TRUE(s.waitForExit()) << s.screen();
+        EXPECT_EQ(s.exitStatus(), 2);
+        EXPECT_NE(s.screen().find(std::string(program + 1) +
+                                  ": TERM=dumb: the terminal cannot place the cursor"), std::string::npos)
+            << s.screen();
+    }
 }

@@ -126,7 +126,7 @@ void TmuxSession::sendKeys(std::initializer_list<std::string> names) {
 }
 
 void TmuxSession::sendText(const std::string& text) {
-    tmux({"send-keys", "-t", "qrv", "-l", text});
+    tmux({"send-keys", "-t", "qrv", "-l", "--", text});  // "-20" is text, not a flag
 }
 
 std::string TmuxSession::screen(bool attributes) {

@@ -261,6 +261,7 @@ TEST_F(FieldEntry, EndKeyQuestion) {
 }
 
 TEST_F(FieldEntry, CtrlCStopsOnALineOfItsOwn) {
+    screen.put(24, 10, 'x', NormalAttr);  // a hint under the field
     keyboard.type("AB").press(Key::character(3));
     try {
         RunEntry("F,5,1");
@@ -270,7 +271,7 @@ TEST_F(FieldEntry, CtrlCStopsOnALineOfItsOwn) {
     }
     // The new line after STOP scrolls the screen up by one.
     EXPECT_SCREEN_ROW(screen, 22, "F [AB...]");
-    EXPECT_SCREEN_ROW(screen, 23, "STOP");
+    EXPECT_EQ(screen.rowText(23), "STOP" + std::string(76, ' '));
     EXPECT_TRUE(ScreenBlank(screen, 24));
 }
 

@@ -33,6 +33,17 @@ TEST_F(Forms, FormLinesAlignNumbersLabelsAndValues) {
     EXPECT_TRUE(ScreenBlank(screen, 9, 64));
 }
 
+TEST_F(Forms, AValueTooLongForItsRoomShowsWhatFits) {
+    k.formValue[1] = std::string(255, 'V');
+    k.formValue[2] = std::string(40, 'W');  // exactly fills its room
+    ShowLetterForm(60);
+    // Columns 24 to 68: the room between "Name Line" and the form's edge.
+    EXPECT_SCREEN_ROW(screen, 9, std::string(11, ' ') + "1. Name Line" + std::string(45, 'V'));
+    EXPECT_SCREEN_ROW(screen, 10, std::string(11, ' ') + "2. Address Line 1" + std::string(40, 'W'));
+    EXPECT_SCREEN_AT(screen, 11, 64, "[...]");
+    EXPECT_EQ(k.formValue[1], std::string(255, 'V'));
+}
+
 TEST_F(Forms, FieldNumbersTenAndUpAreRightAligned) {
     k.formTopRow = 5;
     std::string request;

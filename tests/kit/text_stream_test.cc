@@ -59,6 +59,41 @@ TEST(PrinterStream, NumbersHaveSignPositionAndTrailingSpace) {
     EXPECT_EQ(p.bytes, " 7 -7 ");
 }
 
+// Stops in a text change none of its bytes, wherever the line ends fall,
+// and each comes between the bytes before and after its offset.
+TEST(PrinterStream, StopsInATextLeaveItsBytesAsTheyAre) {
+    struct Case {
+        int width, column;
+        std::string text;
+    };
+    const std::string text = "IF A THEN PRINT \"xxxxxxxxxxxxxxxxxxxxxxxx\" ELSE 12345";
+    for (const Case& c : {Case{80, 0, text}, {80, 40, text}, {40, 0, text}, {40, 30, text},
+                          {20, 5, text}, {255, 70, text}, {30, 0, "AB\x1b" "CD" + text}}) {
+        FakePrinter plain, stopped;
+        PrinterStream a(plain), b(stopped);
+        for (PrinterStream* s : {&a, &b}) {
+            s->setWidth(c.width);
+            s->tab(c.column + 1);
+        }
+        a.print(c.text);
+        const size_t stops[] = {0, 3, 3, 25, c.text.size() - 5, c.text.size()};
+        std::vector<size_t> sentAt;
+        b.print(c.text, stops, std::size(stops), [&](size_t i) {
+            EXPECT_EQ(sentAt.size(), i);
+            sentAt.push_back(stopped.bytes.size());
+        });
+        EXPECT_EQ(stopped.bytes, plain.bytes) << c.width << " " << c.column;
+        EXPECT_EQ(b.column(), a.column());
+        ASSERT_EQ(sentAt.size(), std::size(stops));
+        // The bytes between two stops are the text's, line ends apart.
+        std::string between;
+        for (char ch : stopped.bytes.substr(sentAt[3], sentAt[4] - sentAt[3]))
+            if (ch != '\r' && ch != '\n')
+                between += ch;
+        EXPECT_EQ(between, c.text.substr(25, c.text.size() - 30));
+    }
+}
+
 TEST(PrinterStream, RefusedByteRaisesThePrinterStatus) {
     FakePrinter p;
     PrinterStream s(p);

@@ -83,6 +83,22 @@ TEST(BatchListing, MissingProgramIsReportedAndGivesStatus1) {
     EXPECT_EQ(b.printed().find("Program: remarks.bas "), 2u * 80 + 79 + 29);
 }
 
+TEST(BatchListing, JumpsToMissingLinesAreToldOnStderrAndStatusStays0) {
+    Batch b;
+    b.config.crossReference = true;
+    std::string prog = b.write("PROG.BAS", "10 GOTO 30\r\n20 GOSUB 1250:GOTO 10\r\n"
+                                           "120 IF X THEN 1250 ELSE 20\r\n");
+    testing::internal::CaptureStderr();
+    int status = b.run({"--options", (b.dir / "QRVOPT").string(), prog});
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(told,
+              "qrvlist: PROG.BAS: line 10 jumps to 30, which is not in the program\n"
+              "qrvlist: PROG.BAS: line 20 jumps to 1250, which is not in the program\n"
+              "qrvlist: PROG.BAS: line 120 jumps to 1250, which is not in the program\n");
+    EXPECT_NE(b.printed().find("\r\n 1250?    20   120\r\n"), std::string::npos);
+}
+
 TEST(BatchListing, UsageAndOptionsErrorsGiveStatus2) {
     struct Case { std::vector<std::string> args; int status; };
     Batch b;

@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <regex>
+#include <set>
 
 #include "lister/source_reader.hh"
 #include "lister/statement_layout.hh"
+#include "lister/tokenized_source.hh"
 #include "listing_fixture.hh"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> CorpusFiles() {
+std::vector<fs::path> CorpusFiles(const char* folder = "ascii") {
     std::vector<fs::path> files;
-    fs::path dir = fs::path(QRV_CORPUS_DIR) / "ascii";
+    fs::path dir = fs::path(QRV_CORPUS_DIR) / folder;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file())
+        if (e.is_regular_file() && e.path().extension() == ".bas")
             files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -139,6 +143,130 @@ TEST(Corpus, EveryProgramListsWholeAndInPages) {
         wide.select("F");
         ASSERT_EQ(wide.run(), 0) << name;
         ExpectPages(name, wide.fake.printer.bytes, 55 + 12);
+    }
+}
+
+// The targets the cross-reference in `printed` lists: the numbers in front
+// of its entries (continuation lines begin with blanks).
+std::set<long> CrossReferenceTargets(const std::string& printed) {
+    std::set<long> targets;
+    size_t at = printed.rfind("\r\nLine references\r\n");
+    size_t end = printed.find("\r\nVariables\r\n", at);
+    if (at == std::string::npos || end == std::string::npos)
+        return targets;
+    std::istringstream lines(printed.substr(at, end - at));
+    for (std::string line; std::getline(lines, line);)
+        if (line.size() > 6 && line[4] != ' ' && line.find_first_not_of(" 0123456789?") > 5)
+            targets.insert(std::stol(line.substr(0, 5)));
+    return targets;
+}
+
+// The numbers behind GOTO and GOSUB (and in their lists) in the code of the
+// lines listed, found with a pattern: literals blanked, remarks cut off.
+std::vector<std::pair<std::string, long>> JumpsInText(InputFile& file) {
+    static const std::regex jump("GO(TO|SUB)\\s*([0-9][0-9, ]*)");
+    static const std::regex onStatement("(^|THEN|ELSE)\\s*ON");
+    static const std::regex remark("(^|:)\\s*REM.*");
+    std::vector<std::pair<std::string, long>> jumps;
+    while (!SourceAtEnd(file)) {
+        SourceLineRead r = ReadSourceLine(file);
+        SourceLine line = SplitLineNumber(r.text);
+        if (line.lineNumberField < "    1" || line.lineNumberField > "65529")
+            continue;
+        std::string code;
+        bool inString = false;
+        for (char c : line.lineText) {
+            if (c == '"')
+                inString = !inString;
+            else if (c == '\'' && !inString)
+                break;
+            code += inString ? ' ' : char(toupper(static_cast<unsigned char>(c)));
+        }
+        std::istringstream statements(std::regex_replace(code, remark, ""));
+        for (std::string st; std::getline(statements, st, ':');) {
+            // ON ERROR GOTO 0, ON TIMER GOSUB 0: a trap turned off.
+            bool on = std::regex_search(st, onStatement);
+            for (std::sregex_iterator m(st.begin(), st.end(), jump), e; m != e; ++m) {
+                std::istringstream list((*m)[2].str());
+                for (std::string n; std::getline(list, n, ',');) {
+                    n.erase(std::remove(n.begin(), n.end(), ' '), n.end());
+                    if (!n.empty() && !(on && n == "0"))
+                        jumps.emplace_back(r.text, std::stol(n));
+                }
+            }
+        }
+    }
+    return jumps;
+}
+
+TEST(Corpus, EveryProgramListsWithItsCrossReference) {
+    auto files = CorpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
+    auto tokenized = CorpusFiles("tokenized");
+    files.insert(files.end(), tokenized.begin(), tokenized.end());
+    int lacking = 0;
+    size_t jumps = 0;
+    for (const fs::path& path : files) {
+        std::string bytes = ReadWholeFile(path.string());
+        std::string name = path.filename().string();
+        ListingFixture t;
+        t.ctx.crossReference = true;
+        bool missing = false;
+        t.ctx.missingTarget = [&](const std::string&, int, long) { missing = true; };
+        t.fake.drives.put("A:F.BAS", bytes);
+        t.select("F");
+        ASSERT_EQ(t.run(), 0) << name << "\n" << t.screenText();
+        ExpectPages(name, t.fake.printer.bytes, 200);
+        lacking += missing;
+        std::set<long> targets = CrossReferenceTargets(t.fake.printer.bytes);
+        auto file = DecodeIfTokenized(t.fake.drives.openRead("A:F.BAS"));
+        for (const auto& [text, target] : JumpsInText(*file)) {
+            ++jumps;
+            EXPECT_TRUE(targets.count(target)) << name << ": " << target << " in " << text;
+        }
+    }
+    EXPECT_GT(jumps, 10000u);
+    std::cout << lacking << " of " << files.size()
+              << " corpus programs refer to lines they do not have\n";
+}
+
+}  // namespace
+
+namespace {
+
+// Marks change no byte, on lines narrow enough for the printer to break
+// the pieces too, and each reference encloses the digits of its target.
+TEST(Corpus, MarksLeaveEveryListingAsItIs) {
+    auto files = CorpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
+    for (const fs::path& path : files) {
+        std::string bytes = ReadWholeFile(path.string());
+        std::string name = path.filename().string();
+        std::string printed[2];
+        for (int marked = 0; marked < 2; ++marked) {
+            ListingFixture t;
+            t.ctx.crossReference = true;
+            t.ctx.options.integer.maxLineStandard = 60;
+            t.fake.printer.takeMarks = marked;
+            t.fake.drives.put("A:F.BAS", bytes);
+            t.select("F");
+            ASSERT_EQ(t.run(), 0) << name;
+            printed[marked] = t.fake.printer.bytes;
+            const auto& marks = t.fake.printer.marks;
+            for (size_t i = 0; i + 1 < marks.size(); ++i) {
+                if (marks[i].kind != PrintMark::ReferenceStart)
+                    continue;
+                std::string digits;
+                for (char c : printed[marked].substr(marks[i].at, marks[i + 1].at - marks[i].at))
+                    if (c != '\r' && c != '\n' && c != ' ')
+                        digits += c;
+                ASSERT_EQ(marks[i + 1].kind, PrintMark::ReferenceEnd) << name;
+                EXPECT_EQ(std::stol(digits), marks[i].number) << name << " at " << marks[i].at;
+            }
+        }
+        EXPECT_EQ(printed[1], printed[0]) << name;
     }
 }
 

@@ -85,11 +85,13 @@ TEST_F(SelectionTest, PromptsAndSummary) {
 
 TEST_F(SelectionTest, LineNumbersStoredByValue) {
     keys().type("P\r" + Esc + "0100\r" + Esc + "200x\r");
-    keys().type("Q\r" + Esc + "-5\r" + Esc + "00200\r");
+    keys().type("Q\r" + Esc + "-5\r" + Esc + "5\r" + Esc + "-200\r" + Esc + "00200\r");
     keys().type("\r");
     EXPECT_EQ(Select(), Phase(ListerPhase::ListingRun));
     EXPECT_EQ(Entry(1), "P|  100|  200");
     EXPECT_EQ(Entry(2), "Q|    5|  200");
+    // A minus sign is refused, and the same prompt comes back.
+    EXPECT_EQ(sleeper.seen, (std::vector<std::string>{"-5 Is Invalid", "-200 Is Invalid"}));
 }
 
 TEST_F(SelectionTest, EndingBelowBeginningIsAskedAgain) {

@@ -46,6 +46,16 @@ TEST_F(HostChainerTest, FindsTheProgramOrSaysWhyNot) {
     }
 }
 
+TEST_F(HostChainerTest, ABareNameIsLookedForBesideUsThenWhereWeWereStartedFrom) {
+    tmp.write("lister/qrvlist", Recorder, 0755);
+    tmp.write("lister/QRVMAIL", Recorder, 0755);
+    HostChainer c({tmp / "a", tmp / "floppy", "", ""}, tmp / "floppy", {}, tmp / "lister");
+    EXPECT_EQ(c.locate("QRVLIST"), tmp / "lister/qrvlist");
+    EXPECT_EQ(c.locate("QRVMAIL"), tmp / "floppy/qrvmail");  // our own folder first
+    EXPECT_THROW(c.locate("NOPROG"), DosError);
+    EXPECT_THROW(chainer().locate("QRVLIST"), DosError);  // started from nowhere
+}
+
 TEST_F(HostChainerTest, AFailedLookupNeverRunsTheHook) {
     HostChainer c = chainer();
     bool ran = false;
@@ -60,6 +70,9 @@ TEST_F(HostChainerTest, StartsTheProgramWithThePlatformFlagsAfterTheHook) {
     if (pid == 0) {
         HostChainer c = chainer({"--drive", "B=/x y", "--pause-scale=0"});
         c.setBeforeChain([&] { tmp.write("hook-ran", ""); });
+        tmp.write("floppy/qrvmail", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n"
+                                    "echo \"$QRV_STARTED_FROM\" > \"$(dirname \"$0\")/from.txt\"\n",
+                  0755);
         try {
             c.chain("b:QRVMAIL");
         } catch (...) {
@@ -72,6 +85,8 @@ TEST_F(HostChainerTest, StartsTheProgramWithThePlatformFlagsAfterTheHook) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(std::filesystem::exists(tmp / "hook-ran"));
     EXPECT_EQ(ReadWhole(tmp / "floppy/args.txt"), "--drive B=/x y --pause-scale=0\n");
+    // The new program learns where we are, to come back.
+    EXPECT_EQ(ReadWhole(tmp / "floppy/from.txt"), tmp / "bin" + "\n");
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "platform/dos_error.hh"
 #include "host_temp_dir.hh"
@@ -52,6 +58,8 @@ TEST(FileErrorFromErrno, MapsHostFailuresToDosNumbers) {
     };
     for (auto c : cases)
         EXPECT_EQ(FileErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+    EXPECT_EQ(ReadErrorFromErrno(EACCES), 75);
+    EXPECT_EQ(ReadErrorFromErrno(ENOENT), 53);
 }
 
 TEST_F(HostDrivesTest, DosNamesFindFilesWhateverTheirCase) {
@@ -77,6 +85,60 @@ TEST_F(HostDrivesTest, AnExactNameWinsOverOtherCases) {
     EXPECT_EQ(read("Prog.bas"), "mixed");
     EXPECT_EQ(read("PROG.BAS"), "upper");
     EXPECT_EQ(read("prog.bas"), "upper");  // no exact entry: the first in byte order
+}
+
+TEST(DosNames, LongHostNamesGetShortAliases) {
+    // Host names in byte order, and the DOS name each goes by.
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {" spaced name.txt", "SPACED~1.TXT"},
+        {"...", ""},
+        {".bashrc", "BASHRC~1"},
+        {"015-distributions-2.bas", "015-DI~2.BAS"},
+        {"015-distributions.bas", "015-DI~3.BAS"},
+        {"015-di~1.bas", "015-DI~1.BAS"},  // a short name of its own keeps it
+        {"LOAN.BAS", "LOAN.BAS"},
+        {"Loan.bas", "LOAN~1.BAS"},        // the same name but for case
+        {"a+b=c.bas", "A_B_C~1.BAS"},
+        {"caf\xc3\xa9.bas", "CAF_~1.BAS"},   // one "_" for one character
+        {"data.json", "DATA~1.JSO"},
+        {"my.program.bas", "MYPROG~1.BAS"},
+        {"p1", "P1"},
+        {"prog.", "PROG~1"},
+        {"report_2024_final", "REPORT~1"},
+        {"report_2024_first", "REPORT~2"},
+        {"x.b", "X.B"},
+    };
+    std::vector<std::string> hosts, expected;
+    for (auto& [host, dos] : table)
+        hosts.push_back(host), expected.push_back(dos);
+    ASSERT_TRUE(std::is_sorted(hosts.begin(), hosts.end()));
+    std::vector<std::string> got = DosNames(hosts);
+    for (size_t i = 0; i < hosts.size(); ++i)
+        EXPECT_EQ(got[i], expected[i]) << hosts[i];
+
+    // Numbers beyond 9 take a character more from the name.
+    std::vector<std::string> many;
+    for (int i = 10; i < 22; ++i)
+        many.push_back("longername" + std::to_string(i) + ".bas");
+    EXPECT_EQ(DosNames(many)[8], "LONGER~9.BAS");
+    EXPECT_EQ(DosNames(many)[9], "LONGE~10.BAS");
+}
+
+TEST_F(HostDrivesTest, AliasesOpenTheirFilesAndAreListed) {
+    tmp.write("a/015-distributions.bas", "long");
+    tmp.write("a/Long Folder Name/inner.bas", "inner");
+    tmp.write("a/tables.bas", "short");
+    EXPECT_EQ(read("015-DI~1.BAS"), "long");
+    EXPECT_EQ(read("a:015-di~1.bas"), "long");
+    EXPECT_EQ(read("LONGFO~1\\INNER.BAS"), "inner");
+    EXPECT_EQ(read("015-distributions.bas"), "long");  // the host name works too
+    EXPECT_EQ(ErrorOf([&] { read("015-DI~2.BAS"); }), 53);
+
+    std::vector<std::string> listed;
+    for (const DosEntry& e : DosEntriesOf(tmp / "a"))
+        listed.push_back(e.dosName + "|" + e.hostName);
+    EXPECT_EQ(listed, (std::vector<std::string>{"015-DI~1.BAS|015-distributions.bas",
+                                                "LONGFO~1|Long Folder Name", "TABLES.BAS|tables.bas"}));
 }
 
 TEST_F(HostDrivesTest, ReadErrors) {
@@ -159,6 +221,73 @@ TEST_F(HostDrivesTest, WriteProtectedFilesAndFolders) {
     EXPECT_EQ(ErrorOf([&] { drives.create("LOCKED"); }), 70);
     chmod((tmp / "c").c_str(), 0555);
     EXPECT_EQ(ErrorOf([&] { drives.create("C:QRVOPT"); }), 70);
+}
+
+TEST_F(HostDrivesTest, ALinksTargetIsSavedTheLinkStaysAndAFifoIsWrittenTo) {
+    tmp.write("a/keep/opts", "old");
+    std::filesystem::create_symlink("keep/opts", tmp / "a/QRVOPT");
+    {
+        auto out = drives.create("QRVOPT");
+        out->write("new");
+        out->commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "a/QRVOPT"));
+    EXPECT_EQ(ReadWhole(tmp / "a/keep/opts"), "new");
+    EXPECT_EQ(entries("a/keep"), std::set<std::string>{"opts"});
+
+    ASSERT_EQ(mkfifo((tmp / "a/FIFO").c_str(), 0644), 0);
+    int reader = open((tmp / "a/FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        auto out = drives.create("FIFO");
+        out->write("through");
+        out->commit();
+    }
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    close(reader);
+    EXPECT_EQ(std::string(got), "through");
+    EXPECT_TRUE(std::filesystem::is_fifo(tmp / "a/FIFO"));
+}
+
+TEST_F(HostDrivesTest, ANameAtTheLengthLimitIsSaved) {
+    std::string name(255, 'Q');
+    tmp.write("a/" + name, "old");
+    auto out = drives.create(name);
+    out->write("new");
+    out->commit();
+    EXPECT_EQ(ReadWhole(tmp / ("a/" + name)), "new");
+    EXPECT_EQ(entries("a").size(), 1u);
+}
+
+// Runs `f` in a child that permissions bind (root's child drops to
+// nobody); returns what it returned.
+template <class F>
+int AsUnprivileged(F&& f) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(255);
+        _exit(f());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(HostDrivesTest, AFileThatMayNotBeReadIsAccessDeniedNotWriteProtected) {
+    chmod(tmp.path().c_str(), 0755);
+    std::string secret = tmp.write("a/SECRET.BAS", "10 END\r\n", 0600);
+    tmp.write("a/NOBODY.BAS", "10 END\r\n", 0000);
+    EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { drives.openRead("NOBODY.BAS"); }); }),
+              75);
+    EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(tmp / "a/NOBODY.BAS"); }); }),
+              75);
+    if (geteuid() == 0) {  // a file of another owner, mode 600
+        EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(secret); }); }), 75);
+    }
+    EXPECT_NE(std::string(DosError(75, "A:NOBODY.BAS").what()).find("could not be read"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST(KeyDecoder, ControlCharacters) {
         {"backspace as DEL", "\x7f", {keys::Backspace}},
         {"backspace as BS", "\x08", {keys::Backspace}},
         {"enter", "\r", {keys::Enter}},
-        {"enter as LF", "\n", {keys::Enter}},
+        // Ctrl-J is a control key of its own, not a second Enter.
+        {"Ctrl-J", "\n", {Key::character(10)}},
         {"tab, Ctrl-C, Ctrl-X", "\t\x03\x18", {keys::Tab, keys::CtrlC, keys::CtrlX}},
         {"Ctrl-S, Ctrl-Q, Ctrl-Z", "\x13\x11\x1a",
          {Key::character(19), Key::character(17), Key::character(26)}},

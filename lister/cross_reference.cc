@@ -1,0 +1,242 @@
+#include "lister/cross_reference.hh"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int HighestLine = 99999;
+constexpr size_t NumberColumns = 6;
+constexpr int FromBits = 20;
+
+bool Exists(const CrossReference& x, long target) {
+    return target >= 0 && target <= HighestLine && x.exists[size_t(target)];
+}
+
+void AppendRightJustified(std::string& out, long value, size_t columns) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (size_t(end - p) < columns)
+        *--p = ' ';
+    out.append(p, size_t(end - p));
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+uint32_t AddName(CrossReference& x, std::string name) {
+    x.names.push_back(std::move(name));
+    x.linesOf.emplace_back();
+    x.outOfOrder.push_back(false);
+    return uint32_t(x.names.size() - 1);
+}
+
+size_t Slot(const std::vector<uint64_t>& table, uint64_t key) {
+    size_t mask = table.size() - 1;
+    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (table[i] != 0 && table[i] != key)
+        i = (i + 1) & mask;
+    return i;
+}
+
+// The name's number: the interpreter reads names in capitals.
+uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
+    if (name.size() <= 7) {
+        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56;
+        for (size_t i = 0; i < name.size(); ++i)
+            key |= uint64_t(uint8_t(Upper(name[i]))) << (8 * i);
+        size_t slot = Slot(x.packedNames, key);
+        if (x.packedNames[slot] == key)
+            return x.packedIds[slot];
+        if (2 * (x.packedCount + 1) > x.packedNames.size()) {
+            std::vector<uint64_t> keys(2 * x.packedNames.size());
+            std::vector<uint32_t> ids(keys.size());
+            for (size_t i = 0; i < x.packedNames.size(); ++i)
+                if (uint64_t k = x.packedNames[i]) {
+                    size_t to = Slot(keys, k);
+                    keys[to] = k;
+                    ids[to] = x.packedIds[i];
+                }
+            x.packedNames.swap(keys);
+            x.packedIds.swap(ids);
+            slot = Slot(x.packedNames, key);
+        }
+        ++x.packedCount;
+        x.packedNames[slot] = key;
+        std::string printed = kind == NameKind::Function ? "FN" : "";
+        for (char c : name)
+            printed += Upper(c);
+        if (kind == NameKind::Array)
+            printed += '(';
+        return x.packedIds[slot] = AddName(x, std::move(printed));
+    }
+    std::string& key = x.key;
+    key.assign(kind == NameKind::Function ? "FN" : "");
+    for (char c : name)
+        key += Upper(c);
+    if (kind == NameKind::Array)
+        key += '(';
+    auto [it, added] = x.longNames.try_emplace(key, 0);
+    if (added)
+        it->second = AddName(x, key);
+    return it->second;
+}
+
+// `head`, then the line numbers six columns each; a printed line stays
+// shorter than `width` (one that reached it would be ended by the printer
+// as well), and the numbers that do not fit go on lines of their own
+// behind six blanks.
+void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
+                const std::function<void(std::string_view)>& line) {
+    size_t onLine = 0;
+    for (int n : lines) {
+        if (onLine > 0 && out.size() + NumberColumns >= size_t(width)) {
+            line(out);
+            out.assign(NumberColumns, ' ');
+            onLine = 0;
+        }
+        AppendRightJustified(out, n, NumberColumns);
+        ++onLine;
+    }
+    line(out);
+}
+
+// Sorts `v` by `less` and keeps one of each run of equals.
+template <class V, class Less>
+void SortOnce(V& v, Less less) {
+    std::sort(v.begin(), v.end(), less);
+    auto same = [&](const auto& a, const auto& b) { return !less(a, b) && !less(b, a); };
+    v.erase(std::unique(v.begin(), v.end(), same), v.end());
+}
+
+std::string Counted(long n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
+int LeadingLineNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    int value = -1;
+    for (size_t digits = 0; i < text.size() && digits < 5 && text[i] >= '0' && text[i] <= '9';
+         ++i, ++digits)
+        value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
+    return value;
+}
+
+void NoteProgramLine(CrossReference& x, int lineNumber) {
+    if (lineNumber >= 0 && lineNumber <= HighestLine)
+        x.exists[size_t(lineNumber)] = true;
+}
+
+void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
+    ++x.linesListed;
+    ReadProgramLine(text, x.reading);
+    x.statements += x.reading.statements;
+    // A line without a number can be neither a target nor cited.
+    if (lineNumber < 0)
+        return;
+    for (const LineReference& r : x.reading.references) {
+        if (r.target <= HighestLine)
+            x.references.push_back(uint64_t(r.target) << FromBits | uint64_t(lineNumber));
+        else
+            x.farReferences.push_back({r.target, lineNumber});
+    }
+    x.referenceCount += long(x.reading.references.size());
+    for (const NameUse& use : x.reading.names) {
+        uint32_t id = NameId(x, text.substr(use.offset, use.length), use.kind);
+        std::vector<int>& lines = x.linesOf[id];
+        if (lines.empty() || lines.back() != lineNumber) {
+            if (!lines.empty() && lineNumber < lines.back())
+                x.outOfOrder[id] = true;
+            lines.push_back(lineNumber);
+        }
+    }
+}
+
+void ForEachCrossReferenceLine(CrossReference& x, int width,
+                               const std::function<void(std::string_view)>& line) {
+    SortOnce(x.references, std::less<uint64_t>());
+    std::vector<CrossReference::Reference>& far = x.farReferences;
+    SortOnce(far, [](const auto& a, const auto& b) {
+        return a.target != b.target ? a.target < b.target : a.from < b.from;
+    });
+    std::string out;
+    std::vector<int> lines;
+    long missing = 0;
+    auto entry = [&](long target) {
+        out.clear();
+        AppendRightJustified(out, target, 5);
+        bool exists = Exists(x, target);
+        missing += !exists;
+        out += exists ? ' ' : '?';
+        PrintEntry(out, lines, width, line);
+    };
+    line("Line references");
+    line("");
+    const std::vector<uint64_t>& refs = x.references;
+    for (size_t i = 0; i < refs.size();) {
+        uint64_t target = refs[i] >> FromBits;
+        lines.clear();
+        for (; i < refs.size() && refs[i] >> FromBits == target; ++i)
+            lines.push_back(int(refs[i] & ((1u << FromBits) - 1)));
+        entry(long(target));
+    }
+    for (size_t i = 0; i < far.size();) {
+        long target = far[i].target;
+        lines.clear();
+        for (; i < far.size() && far[i].target == target; ++i)
+            lines.push_back(far[i].from);
+        entry(target);
+    }
+    line("");
+
+    std::vector<uint32_t> byName(x.names.size());
+    for (uint32_t id = 0; id < byName.size(); ++id)
+        byName[id] = id;
+    std::sort(byName.begin(), byName.end(),
+              [&](uint32_t a, uint32_t b) { return x.names[a] < x.names[b]; });
+    line("Variables");
+    line("");
+    for (uint32_t id : byName) {
+        std::vector<int>& uses = x.linesOf[id];
+        if (x.outOfOrder[id])
+            SortOnce(uses, std::less<int>());
+        out = x.names[id];
+        if (out.size() < 8)
+            out.append(8 - out.size(), ' ');
+        PrintEntry(out, uses, width, line);
+    }
+    line("");
+    // The summary, broken behind a comma where the line would be too long.
+    const std::string items[] = {
+        Counted(x.linesListed, "line") + " listed", Counted(x.statements, "statement"),
+        Counted(x.referenceCount, "reference"), Counted(missing, "missing target"),
+        Counted(long(x.names.size()), "variable")};
+    out = items[0];
+    for (size_t i = 1; i < std::size(items); ++i) {
+        if (out.size() + 2 + items[i].size() < size_t(width)) {
+            out += ", " + items[i];
+        } else {
+            line(out + ",");
+            out = items[i];
+        }
+    }
+    line(out);
+}
+
+std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x) {
+    std::vector<CrossReference::Reference> missing = x.farReferences;
+    for (uint64_t key : x.references)
+        if (long target = long(key >> FromBits); !Exists(x, target))
+            missing.push_back({target, int(key & ((1u << FromBits) - 1))});
+    SortOnce(missing, [](const auto& a, const auto& b) {
+        return a.from != b.from ? a.from < b.from : a.target < b.target;
+    });
+    return missing;
+}

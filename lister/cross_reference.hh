@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "lister/line_reader.hh"
+
+// The cross-reference of one program's listing, gathered as its lines go
+// by: the line numbers of the whole program (to tell which targets exist)
+// and, of the lines listed, the line-number references and the names. It
+// holds no program text, only the numbers and each name once.
+struct CrossReference {
+    struct Reference {
+        long target;
+        int from;
+    };
+
+    std::vector<bool> exists = std::vector<bool>(100000);
+    // Targets up to 99999 as target * 2^20 + from, which sort as they
+    // print; the others (never lines) apart.
+    std::vector<uint64_t> references;
+    std::vector<Reference> farReferences;
+    // The names as printed (A$, A$( for the array, FNA) and, for each, the
+    // lines that use it as they were met; `outOfOrder` when one of those
+    // is below one before it.
+    std::vector<std::string> names;
+    std::vector<std::vector<int>> linesOf;
+    std::vector<bool> outOfOrder;
+    // Names of up to 7 characters are found by their bytes packed in a
+    // number (an open-addressing table: 0 is a free slot), longer ones by
+    // their text.
+    std::vector<uint64_t> packedNames = std::vector<uint64_t>(256);
+    std::vector<uint32_t> packedIds = std::vector<uint32_t>(256);
+    size_t packedCount = 0;
+    std::unordered_map<std::string, uint32_t> longNames;
+    long linesListed = 0;
+    long statements = 0;
+    long referenceCount = 0;
+
+    LineReading reading;  // storage for every line
+    std::string key;
+};
+
+// The number a line starts with (its first five digits, as the listing's
+// field holds them), blanks in front passed; -1 for a line without one.
+int LeadingLineNumber(std::string_view text);
+
+// Any line of the program, listed or not.
+void NoteProgramLine(CrossReference& x, int lineNumber);
+// A line listed: `lineNumber` as NoteProgramLine takes it, `text` what
+// follows the number.
+void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text);
+
+// The printed lines of the cross-reference, in order, none as long as
+// `width`: the sections "Line references" and "Variables", then the
+// summary. Sorts what was gathered.
+void ForEachCrossReferenceLine(CrossReference& x, int width,
+                               const std::function<void(std::string_view)>& line);
+
+// The references to lines the program lacks, by referring line, each once.
+std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x);

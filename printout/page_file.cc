@@ -1,0 +1,131 @@
+#include "printout/page_file.hh"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
+
+namespace {
+
+std::string Error(const std::string& path, int err) {
+    return "cannot write the printer output " + path + ": " + std::strerror(err);
+}
+
+// "out/listing.pdf", 2 -> "out/listing-2.pdf"
+std::string NumberedName(const std::string& path, int n) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return path + "-" + std::to_string(n);
+    return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+}
+
+}  // namespace
+
+int PageFileStatus(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG ? dos::OutOfPaper : dos::DeviceFault;
+}
+
+PageFile::PageFile(const std::string& path, bool replace) : path_(path), replace_(replace) {
+    // A link's target gets the pages and the link stays; a device or FIFO
+    // is written to directly.
+    ReplaceTarget target = FindReplaceTarget(path);
+    if (target.error)
+        throw std::runtime_error(Error(path, target.error));
+    target_ = target.path;
+    inPlace_ = target.inPlace;
+    struct stat st;
+    if (stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            throw std::runtime_error(Error(path, EISDIR));
+        if (replace && access(target_.c_str(), W_OK) != 0)
+            throw std::runtime_error(Error(path, errno));
+    }
+    int fd;
+    if (inPlace_) {
+        fd = OpenInPlace(target_);
+    } else {
+        fd = CreateTemporaryBeside(target_, tempPath_);
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fd >= 0)
+            fchmod(fd, 0666 & ~mask);
+    }
+    if (fd < 0)
+        throw std::runtime_error(Error(path, errno));
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+        int err = errno;
+        ::close(fd);
+        removeTemporary();
+        throw std::runtime_error(Error(path, err));
+    }
+    setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+PageFile::~PageFile() { discard(); }
+
+void PageFile::removeTemporary() {
+    if (!tempPath_.empty() && !placed_)
+        unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+void PageFile::discard() {
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+    removeTemporary();
+}
+
+int PageFile::status() const { return error_ ? PageFileStatus(error_) : 0; }
+
+int PageFile::close() {
+    if (file_) {
+        if (std::fflush(file_) != 0 && !error_)
+            error_ = errno;
+        if (fsync(fileno(file_)) != 0 && errno != EINVAL && !error_)
+            error_ = errno;
+        if (std::fclose(file_) != 0 && !error_)
+            error_ = errno;
+        file_ = nullptr;
+    }
+    return status();
+}
+
+std::string PageFile::place() {
+    if (inPlace_) {
+        placed_ = true;
+        return path_;
+    }
+    if (replace_) {
+        if (rename(tempPath_.c_str(), target_.c_str()) != 0)
+            throw DosError(dos::DeviceFault, path_);
+        placed_ = true;
+        return path_;
+    }
+    for (int n = 1;; ++n) {
+        std::string name = n == 1 ? target_ : NumberedName(target_, n);
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0 && errno == EEXIST && n < 10000)
+            continue;
+        if (fd < 0)
+            throw DosError(PageFileStatus(errno), path_);
+        ::close(fd);
+        if (rename(tempPath_.c_str(), name.c_str()) != 0) {
+            int err = errno;
+            unlink(name.c_str());
+            throw DosError(PageFileStatus(err), path_);
+        }
+        placed_ = true;
+        return name;
+    }
+}

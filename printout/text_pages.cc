@@ -1,0 +1,213 @@
+#include "printout/text_pages.hh"
+
+#include "platform/cp437.hh"
+
+namespace {
+
+void AppendCode(std::string& out, uint8_t code) {
+    if (code < 0x80)
+        out += static_cast<char>(code);
+    else
+        AppendUtf8(out, Cp437ToUnicode(code));
+}
+
+void AppendCp437(std::string& out, std::string_view text) {
+    for (char c : text)
+        AppendCode(out, static_cast<uint8_t>(c));
+}
+
+void AppendEscaped(std::string& out, uint8_t code) {
+    switch (code) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '"': out += "&quot;"; break;
+    default: AppendCode(out, code);
+    }
+}
+
+void AppendEscaped(std::string& out, std::string_view cp437) {
+    for (char c : cp437)
+        AppendEscaped(out, static_cast<uint8_t>(c));
+}
+
+// The style of a run of cells, as the elements that show it.
+struct Look {
+    uint8_t style = 0;
+    bool condensed = false;
+    bool operator==(const Look&) const = default;
+};
+
+void Open(std::string& out, Look l) {
+    if (l.condensed)
+        out += "<span class=\"c\">";
+    if (l.style & StyleBold)
+        out += "<b>";
+    if (l.style & StyleItalic)
+        out += "<i>";
+    if (l.style & StyleUnderline)
+        out += "<u>";
+}
+
+void Close(std::string& out, Look l) {
+    if (l.style & StyleUnderline)
+        out += "</u>";
+    if (l.style & StyleItalic)
+        out += "</i>";
+    if (l.style & StyleBold)
+        out += "</b>";
+    if (l.condensed)
+        out += "</span>";
+}
+
+template <class Marks>
+void Index(std::vector<int>& at, size_t size, const Marks& marks) {
+    at.assign(size, -1);
+    for (size_t i = marks.size(); i-- > 0;)
+        if (marks[i].at < size)
+            at[marks[i].at] = static_cast<int>(i);
+}
+
+}  // namespace
+
+void AppendTextPage(const PageText& t, std::string& out) {
+    int row = 0;
+    for (const TextLine& line : t.lines) {
+        for (; row < line.row; ++row)
+            out += '\n';
+        size_t end = line.to;
+        while (end > line.from && t.cells[end - 1].code == ' ')
+            --end;
+        for (size_t i = line.from; i < end; ++i)
+            AppendCode(out, t.cells[i].code);
+        out += '\n';
+        row = line.row + 1;
+    }
+}
+
+void AppendHtmlPage(HtmlPages& h, const MarkedPages& marks, const MarkedPage& page,
+                    std::string& out) {
+    const PrintedPage& p = *page.page;
+    LayOutText(p, h.text);
+    size_t n = p.chars.size();
+    h.linkAt.assign(n, -1);
+    for (size_t i = 0; i < page.links.size(); ++i)
+        for (size_t c = page.links[i].from; c < page.links[i].to && c < n; ++c)
+            h.linkAt[c] = static_cast<int>(i);
+    Index(h.anchorAt, n, page.anchors);
+    Index(h.eventAt, n, page.events);
+
+    out += "<section class=\"page\" id=\"page-" + std::to_string(page.number) + "\"><pre>\n";
+    const PageText& t = h.text;
+    int row = 0;
+    for (const TextLine& line : t.lines) {
+        for (; row < line.row; ++row)
+            out += '\n';
+        Look look;
+        int link = -1;
+        size_t end = line.to;
+        while (end > line.from && t.cells[end - 1].code == ' ' && t.cells[end - 1].style == 0)
+            --end;
+        for (size_t i = line.from; i < end; ++i) {
+            const TextCell& c = t.cells[i];
+            bool blank = c.index == TextCell::Blank;
+            int cellLink = blank ? -1 : h.linkAt[c.index];
+            int event = blank ? -1 : h.eventAt[c.index];
+            int anchor = blank ? -1 : h.anchorAt[c.index];
+            Look cellLook{c.style, c.condensed};
+            // Anchors go outside any link: links do not nest.
+            bool change = cellLink != link || cellLook != look ||
+                          (link >= 0 && (event >= 0 || anchor >= 0));
+            if (change) {
+                Close(out, look);
+                if (link >= 0)
+                    out += "</a>";
+            }
+            for (int e = event; e >= 0 && e < int(page.events.size()) &&
+                                page.events[e].at == c.index;
+                 ++e) {
+                const PageEvent& ev = page.events[e];
+                out += "<a id=\"" + marks.programs()[ev.program].key +
+                       (ev.kind == PageEvent::CrossReference ? "-xref" : "") + "\"></a>";
+            }
+            for (int a = anchor; a >= 0 && a < int(page.anchors.size()) &&
+                                 page.anchors[a].at == c.index;
+                 ++a)
+                out += "<a id=\"" +
+                       marks.anchorName(page.anchors[a].program, page.anchors[a].line) +
+                       "\"></a>";
+            if (change) {
+                if (cellLink >= 0)
+                    out += "<a href=\"#" +
+                           marks.anchorName(page.links[cellLink].program,
+                                            page.links[cellLink].target) +
+                           "\">";
+                Open(out, cellLook);
+                look = cellLook;
+                link = cellLink;
+            }
+            AppendEscaped(out, c.code);
+        }
+        Close(out, look);
+        if (link >= 0)
+            out += "</a>";
+        out += '\n';
+        row = line.row + 1;
+    }
+    out += "</pre></section>\n";
+}
+
+std::string DocumentTitle(const MarkedPages& marks, const std::string& fallback) {
+    size_t programs = marks.programs().size();
+    if (programs == 0)
+        return fallback;
+    if (programs > 1)
+        return "Listing of " + std::to_string(programs) + " programs";
+    std::string s;
+    AppendCp437(s, marks.programs()[0].name);
+    return s;
+}
+
+std::string HtmlHead(const MarkedPages& marks, const std::string& fallbackTitle) {
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"generator\" content=\"qrvlist\">\n<title>";
+    for (char c : DocumentTitle(marks, fallbackTitle))
+        out += c == '<' ? std::string("&lt;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+    out += "</title>\n"
+           "<style>\n"
+           "body { margin: 0; padding: 1em 0; background: #d8d8d8; }\n"
+           "nav, .page { width: 80ch; margin: 0 auto 1.5em; padding: 0.4in 0.5in;"
+           " background: #fff; box-shadow: 0 1px 5px #777; }\n"
+           "nav, .page, pre { font-family: \"DejaVu Sans Mono\", monospace; font-size: 15px; }\n"
+           "nav h1 { font-size: 1.2em; margin-top: 0; }\n"
+           ".page pre { margin: 0; line-height: 1.25; min-height: calc(66 * 1.25em); }\n"
+           ".c { font-size: 58.333%; }\n"
+           "pre a[href] { color: inherit; text-decoration: underline dotted #36c; }\n"
+           "pre a[href]:hover { background: #def; }\n"
+           "@page { margin: 0.25in; }\n"
+           "@media print {\n"
+           "  body { background: none; padding: 0; }\n"
+           "  nav, .page { box-shadow: none; margin: 0; padding: 0; width: auto;"
+           " break-after: page; }\n"
+           "  .page pre { font-size: 10pt; line-height: 11.4pt; min-height: 0; }\n"
+           "}\n"
+           "</style>\n</head>\n<body>\n";
+    if (!marks.programs().empty()) {
+        out += "<nav>\n<h1>Contents</h1>\n<ol>\n";
+        for (const PageProgram& p : marks.programs()) {
+            out += "<li><a href=\"#" + p.key + "\">";
+            AppendEscaped(out, p.name);
+            out += "</a>";
+            if (!p.title.empty()) {
+                out += " ";
+                AppendEscaped(out, p.title);
+            }
+            out += "</li>\n";
+        }
+        out += "</ol>\n</nav>\n";
+    }
+    return out;
+}
+
+const char* HtmlTail() { return "</body>\n</html>\n"; }

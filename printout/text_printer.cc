@@ -1,0 +1,178 @@
+#include "printout/text_printer.hh"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
+#include "printout/page_file.hh"
+#include "printout/page_marks.hh"
+#include "printout/text_pages.hh"
+
+namespace {
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+    if (s.size() < tail.size())
+        return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
+            return false;
+    return true;
+}
+
+class TextPrinter : public Printer {
+public:
+    TextPrinter(const std::string& path, const PdfOptions& options)
+        : options_(options), html_(IsHtmlName(path)),
+          pages_([this](const MarkedPage& page) { takePage(page); }) {
+        if (path != "-")
+            file_.emplace(path, options.replace);
+        if (html_ && !(body_ = std::tmpfile()))
+            throw std::runtime_error("cannot write the printer output " + path + ": " +
+                                     std::strerror(errno));
+    }
+    ~TextPrinter() override {
+        if (!closed_) {
+            try {
+                close();
+            } catch (const std::exception& e) {
+                tell(e.what());
+            }
+        }
+        if (body_)
+            std::fclose(body_);
+    }
+
+    int send(uint8_t byte) override {
+        if (status_ || closed_)
+            return status_ ? status_ : dos::DeviceFault;
+        pages_.byte(byte);
+        return status_;
+    }
+    void flush() override {}
+    bool takesMarks() const override { return html_; }
+    void mark(const PrintMark& m) override {
+        if (!status_ && !closed_)
+            pages_.mark(m);
+    }
+    void close() override;
+    void discard() {
+        closed_ = true;
+        if (file_)
+            file_->discard();
+    }
+
+private:
+    void takePage(const MarkedPage& page);
+    void write(std::string_view bytes);
+    void failed(int err) {
+        if (!status_)
+            status_ = PageFileStatus(err ? err : EIO);
+    }
+    void tell(const std::string& text) {
+        if (options_.notice)
+            options_.notice(text);
+        else
+            std::cerr << "LPT1: " << text << "\n";
+    }
+
+    PdfOptions options_;
+    bool html_;
+    std::optional<PageFile> file_;  // none: standard output
+    std::FILE* body_ = nullptr;     // the HTML pages, until the head that lists the programs
+    MarkedPages pages_;
+    HtmlPages htmlPages_;
+    PageText text_;
+    std::string out_;
+    int status_ = 0;
+    bool closed_ = false;
+};
+
+void TextPrinter::write(std::string_view bytes) {
+    if (status_)
+        return;
+    if (file_) {
+        if (!file_->write(bytes))
+            status_ = file_->status();
+        return;
+    }
+    while (!bytes.empty()) {
+        ssize_t n = ::write(1, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failed(errno);
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void TextPrinter::takePage(const MarkedPage& page) {
+    if (status_)
+        return;
+    out_.clear();
+    if (html_) {
+        AppendHtmlPage(htmlPages_, pages_, page, out_);
+        if (std::fwrite(out_.data(), 1, out_.size(), body_) != out_.size())
+            failed(errno);
+        return;
+    }
+    if (page.number > 1)
+        out_ += '\f';
+    LayOutText(*page.page, text_);
+    AppendTextPage(text_, out_);
+    write(out_);
+}
+
+void TextPrinter::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    if (!status_)
+        pages_.finish();
+    std::string name = file_ ? file_->path() : "standard output";
+    if (html_ && !status_ && pages_.layout().pages > 0) {
+        write(HtmlHead(pages_, NameOf(name)));
+        if (std::fflush(body_) != 0 || std::fseek(body_, 0, SEEK_SET) != 0)
+            failed(errno);
+        char buffer[1 << 16];
+        size_t got;
+        while (!status_ && (got = std::fread(buffer, 1, sizeof buffer, body_)) > 0)
+            write({buffer, got});
+        if (std::ferror(body_))
+            failed(errno);
+        write(HtmlTail());
+    }
+    if (file_)
+        if (int s = file_->close(); s && !status_)
+            status_ = s;
+    if (status_)
+        throw DosError(status_, name);
+    if (!file_ || pages_.layout().pages == 0)
+        return;
+    std::string placed = file_->place();
+    if (placed != file_->path() && placed != file_->target())
+        tell(file_->path() + " exists already; the printed pages are in " + placed);
+    if (options_.placed)
+        options_.placed(placed);
+}
+
+}  // namespace
+
+bool IsHtmlName(const std::string& path) { return EndsWith(path, ".html") || EndsWith(path, ".htm"); }
+
+bool IsTextName(const std::string& path) { return IsHtmlName(path) || EndsWith(path, ".txt"); }
+
+void DiscardText(Printer& printer) {
+    if (auto* text = dynamic_cast<TextPrinter*>(&printer))
+        text->discard();
+}
+
+std::unique_ptr<Printer> OpenTextPrinter(const std::string& path, const PdfOptions& options) {
+    if (path.empty())
+        throw std::runtime_error("no name given for the printer output");
+    return std::make_unique<TextPrinter>(path, options);
+}

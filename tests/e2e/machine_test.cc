@@ -1,0 +1,164 @@
+// The emulated machine as its flags and an installed copy set it up: drive
+// folders that must be there, each user's own drive C:, and the DOS names
+// `qrvlist --dir` shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e_support.hh"
+#include "tmux_session.hh"
+#include "tmux_steps.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string BinDir = QRV_BIN_DIR;
+
+void Write(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// An installed copy of the lister: PREFIX/bin/qrvlist with the delivered
+// files in PREFIX/share/qrvlist, and a home folder of its own.
+struct Installed {
+    TempFolder dir{"qrv-installed"};
+    fs::path bin = dir.path / "usr/bin", share = dir.path / "usr/share/qrvlist",
+             home = dir.path / "home";
+    Installed() {
+        fs::create_directories(bin);
+        fs::create_directories(home);
+        fs::create_directories(share.parent_path());
+        fs::copy_file(BinDir + "/qrvlist", bin / "qrvlist");
+        fs::copy(BinDir + "/data", share, fs::copy_options::recursive);
+    }
+    // The lister with HOME (and XDG_DATA_HOME, when given) set.
+    std::string command(const std::string& args, const std::string& dataHome = "") const {
+        std::string env = "env -u XDG_DATA_HOME HOME='" + home.string() + "'";
+        if (!dataHome.empty())
+            env += " XDG_DATA_HOME='" + dataHome + "'";
+        return env + " '" + (bin / "qrvlist").string() + "' " + args;
+    }
+};
+
+}  // namespace
+
+TEST(Machine, ADriveFolderThatIsNotThereIsRefusedAtStart) {
+    TempFolder dir("qrv-machine");
+    const std::string missing = (dir.path / "missing").string();
+    for (std::string program : {"/qrvlist", "/qrvlist --list PROG.BAS", "/QRVMAIL"}) {
+        Outcome r = Shell(BinDir + program + " --drive B=" + missing);
+        EXPECT_EQ(r.status, 2) << program;
+        EXPECT_NE(r.output.find("--drive B=" + missing + ": no such folder"), std::string::npos)
+            << program << ": " << r.output;
+    }
+}
+
+TEST(Machine, AnInstalledCopyGivesEachUserADriveCOfTheirOwn) {
+    Installed inst;
+    const fs::path mine = inst.home / ".local/share/qrvlist";
+    Outcome first = Shell(inst.command("--dir C:"));
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_NE(first.output.find("QRVOPT        QRVOPT\n"), std::string::npos) << first.output;
+    EXPECT_EQ(ReadFile(mine / "QRVOPT"), ReadFile(inst.share / "QRVOPT"));
+    EXPECT_TRUE(fs::exists(mine / "TABLES.BAS"));
+
+    // The user's own changes stay; a sample delivered later is added.
+    Write(mine / "QRVOPT", "mine");
+    fs::remove(mine / "LOAN.BAS");
+    Write(inst.share / "NEWER.BAS", "10 END\r\n");
+    Outcome again = Shell(inst.command("--dir C:"));
+    EXPECT_NE(again.output.find("NEWER.BAS"), std::string::npos) << again.output;
+    EXPECT_EQ(ReadFile(mine / "QRVOPT"), "mine");
+    EXPECT_EQ(ReadFile(mine / "NEWER.BAS"), "10 END\r\n");
+    EXPECT_TRUE(fs::exists(mine / "LOAN.BAS"));
+
+    // XDG_DATA_HOME moves it; --drive C= puts another folder in its place.
+    const fs::path xdg = inst.dir.path / "xdg";
+    EXPECT_EQ(Shell(inst.command("--dir C:", xdg.string())).status, 0);
+    EXPECT_TRUE(fs::exists(xdg / "qrvlist/QRVOPT"));
+    fs::remove_all(inst.home / ".local");
+    Outcome other = Shell(inst.command("--drive C=" + inst.dir.path.string() + " --dir C:"));
+    EXPECT_NE(other.output.find("USR           usr\n"), std::string::npos) << other.output;
+    EXPECT_FALSE(fs::exists(inst.home / ".local"));
+}
+
+TEST(Machine, OptionsAreSavedOnTheUsersDriveC) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Installed inst;
+    const std::string delivered = ReadFile(inst.share / "QRVOPT");
+    TmuxSession s(inst.command("--pause-scale 0 --printer " +
+                               (inst.dir.path / "out.PRN").string()),
+                  80, 25, inst.dir.path.string());
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    s.sendKeys({"y", "Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Number of Lister Option to Change")) << s.screen();
+    s.sendKeys({"4", "Enter"});  // condensed print OFF -> ON
+    ASSERT_TRUE(s.waitUntil([&](const std::string&) {
+        return s.row(12).find(" ON") != std::string::npos;
+    })) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Save these options?")) << s.screen();
+    s.sendKeys({"y", "Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
+    s.sendKeys({"End"});
+    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
+    s.sendKeys({"End"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+
+    std::string saved = ReadFile(inst.home / ".local/share/qrvlist/QRVOPT");
+    EXPECT_NE(saved.find(",ON,"), std::string::npos) << saved;
+    EXPECT_EQ(ReadFile(inst.share / "QRVOPT"), delivered);
+}
+
+TEST(Machine, DirListsTheDosNameOfEveryEntry) {
+    TempFolder dir("qrv-machine");
+    Write(dir.path / "015-distributions.bas", "10 END\r\n");
+    Write(dir.path / "015-distributions-2.bas", "10 END\r\n");
+    Write(dir.path / "prog.bas", "10 END\r\n");
+    fs::create_directories(dir.path / "Old Programs");
+    Outcome r = Shell(BinDir + "/qrvlist --drive B=" + dir.path.string() + " --dir b:");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output,
+              "015-DI~1.BAS  015-distributions-2.bas\n"
+              "015-DI~2.BAS  015-distributions.bas\n"
+              "OLDPRO~1      Old Programs\n"
+              "PROG.BAS      prog.bas\n");
+    for (std::string bad : {"--dir", "--dir E:", "--dir CC", "--dir B: C:"}) {
+        Outcome refused = Shell(BinDir + "/qrvlist " + bad);
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.output.find("--dir"), std::string::npos) << refused.output;
+    }
+    Outcome empty = Shell(BinDir + "/qrvlist --drive D= --dir D:");
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_NE(empty.output.find("no folder is mapped to drive D:"), std::string::npos);
+}
+
+TEST(Machine, ALongNameIsListedByItsAlias) {
+    TempFolder dir("qrv-machine");
+    Write(dir.path / "015-distributions.bas", "10 PRINT \"LONG NAME\"\r\n20 END\r\n");
+    Write(dir.path / "QRVOPT", ".BAS,1,65529,OFF,80,132,3,2,027015\r\n");
+    const fs::path printed = dir.path / "out.PRN";
+    Outcome r = Shell(BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
+                       printed.string() + " --list --options " + (dir.path / "QRVOPT").string() +
+                       " " + (dir.path / "015-distributions.bas").string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    fs::remove(printed);
+    TmuxSession s("exec " + BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
+                      printed.string() + " --pause-scale 0",
+                  80, 25, dir.path.string());
+    ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "a"));
+    ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "015-di~1.bas"));
+    ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
+    std::string listing = ReadFile(printed);
+    EXPECT_NE(listing.find("PRINT \"LONG NAME\""), std::string::npos) << listing;
+}

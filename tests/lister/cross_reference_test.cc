@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "listing_fixture.hh"
+
+namespace {
+
+// Lines 10 and 500 lie outside the range listed (20 to 130): they count
+// as targets that exist, but their own references and names do not count.
+const char Program[] =
+    "10 REM FIXTURE\r\n"
+    "20 ON ERROR GOTO 0:DIM A(5):A=1:A$=\"GOTO 999\"\r\n"
+    "30 FOR I=1 TO 5:A(I)=FNSQ(I):NEXT I\r\n"
+    "40 IF A>3 THEN 90 ELSE 2000\r\n"
+    "50 ON I GOTO 10,20,,40\r\n"
+    "60 GOSUB 500:' GOTO 777\r\n"
+    "70 counter.all=Counter.All+1:GOTO 40\r\n"
+    "80 DEF FNSQ(X)=X*X\r\n"
+    "90 PRINT A;COUNTER.ALL:RETURN\r\n"
+    "100 GOTO 40\r\n"
+    "110 GOTO 40\r\n"
+    "120 GOTO 40\r\n"
+    "130 GOTO 40\r\n"
+    "500 RETURN 9999\r\n"
+    "\x1a";
+
+// Worked out by hand for lines of 40 columns: five numbers to a line.
+const char* const Expected[] = {
+    "Line references",
+    "",
+    "   10     50",
+    "   20     50",
+    "   40     50    70   100   110   120",
+    "         130",
+    "   90     40",
+    "  500     60",
+    " 2000?    40",
+    "",
+    "Variables",
+    "",
+    "A           20    40    90",
+    "A$          20",
+    "A(          20    30",
+    "COUNTER.ALL    70    90",
+    "FNSQ        30    80",
+    "I           30    50",
+    "X           80",
+    "",
+    "12 lines listed, 20 statements,",
+    "11 references, 1 missing target,",
+    "7 variables",
+};
+
+struct XrefListing : ListingFixture {
+    explicit XrefListing(const std::string& program, int width = 80) {
+        ctx.options.integer.maxLineStandard = int16_t(width);
+        fake.drives.put("A:XREF.BAS", program);
+    }
+    std::string list(bool crossReference, const std::string& from = "    1",
+                     const std::string& to = "65529") {
+        ctx.crossReference = crossReference;
+        ctx.programs = {};
+        selected = 0;
+        select("XREF", from, to);
+        fake.printer.bytes.clear();
+        EXPECT_EQ(run(), 0) << screenText();
+        return fake.printer.bytes;
+    }
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\r\n";
+    return all;
+}
+
+TEST(CrossReference, FollowsTheListingOnAPageOfItsOwn) {
+    XrefListing t(Program, 40);
+    std::string plain = t.list(false, "   20", "  130");
+    std::vector<std::string> missing;
+    t.ctx.missingTarget = [&](const std::string& file, int line, long target) {
+        missing.push_back(file + " " + std::to_string(line) + " " + std::to_string(target));
+    };
+    std::string withXref = t.list(true, "   20", "  130");
+    // The listing as it was, up to the program's form feed; then a page
+    // with the usual heading; then the program's and the run's form feeds.
+    ASSERT_EQ(plain.substr(plain.size() - 4), "\x0c\r\n\x0c");
+    std::string listing = plain.substr(0, plain.size() - 4);
+    EXPECT_EQ(withXref, listing + "\x0c\r\nXREF.BAS 03/05/83  10:20:30  Page  2 \r\n\r\n" +
+                            Lines({std::begin(Expected), std::end(Expected)}) +
+                            "\x0c\r\n\x0c");
+    EXPECT_EQ(missing, (std::vector<std::string>{"XREF.BAS 40 2000"}));
+}
+
+TEST(CrossReference, LongOneGoesOnOverPagesWithHeadings) {
+    std::string program;
+    for (int n = 1; n <= 150; ++n)
+        program += std::to_string(n * 10) + " GOSUB " + std::to_string(n * 10 + 5) + "\r\n";
+    XrefListing t(program);
+    std::string printed = t.list(true);
+    size_t start = printed.find("\x0c\r\nXREF.BAS");
+    ASSERT_NE(start, std::string::npos);
+    std::string xref = printed.substr(start + 3, printed.size() - 4 - (start + 3));
+    int pageNo = int(std::count(printed.begin(), printed.begin() + long(start), '\x0c')) + 2;
+    int entries = 0;
+    for (size_t at = 0; at < xref.size(); ++pageNo) {
+        size_t end = std::min(xref.find("\x0c\r\n", at), xref.size());
+        std::string page = xref.substr(at, end - at);
+        std::string heading = page.substr(0, page.find("\r\n"));
+        EXPECT_EQ(heading.rfind("XREF.BAS", 0), 0u);
+        std::string number = "  Page  " + std::to_string(pageNo) + " ";
+        EXPECT_EQ(heading.substr(heading.size() - number.size()), number);
+        EXPECT_LE(std::count(page.begin(), page.end(), '\n'), 54) << "page " << pageNo;
+        for (size_t p = page.find('?'); p != std::string::npos; p = page.find('?', p + 1))
+            ++entries;
+        at = end + 3;
+    }
+    EXPECT_EQ(entries, 150);
+    EXPECT_NE(xref.find("  155?   150\r\n"), std::string::npos);
+    EXPECT_NE(xref.find("\r\n150 lines listed, 150 statements, 150 references, "
+                        "150 missing targets,\r\n0 variables\r\n"),
+              std::string::npos);
+}
+
+TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
+    XrefListing t("30 GOTO 10\r\n20 a=1:GOTO 10\r\n10 A=2:GOTO 123456\r\n20 A=3\r\n");
+    std::string printed = t.list(true);
+    size_t at = printed.find("Line references");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(printed.substr(at), Lines({"Line references", "", "   10     20    30",
+                                         "123456?    10", "", "Variables", "",
+                                         "A           10    20", "",
+                                         "4 lines listed, 6 statements, 3 references, "
+                                         "1 missing target, 1 variable"}) +
+                                      "\x0c\r\n\x0c");
+}
+
+TEST(CrossReference, CondensedLinesTakeMoreNumbers) {
+    std::string program;
+    for (int n = 1; n <= 30; ++n)
+        program += std::to_string(n) + " GOTO 100\r\n";
+    program += "100 END\r\n";
+    XrefListing t(program);
+    t.ctx.options.condensedPrint = "ON";
+    std::string printed = t.list(true);
+    // 132 columns: 20 numbers behind the first six, the line shorter than 132.
+    std::string first = "  100 ";
+    for (int n = 1; n <= 20; ++n)
+        first += std::string(6 - std::to_string(n).size(), ' ') + std::to_string(n);
+    EXPECT_NE(printed.find("\r\n" + first + "\r\n          21    22"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lister/basic_tokens.hh"
+#include "lister/line_reader.hh"
+
+namespace {
+
+// Keywords as LIST spells them; names v: (a: array, f: behind FN), numbers
+// n:, line numbers L:, remarks r:, DATA items d:; literals and symbols as
+// they stand.
+std::string Tokens(std::string_view text) {
+    std::string out;
+    LineScanner scanner(text);
+    Token t;
+    while (scanner.next(t)) {
+        std::string_view s = text.substr(t.offset, t.length);
+        std::string item;
+        switch (t.kind) {
+        case TokenKind::Keyword:
+            item = t.keyword > 0xFF ? KeywordOfPrefixedToken(t.keyword >> 8, t.keyword & 0xFF)
+                                    : KeywordOfToken(t.keyword);
+            break;
+        case TokenKind::Name:
+            item = (t.nameKind == NameKind::Array      ? "a:"
+                    : t.nameKind == NameKind::Function ? "f:"
+                                                       : "v:") +
+                   std::string(s);
+            break;
+        case TokenKind::Number: item = "n:" + std::string(s); break;
+        case TokenKind::LineNumber:
+            item = "L:" + std::to_string(t.target);
+            EXPECT_EQ(std::to_string(t.target), s);
+            break;
+        case TokenKind::Remark: item = "r:" + std::string(s); break;
+        case TokenKind::Data: item = "d:" + std::string(s); break;
+        default: item = s;
+        }
+        out += (out.empty() ? "" : " ") + item;
+    }
+    return out;
+}
+
+TEST(LineReader, ReadsLinesAsTheInterpreterDoes) {
+    const struct {
+        const char* line;
+        const char* tokens;
+    } cases[] = {
+        // Keywords at the start of a word, none inside a name.
+        {"FORI=1TO10", "FOR v:I = n:1 TO n:10"},
+        {"IFX>0THEN100", "IF v:X > n:0 THEN L:100"},
+        {"SCORE=SCORE+1", "v:SCORE = v:SCORE + n:1"},
+        {"TOTAL=ATOB", "TO v:TAL = v:ATOB"},
+        {"PRINTX;Y.2", "PRINT v:X ; v:Y.2"},
+        {"x$=inkey$:if x$=\"\" then 40", "v:x$ = INKEY$ : IF v:x$ = \"\" THEN L:40"},
+        {"LINE INPUT A$:A=LEFT$(A$,1)", "LINE INPUT v:A$ : v:A = LEFT$ ( v:A$ , n:1 )"},
+        // Literals, remarks and DATA.
+        {"PRINT \"A:B GOTO 5\":GOTO 10", "PRINT \"A:B GOTO 5\" : GOTO L:10"},
+        {"PRINT \"OPEN", "PRINT \"OPEN"},
+        {"X=1 ' note: GOTO 50", "v:X = n:1 r:' note: GOTO 50"},
+        {"REM GOTO 100:X=1", "REM r: GOTO 100:X=1"},
+        {"DATA 1,\"A:B\",GOTO 5:GOTO 60", "DATA d: 1,\"A:B\",GOTO 5 : GOTO L:60"},
+        // Line numbers.
+        {"ON X GOTO 10,20,,30", "ON v:X GOTO L:10 , L:20 , , L:30"},
+        {"ON KEY(1) GOSUB 500:ON TIMER GOSUB 0:GOSUB 0",
+         "ON KEY ( n:1 ) GOSUB L:500 : ON TIMER GOSUB n:0 : GOSUB L:0"},
+        {"IF A THEN 100 ELSE 200", "IF v:A THEN L:100 ELSE L:200"},
+        {"IF A THEN PRINT 100:GOTO 10 20", "IF v:A THEN PRINT n:100 : GOTO L:10 n:20"},
+        {"RETURN 500", "RETURN L:500"},
+        {"RETURN:RESUME NEXT", "RETURN : RESUME NEXT"},
+        {"ON ERROR GOTO 0:RESUME 0", "ON ERROR GOTO n:0 : RESUME n:0"},
+        {"ON ERROR GOTO 900", "ON ERROR GOTO L:900"},
+        {"RESTORE 1000:RUN 10", "RESTORE L:1000 : RUN L:10"},
+        {"LIST 100-200:LLIST -50:DELETE 300-",
+         "LIST L:100 - L:200 : LLIST - L:50 : DELETE L:300 -"},
+        {"RENUM 1000,100,10:EDIT 40:AUTO 10,5",
+         "RENUM n:1000 , L:100 , n:10 : EDIT L:40 : AUTO L:10 , n:5"},
+        // Numbers.
+        {"X=&HFF+&O17+&777-&HZ", "v:X = n:&HFF + n:&O17 + n:&777 - n:&H v:Z"},
+        {"Y=1E+10*.5#-2D-3+1ELSE", "v:Y = n:1E+10 * n:.5# - n:2D-3 + n:1 ELSE"},
+        {"Z%=3%+2!", "v:Z% = n:3% + n:2!"},
+        // Names: arrays apart, FN functions.
+        {"A$(3)=A$+B (1)+C[2]", "a:A$ ( n:3 ) = v:A$ + a:B ( n:1 ) + a:C [ n:2 ]"},
+        {"DEF FNA(X)=X*2:Y=FN B2(3)", "DEF FN f:A ( v:X ) = v:X * n:2 : v:Y = FN f:B2 ( n:3 )"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
+}
+
+TEST(LineReader, GivesReferencesNamesAndStatements) {
+    LineReading r;
+    ReadProgramLine("IFX>0THEN100 ELSE 20:A(1)=FNB", r);
+    ASSERT_EQ(r.references.size(), 2u);
+    EXPECT_EQ(r.references[0].offset, 9u);
+    EXPECT_EQ(r.references[0].length, 3u);
+    EXPECT_EQ(r.references[0].target, 100);
+    EXPECT_EQ(r.references[1].offset, 18u);
+    EXPECT_EQ(r.references[1].target, 20);
+    ASSERT_EQ(r.names.size(), 3u);
+    EXPECT_EQ(r.names[0].offset, 2u);
+    EXPECT_EQ(r.names[1].offset, 21u);
+    EXPECT_EQ(r.names[1].kind, NameKind::Array);
+    EXPECT_EQ(r.names[2].offset, 28u);
+    EXPECT_EQ(r.names[2].kind, NameKind::Function);
+    EXPECT_EQ(r.statements, 2);
+
+    const struct {
+        const char* line;
+        int statements;
+    } counts[] = {
+        {"", 0}, {"  ", 0}, {"REM a:b", 1}, {"A=1:B=2 'x:y", 2}, {"PRINT \"a:b\"", 1},
+        {"DATA 1:PRINT", 2}, {"::", 3},
+    };
+    for (const auto& c : counts) {
+        ReadProgramLine(c.line, r);
+        EXPECT_EQ(r.statements, c.statements) << c.line;
+    }
+    ReadProgramLine("GOTO 99999999999999999999999", r);
+    ASSERT_EQ(r.references.size(), 1u);
+    EXPECT_GT(r.references[0].target, 99999);
+}
+
+// The keyword table read both ways gives every keyword its own token back.
+TEST(LineReader, KeywordTableServesBothDirections) {
+    int found = 0;
+    for (unsigned prefix : {0u, 0xFDu, 0xFEu, 0xFFu})
+        for (unsigned b = 0x81; b <= 0xFF; ++b) {
+            const char* kw = prefix ? KeywordOfPrefixedToken(uint8_t(prefix), uint8_t(b))
+                                    : KeywordOfToken(uint8_t(b));
+            if (!kw || kw[0] < 'A' || kw[0] > 'Z')
+                continue;
+            ++found;
+            KeywordAt at = LongestKeywordAt(kw);
+            EXPECT_EQ(at.token, prefix * 256 + b) << kw;
+            EXPECT_EQ(at.length, std::string(kw).size()) << kw;
+        }
+    EXPECT_GT(found, 150);
+    EXPECT_STREQ(KeywordOfToken(token::Goto), "GOTO");
+    EXPECT_STREQ(KeywordOfToken(token::Then), "THEN");
+    EXPECT_STREQ(KeywordOfToken(token::Renum), "RENUM");
+    EXPECT_STREQ(KeywordOfToken(token::Fn), "FN");
+    EXPECT_EQ(LongestKeywordAt("ERRORX").length, 5u);
+    EXPECT_EQ(LongestKeywordAt("X").length, 0u);
+}
+
+}  // namespace

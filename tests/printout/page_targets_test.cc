@@ -1,0 +1,333 @@
+// The page printers' targets with the marks a listing sends: outline and
+// links of the PDF (read back with qpdf), the web page (loaded in headless
+// Chromium) and the text.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "printout/pdf_printer.hh"
+#include "printout/text_printer.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, got);
+    pclose(p);
+    return out;
+}
+
+bool Have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null").c_str()) == 0; }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What a listing of two programs sends: A.BAS (title Alpha) jumps forward
+// to line 100 on the next page and to the missing line 99, and has a line
+// in condensed print; B.BAS jumps back to its line 5 and to line 100,
+// which is A's.
+using Step = std::variant<std::string, PrintMark>;
+const int AListed[] = {10, 20, 30, 100};
+const int BListed[] = {5, 7};
+const std::vector<Step> Stream = {
+    PrintMark(PrintMark::Program, 0, "A.BAS"),
+    PrintMark(PrintMark::ListedLines, 0, {}, AListed, 4),
+    std::string("Program: A.BAS\r\n"),
+    PrintMark(PrintMark::Title, 0, "Alpha"),
+    std::string("\r\n"),
+    PrintMark(PrintMark::Line, 10),
+    std::string("   10 GOTO "),
+    PrintMark(PrintMark::ReferenceStart, 100),
+    std::string("100"),
+    PrintMark(PrintMark::ReferenceEnd),
+    std::string("\r\n"),
+    PrintMark(PrintMark::Line, 20),
+    std::string("   20 GOTO "),
+    PrintMark(PrintMark::ReferenceStart, 99),
+    std::string("99"),
+    PrintMark(PrintMark::ReferenceEnd),
+    std::string("\r\n"),
+    PrintMark(PrintMark::Line, 30),
+    std::string("\x0f   30 PRINT \"<small> & \xc4\xc4\"\x12\r\n"),
+    std::string("\f\r\n"),
+    PrintMark(PrintMark::Line, 100),
+    std::string("  100 END\r\n\f"),
+    PrintMark(PrintMark::Program, 0, "B.BAS"),
+    PrintMark(PrintMark::ListedLines, 0, {}, BListed, 2),
+    std::string("\r\n"),
+    PrintMark(PrintMark::Line, 5),
+    std::string("    5 REM\r\n"),
+    PrintMark(PrintMark::Line, 7),
+    std::string("    7 GOTO "),
+    PrintMark(PrintMark::ReferenceStart, 5),
+    std::string("5"),
+    PrintMark(PrintMark::ReferenceEnd),
+    std::string(": GOSUB "),
+    PrintMark(PrintMark::ReferenceStart, 100),
+    std::string("100"),
+    PrintMark(PrintMark::ReferenceEnd),
+    std::string("\r\n\f"),
+};
+
+const std::string StreamText =
+    "Program: A.BAS\n"
+    "\n"
+    "   10 GOTO 100\n"
+    "   20 GOTO 99\n"
+    "   30 PRINT \"<small> & \u2500\u2500\"\n"
+    "\f\n"
+    "  100 END\n"
+    "\f\n"
+    "    5 REM\n"
+    "    7 GOTO 5: GOSUB 100\n";
+
+class PageTargets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/qrv-pages-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Print(Printer& printer, bool withMarks = true) {
+        for (const Step& step : Stream) {
+            if (const auto* bytes = std::get_if<std::string>(&step)) {
+                for (char c : *bytes)
+                    ASSERT_EQ(printer.send(uint8_t(c)), 0);
+            } else if (withMarks) {
+                ASSERT_TRUE(printer.takesMarks());
+                printer.mark(std::get<PrintMark>(step));
+            }
+        }
+        printer.close();
+    }
+
+    fs::path dir;
+};
+
+TEST_F(PageTargets, TextIsThePagesInUtf8) {
+    PdfOptions options;
+    auto printer = OpenTextPrinter((dir / "out.txt").string(), options);
+    EXPECT_FALSE(printer->takesMarks());
+    Print(*printer, false);
+    EXPECT_EQ(ReadFile(dir / "out.txt"), StreamText);
+
+    // An existing file is kept, as for a PDF.
+    std::vector<std::string> notices;
+    options.notice = [&](const std::string& text) { notices.push_back(text); };
+    Print(*OpenTextPrinter((dir / "out.txt").string(), options), false);
+    EXPECT_EQ(ReadFile(dir / "out-2.txt"), StreamText);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("out-2.txt"), std::string::npos);
+}
+
+// The document as qpdf reads it: outline, and each page's links as the
+// page and height they lead to (named destinations looked up).
+struct PdfLink {
+    int page;
+    double x, width;
+    int toPage;
+    double toY;
+};
+
+struct PdfRead {
+    json outlines;
+    std::vector<std::vector<PdfLink>> links;  // by page
+};
+
+PdfRead ReadPdf(const fs::path& pdf) {
+    json d = json::parse(Output("qpdf --json --json-key=qpdf --json-key=pages --json-key=outlines '" +
+                             pdf.string() + "'"));
+    const json& objects = d["qpdf"][1];
+    auto value = [&](const std::string& ref) -> const json& { return objects["obj:" + ref]["value"]; };
+    std::map<std::string, int> pageOf;
+    for (const json& p : d["pages"])
+        pageOf[p["object"]] = p["pageposfrom1"];
+    std::map<std::string, json> named;
+    for (const auto& [key, object] : objects.items()) {
+        const json& v = object.contains("value") ? object["value"] : json();
+        if (v.is_object() && v.contains("/Names") && v["/Names"].is_array())
+            for (size_t i = 0; i + 1 < v["/Names"].size(); i += 2)
+                named[v["/Names"][i].get<std::string>()] = v["/Names"][i + 1];
+    }
+    PdfRead read{d["outlines"], {}};
+    for (const json& p : d["pages"]) {
+        std::vector<PdfLink>& links = read.links.emplace_back();
+        const json& page = value(p["object"]);
+        if (!page.contains("/Annots"))
+            continue;
+        for (const json& ref : page["/Annots"]) {
+            const json& a = value(ref);
+            json dest = a["/Dest"];
+            if (dest.is_string())
+                dest = named[dest.get<std::string>()];
+            const json& rect = a["/Rect"];
+            links.push_back({p["pageposfrom1"], rect[0].get<double>(),
+                             rect[2].get<double>() - rect[0].get<double>(),
+                             dest.is_array() ? pageOf[dest[0]] : 0,
+                             dest.is_array() ? dest[3].get<double>() : 0});
+        }
+    }
+    return read;
+}
+
+TEST_F(PageTargets, PdfHasAnOutlineAndLinks) {
+    if (!Have("qpdf") || !Have("pdfinfo"))
+        GTEST_SKIP() << "qpdf or poppler-utils not installed";
+    fs::path pdf = dir / "out.pdf";
+    Print(*OpenPdfPrinter(pdf.string(), "letter"));
+    EXPECT_EQ(Output("qpdf --check '" + pdf.string() + "' 2>&1 | grep -ci warning"), "0\n");
+    PdfRead read = ReadPdf(pdf);
+
+    // The programs, each with its pages.
+    const json& o = read.outlines;
+    ASSERT_EQ(o.size(), 2u) << o.dump();
+    EXPECT_EQ(o[0]["title"], "A.BAS: Alpha");
+    EXPECT_EQ(o[0]["destpageposfrom1"], 1);
+    ASSERT_EQ(o[0]["kids"].size(), 2u);
+    EXPECT_EQ(o[0]["kids"][1]["title"], "Page 2");
+    EXPECT_EQ(o[0]["kids"][1]["destpageposfrom1"], 2);
+    EXPECT_EQ(o[1]["title"], "B.BAS");
+    EXPECT_EQ(o[1]["destpageposfrom1"], 3);
+    ASSERT_EQ(o[1]["kids"].size(), 1u);
+    EXPECT_EQ(o[1]["kids"][0]["title"], "Page 1");
+
+    // Letter paper: the 11-inch form scaled to 10.5 inches, a quarter inch
+    // from the top. Line n of a page has its top at this height.
+    const double scale = 756.0 / 792;
+    auto lineTop = [&](int n) { return 792 - 18 - n * 12 * scale; };
+    auto column = [&](int c) { return (612 - 576 * scale) / 2 + c * 7.2 * scale; };
+    ASSERT_EQ(read.links.size(), 3u);
+    // 100 of line 10 (the jump forward) leads to line 1 of page 2; the
+    // missing 99 leads nowhere; nor does B's 100, which is A's.
+    ASSERT_EQ(read.links[0].size(), 1u);
+    // (cairo writes the rectangle in whole points, outward.)
+    EXPECT_NEAR(read.links[0][0].x, column(11), 1);
+    EXPECT_NEAR(read.links[0][0].width, 3 * 7.2 * scale, 2);
+    EXPECT_EQ(read.links[0][0].toPage, 2);
+    EXPECT_NEAR(read.links[0][0].toY, lineTop(1), 0.1);
+    EXPECT_TRUE(read.links[1].empty());
+    ASSERT_EQ(read.links[2].size(), 1u);
+    EXPECT_EQ(read.links[2][0].toPage, 3);
+    EXPECT_NEAR(read.links[2][0].toY, lineTop(1), 0.1);
+
+    std::string info = Output("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info.find("Listing of 2 programs"), std::string::npos) << info;
+    EXPECT_NE(info.find("Creator:         qrvlist"), std::string::npos) << info;
+    EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;
+}
+
+// Chromium's view of a page: the document after it is loaded, as HTML.
+std::string DumpDom(const fs::path& html, const fs::path& profile) {
+    std::string command = "timeout 60 chromium --headless --disable-gpu --disable-quic --no-first-run"
+                          " --disable-background-networking --disable-component-update"
+                          " --disable-sync --user-data-dir='" + profile.string() + "'";
+    if (geteuid() == 0)
+        command += " --no-sandbox";
+    return Output(command + " --dump-dom 'file://" + html.string() + "' 2>/dev/null");
+}
+
+std::set<std::string> AllMatches(const std::string& text, const std::string& pattern) {
+    std::set<std::string> found;
+    std::regex re(pattern);
+    for (auto i = std::sregex_iterator(text.begin(), text.end(), re); i != std::sregex_iterator(); ++i)
+        found.insert((*i)[1]);
+    return found;
+}
+
+// The text of a page block: tags dropped, entities read. (The dump leaves
+// out the line end that the parser drops behind <pre>.)
+std::string PageText(const std::string& dom, int page) {
+    std::string start = "<section class=\"page\" id=\"page-" + std::to_string(page) + "\"><pre>";
+    size_t from = dom.find(start);
+    if (from == std::string::npos)
+        return "(no page " + std::to_string(page) + ")";
+    from += start.size();
+    std::string inner = dom.substr(from, dom.find("</pre>", from) - from);
+    inner = std::regex_replace(inner, std::regex("<[^>]*>"), "");
+    for (auto [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+        inner = std::regex_replace(inner, std::regex(entity), c);
+    return inner;
+}
+
+TEST_F(PageTargets, WebPageWorksInABrowser) {
+    fs::path html = dir / "out.html";
+    Print(*OpenTextPrinter(html.string(), {}));
+    std::string source = ReadFile(html);
+    EXPECT_EQ(source.find("<script"), std::string::npos);
+    EXPECT_NE(source.find("<span class=\"c\">   30 PRINT"), std::string::npos);
+    if (!Have("chromium"))
+        GTEST_SKIP() << "chromium not installed: the page was not loaded in a browser";
+    std::string dom = DumpDom(html, dir / "profile");
+    if (dom.find("<body") == std::string::npos)
+        GTEST_SKIP() << "chromium did not run here";
+
+    std::set<std::string> ids = AllMatches(dom, "id=\"([^\"]+)\"");
+    std::set<std::string> targets = AllMatches(dom, "href=\"#([^\"]+)\"");
+    EXPECT_EQ(targets, (std::set<std::string>{"A.BAS", "B.BAS", "A.BAS-100", "B.BAS-5"}));
+    for (const std::string& t : targets)
+        EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
+    for (const char* line : {"A.BAS-10", "A.BAS-20", "A.BAS-30", "B.BAS-7"})
+        EXPECT_TRUE(ids.count(line)) << line;
+    // The browser reads the links as they were written: none nested.
+    size_t written = 0, read = 0;
+    for (size_t at = 0; (at = source.find("<a ", at)) != std::string::npos; ++at)
+        ++written;
+    for (size_t at = 0; (at = dom.find("<a ", at)) != std::string::npos; ++at)
+        ++read;
+    EXPECT_EQ(read, written);
+
+    // Each page's text is the text printer's.
+    std::vector<std::string> pages;
+    std::string text = StreamText;
+    for (size_t from = 0;;) {
+        size_t ff = text.find('\f', from);
+        pages.push_back(text.substr(from, ff == std::string::npos ? ff : ff - from));
+        if (ff == std::string::npos)
+            break;
+        from = ff + 1;
+    }
+    ASSERT_EQ(pages.size(), 3u);
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(PageText(dom, p), pages[p - 1]) << "page " << p;
+}
+
+TEST_F(PageTargets, QrvprintWritesWebPagesAndText) {
+    std::string bytes;
+    for (const Step& step : Stream)
+        if (const auto* b = std::get_if<std::string>(&step))
+            bytes += *b;
+    std::ofstream(dir / "LPT1.PRN", std::ios::binary) << bytes;
+    std::string qrvprint = "cd '" + dir.string() + "' && " QRV_BIN_DIR "/qrvprint LPT1.PRN -o ";
+    ASSERT_EQ(system((qrvprint + "out.txt").c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "out.txt"), StreamText);
+    ASSERT_EQ(system((qrvprint + "out.html").c_str()), 0);
+    std::string html = ReadFile(dir / "out.html");
+    EXPECT_EQ(AllMatches(html, "id=\"(page-[0-9]+)\"").size(), 3u);
+    EXPECT_EQ(html.find("href="), std::string::npos);
+}
+
+}  // namespace
