@@ -4,15 +4,13 @@
 namespace {
 
 const char Help[] =
-    "usage: QRVMAIL [machine flags] [--xref]\n"
+    "usage: QRVMAIL [machine flags]\n"
     "       QRVMAIL --help | --version\n"
     "\n"
     "Maillist/Donation Assistance: takes your name and address on a form on the\n"
     "terminal and prints a dated letter asking the publisher to put you on its\n"
     "mailing list. When it ends it starts qrvlist with the same flags.\n"
     "\n"
-    "  --xref              passed on to qrvlist (a cross-reference after each\n"
-    "                      listing)\n"
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"

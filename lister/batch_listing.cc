@@ -30,7 +30,7 @@ const char* ClearProgress = "";
 void OnStopSignal(int sig) { RequestStop(sig); }
 
 const char Usage[] =
-    "usage: qrvlist --list [machine flags] [--options FILE] [--name NAME] [--xref]\n"
+    "usage: qrvlist --list [machine flags] [--options FILE] [--name NAME]\n"
     "               PATH[:FROM-TO] ...\n"
     "\n"
     "Prints each PATH, a BASIC program, as a structured listing on the printer\n"
@@ -40,8 +40,7 @@ const char Usage[] =
     "A PATH of - reads the program from standard input; it is printed under the\n"
     "name stdin, or NAME with --name NAME. The options come from --options FILE,\n"
     "or else from QRVOPT on the first of the drives A: to D: that has it. Up to\n"
-    "26 programs make one run; more are listed in further runs of 26. --xref\n"
-    "prints a cross-reference after each listing.\n"
+    "26 programs make one run; more are listed in further runs of 26.\n"
     "\n"
     "With --xref each listing is followed by its cross-reference (line references\n"
     "and variables); each reference to a line the program lacks is also reported\n"

@@ -9,8 +9,8 @@
 namespace {
 
 const char Help[] =
-    "usage: qrvlist [machine flags] [--xref]\n"
-    "       qrvlist --list [machine flags] [--options FILE] [--name NAME] [--xref]\n"
+    "usage: qrvlist [machine flags]\n"
+    "       qrvlist --list [machine flags] [--options FILE] [--name NAME]\n"
     "               PATH[:FROM-TO] ...\n"
     "       qrvlist --dir X:\n"
     "       qrvlist --help | --version\n"
@@ -33,8 +33,6 @@ const char Help[] =
     "  --name NAME         the name printed for a program read from standard input\n"
     "                      (default stdin)\n"
     "\n"
-    "  --xref              a cross-reference after each listing (passed on to\n"
-    "                      QRVMAIL and back)\n"
     "  --dir X:            the files of drive X:, each as its DOS name and its\n"
     "                      host name\n"
     "  -h, --help          this text\n"
@@ -42,7 +40,8 @@ const char Help[] =
     "\n"
     "Exit status in the dialogue: 0 ended, 1 stopped (STOP), 2 stopped by the\n"
     "error report or could not start; with --list: 0 listed, 1 a program was not\n"
-    "found, 2 a usage or unexpected error; 128+N ended by signal N.\n"
+    "found, 2 a usage or unexpected error; 128+N ended by signal N (SIGHUP,\n"
+    "SIGINT, SIGTERM).\n"
     "\n";
 
 // qrvlist --dir X: the DOS name and the host name of each entry of a drive.

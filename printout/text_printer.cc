@@ -77,7 +77,7 @@ private:
         if (options_.notice)
             options_.notice(text);
         else
-            std::cerr << "LPT1: " << text << "\n";
+            std::cerr << program_invocation_short_name << ": " << text << "\n";
     }
 
     PdfOptions options_;

@@ -48,6 +48,7 @@ protected:
 TEST_F(Installed, FilesAreInTheirPlaces) {
     ASSERT_EQ(status, 0) << Read(root / "work/install.log");
     for (const char* path : {"bin/qrvlist", "bin/QRVMAIL", "bin/qrvprint", "lib/qrvlist/qrvpdf.so",
+                             "lib/qrvlist/qrvpages.so",
                              "share/qrvlist/QRVOPT", "share/qrvlist/LOAN.BAS",
                              "share/man/man1/qrvlist.1", "share/man/man1/QRVMAIL.1",
                              "share/man/man1/qrvprint.1"})
@@ -71,6 +72,15 @@ TEST_F(Installed, ProgramsRunFromTheInstalledPaths) {
               0)
         << Read(root / "work/err.txt");
     EXPECT_EQ(Read(root / "work/listing.pdf").rfind("%PDF-", 0), 0u);
+    // Drive C: is the user's own, made of the delivered files.
+    EXPECT_EQ(Read(root / "home/.local/share/qrvlist/QRVOPT"), Read(Usr("share/qrvlist/QRVOPT")));
+    EXPECT_EQ(Shell("'" + Usr("bin/qrvlist") + "' --dir C: >dir.txt"), 0);
+    EXPECT_NE(Read(root / "work/dir.txt").find("QRVOPT        QRVOPT\n"), std::string::npos);
+    EXPECT_EQ(Shell("'" + Usr("bin/qrvlist") + "' --list '" + Usr("share/qrvlist/LOAN.BAS") +
+                    "' --printer listing.txt 2>err.txt"),
+              0)
+        << Read(root / "work/err.txt");
+    EXPECT_NE(Read(root / "work/listing.txt").find("Program: LOAN.BAS"), std::string::npos);
     EXPECT_EQ(Shell("'" + Usr("bin/qrvlist") + "' --list '" + Usr("share/qrvlist/LOAN.BAS") +
                     "' --printer LPT1.PRN && '" + Usr("bin/qrvprint") + "' 2>err.txt"),
               0)
