@@ -202,7 +202,7 @@ private:
     std::string what_;
     int timeoutMs_;
     std::string createPath_;
-    std::unique_ptr<uint8_t[]> buf_ = std::make_unique<uint8_t[]>(BufferBytes);
+    std::unique_ptr<uint8_t[]> buf_ = std::make_unique_for_overwrite<uint8_t[]>(BufferBytes);
     size_t used_ = 0;
     int pending_ = 0;
     bool closed_ = false;
