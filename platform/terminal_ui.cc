@@ -402,6 +402,10 @@ void TerminalUI::Impl::present(bool now) {
     draw();
 }
 
+bool TerminalUI::frameDue() {
+    return impl_->active && NowCoarseNs() - impl_->lastDrawNs >= FrameNs;
+}
+
 TerminalUI::TerminalUI(Screen& screen) : impl_(std::make_unique<Impl>(screen)) {
     try {
         impl_->start();
