@@ -144,10 +144,15 @@ def listing(title, files, work, floor, count, targets):
             print("   %s: %.2f (fastest runs %.2f)" % (what, median, fastest))
 
 
-def start_up(work):
+def one_line_program(work):
     one = os.path.join(work, "ONE.BAS")
     with open(one, "wb") as f:
         f.write(b"1 PRINT 1\r\n")
+    return one
+
+
+def start_up(work):
+    one = one_line_program(work)
     q = Command("qrvlist", [QRVLIST, "--list", one, "--printer", "/dev/null"], cwd=work)
     c = Command("cat", ["cat", one], cwd=work)
     print("-- start-up: a one-line program")
@@ -180,13 +185,16 @@ def pdf(big, small, work):
 
 
 def interactive(big, work):
-    """The same listing through the dialogue in a tmux terminal and in batch."""
+    """The same listing through the dialogue in a tmux terminal and in batch;
+    also each less the same run of a one-line program, which leaves what the
+    listing itself costs (the target) without the dialogue's screens."""
     if not shutil.which("tmux"):
         print("-- interactive: skipped, tmux is missing")
         return
     session = "qrvbench%d" % os.getpid()
     cpu = os.path.join(work, "cpu.txt")
     shutil.copy(big, os.path.join(work, "BIG.BAS"))
+    one = one_line_program(work)
 
     def screen():
         return subprocess.run(["tmux", "capture-pane", "-p", "-t", session],
@@ -203,6 +211,10 @@ def interactive(big, work):
         subprocess.run(["tmux", "send-keys", "-t", session, *k], check=True)
 
     class Dialogue(Command):
+        def __init__(self, name, program):
+            super().__init__(name, None)
+            self.program = program
+
         def once(self):
             remove(cpu)()
             subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25",
@@ -213,7 +225,7 @@ def interactive(big, work):
                 for wait, typed in (("for Maillist/Donation assistance", ["Enter"]),
                                     ("Change any Options?", ["Enter"]),
                                     ("Enter Address of Drive", ["a", "Enter"]),
-                                    ("Enter Source Program Name No. 1", ["BIG", "Enter"]),
+                                    ("Enter Source Program Name No. 1", [self.program, "Enter"]),
                                     ("Enter Beginning Line No.", ["Enter"]),
                                     ("Enter Ending Line No.", ["Enter"]),
                                     ("Enter Source Program Name No. 2", ["Enter"])):
@@ -228,12 +240,21 @@ def interactive(big, work):
                 subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
             self.times.append(float(open(cpu).read()))
 
-    t = Dialogue("interactive", None)
+    t = Dialogue("interactive", "BIG")
+    t1 = Dialogue("interactive, one line", "ONE")
     b = Command("batch", [QRVLIST, "--list", big, "--printer", "/dev/null"])
+    b1 = Command("batch, one line", [QRVLIST, "--list", one, "--printer", "/dev/null"])
     print("-- interactive: the 60,000-line generated program through the dialogue")
-    rounds([t, b], 7, warmup=0)
-    print("   " + ms(t) + ", " + ms(b))
-    target("interactive, times the batch run's CPU time", *ratio(t, b), 1.1, True)
+    rounds([t, t1, b, b1], 7, warmup=0)
+    for c in (t, t1, b, b1):
+        print("   " + ms(c))
+    median, fastest = ratio(t, b)
+    print("   whole runs, interactive/batch: %.2f (fastest runs %.2f)" % (median, fastest))
+    alone = statistics.median((x - x1) / (y - y1)
+                              for x, x1, y, y1 in zip(t.times, t1.times, b.times, b1.times))
+    fastest = (min(t.times) - min(t1.times)) / (min(b.times) - min(b1.times))
+    target("interactive, the listing's CPU time, times the batch run's", alone, fastest, 1.1,
+           True)
 
 
 def main():

@@ -64,6 +64,9 @@ struct Run {
     // a listing that nobody watches.
     enum class Progress { None, Reading, Printing } pending = Progress::None;
     std::string pendingField;
+    // The screen has changed since the last frame other than by the
+    // message (before a program's first frame).
+    bool screenChanged = true;
 
     void progress(Progress what, std::string_view field) {
         pending = what;
@@ -71,6 +74,7 @@ struct Run {
         if (ctx.machine.display.frameDue()) {
             showProgress();
             ctx.machine.display.present(false);
+            screenChanged = false;
         }
     }
     void showProgress() {
@@ -82,8 +86,8 @@ struct Run {
     }
 
     void checkForStop() {
-        // The keyboard's poll may draw a frame too.
-        if (pending != Progress::None && ctx.machine.display.frameDue())
+        // The keyboard's poll may draw a frame too, of what changed.
+        if (screenChanged && pending != Progress::None && ctx.machine.display.frameDue())
             showProgress();
         std::optional<Key> key;
         try {
@@ -321,6 +325,7 @@ void Run::ListProgramLines() {
     const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
     if (SourceAtEnd(*source))
         return;
+    screenChanged = true;
     for (;;) {
         checkForStop();
         const SourceLineRead& r = readLine(runplace::ReadSource);
