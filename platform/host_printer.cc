@@ -364,7 +364,7 @@ private:
     int timeoutMs_;
     std::string path_;
     Waiting waiting_;
-    std::unique_ptr<uint8_t[]> buf_ = std::make_unique<uint8_t[]>(BufferBytes);
+    std::unique_ptr<uint8_t[]> buf_ = std::make_unique_for_overwrite<uint8_t[]>(BufferBytes);
     size_t used_ = 0;
     int pending_ = 0;
     bool started_ = false;
