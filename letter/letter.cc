@@ -117,15 +117,17 @@ void PrintTheLetter(Kit& kit) {
     // Printing can take a while; the notice is to be seen meanwhile.
     kit.machine.display.present(true);
     std::string date = LetterDate(kit.machine.clock.date());
-    PrinterStream printer(kit.machine.printer);
-    PrintLetter(printer, LetterLines(kit.call.formValue, date, kit.call.formFeed));
+    PrintLetter(kit.machine.printer, LetterLines(kit.call.formValue, date, kit.call.formFeed));
     // A printer may hold bytes back until it is closed. The letter has to be
     // out before the lister replaces us, so that a printer that cannot take
-    // it ends the program here like any other printer failure.
+    // it ends the program here like any other printer failure. All but the
+    // last line was delivered before it, so a time-out here is the last
+    // line's, let pass as there.
     try {
         kit.machine.printer.close();
-    } catch (const DosError&) {
-        throw;
+    } catch (const DosError& e) {
+        if (e.code() != dos::DeviceTimeout)
+            throw;
     } catch (const std::exception& e) {
         throw DosError(dos::DeviceFault, e.what());
     }

@@ -68,13 +68,20 @@ std::vector<std::string> LetterLines(const std::array<std::string, 16>& formValu
     return lines;
 }
 
-void PrintLetter(PrinterStream& printer, const std::vector<std::string>& lines) {
+void PrintLetter(Printer& device, const std::vector<std::string>& lines) {
+    PrinterStream printer(device);
     for (size_t i = 0; i < lines.size(); ++i) {
+        bool last = i + 1 == lines.size();
+        // A printer that holds bytes back would otherwise meet a time-out on
+        // an earlier line only while the last one goes out.
+        if (last)
+            if (int status = device.deliver())
+                throw DosError(status);
         try {
             printer.print(lines[i]);
             printer.newLine();
         } catch (const DosError& e) {
-            if (i + 1 == lines.size() && e.code() == dos::DeviceTimeout)
+            if (last && e.code() == dos::DeviceTimeout)
                 return;
             throw;
         }

@@ -17,6 +17,7 @@ std::string LetterDate(std::string_view systemDate);
 std::vector<std::string> LetterLines(const std::array<std::string, 16>& formValue,
                                      const std::string& date, const std::string& formFeed);
 
-// Sends the lines. A time-out on the last line (the second form feed) is
-// let pass: the page is out by then; any other refusal is thrown on.
-void PrintLetter(PrinterStream& printer, const std::vector<std::string>& lines);
+// Sends the lines, everything before the last line delivered before it. A
+// time-out on the last line (the second form feed) is let pass: the page is
+// out by then; any other refusal is thrown on.
+void PrintLetter(Printer& printer, const std::vector<std::string>& lines);

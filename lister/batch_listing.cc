@@ -14,15 +14,15 @@
 #include "lister/options.hh"
 #include "platform/dos_error.hh"
 #include "platform/quiet_devices.hh"
+#include "platform/stop_request.hh"
 #include "platform/host_drives.hh"
 
 namespace {
 
-volatile sig_atomic_t StopSignal = 0;
 // What ends a line of progress before a message takes its place.
 const char* ClearProgress = "";
 
-void OnStopSignal(int sig) { StopSignal = sig; }
+void OnStopSignal(int sig) { RequestStop(sig); }
 
 const char Usage[] =
     "usage: qrvlist --list [platform flags] [--options FILE] PATH[:FROM-TO] ...\n"
@@ -36,7 +36,8 @@ const char Usage[] =
     "listed in further runs of 26.\n"
     "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
-    "report is printed), 2 a usage or unexpected error.\n"
+    "report is printed), 2 a usage or unexpected error (a printer failure too),\n"
+    "128 + N when stopped by signal N (SIGTERM, SIGINT, SIGHUP).\n"
     "\n";
 
 struct Program {
@@ -172,7 +173,7 @@ public:
     }
 
     std::optional<Key> poll() override {
-        if (StopSignal)
+        if (StopRequested())
             return keys::CtrlC;
         if (progress_)
             showProgress();
@@ -205,20 +206,23 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
+// SIGHUP too: a batch run whose terminal goes away keeps what it printed.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 struct SignalGuard {
     SignalGuard() {
-        StopSignal = 0;
+        ClearStopRequest();
         struct sigaction sa {};
         sa.sa_handler = OnStopSignal;
         sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &oldInt);
-        sigaction(SIGTERM, &sa, &oldTerm);
+        for (int i = 0; i < 3; ++i)
+            sigaction(StopSignals[i], &sa, &old[i]);
     }
     ~SignalGuard() {
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
+        for (int i = 0; i < 3; ++i)
+            sigaction(StopSignals[i], &old[i], nullptr);
     }
-    struct sigaction oldInt {}, oldTerm {};
+    struct sigaction old[3]{};
 };
 
 void LoadBatchOptions(const Request& r, ListerContext& ctx) {
@@ -237,6 +241,10 @@ void LoadBatchOptions(const Request& r, ListerContext& ctx) {
 int ListAll(const HostConfig& config, const Request& request) {
     SignalGuard signals;
     HostDevices devices(config);
+    devices.setPrinterWait([](const std::string& file) {
+        if (!file.empty())
+            std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, PrinterWaitText(file).c_str());
+    });
     Batch batch;
     batch.programs = request.programs;
     Screen screen;
@@ -276,14 +284,15 @@ int ListAll(const HostConfig& config, const Request& request) {
                                                             : p.from);
             e.endingLine = RightJustified(p.to.empty() ? ctx.options.endingLineDefault : p.to);
         }
+        bool lastRun = batch.first + SelectedPrograms::Size >= batch.programs.size();
         try {
-            ListingRun(ctx, baseName);
+            ListingRun(ctx, baseName, lastRun);
         } catch (const ProgramExit& e) {
-            if (StopSignal) {
+            if (int sig = StopRequested()) {
                 devices.shutdown();
                 std::fprintf(stderr, "%sqrvlist: stopped; what was printed is kept\n",
                              ClearProgress);
-                return 128 + StopSignal;
+                return 128 + sig;
             }
             if (e.status != 0) {
                 devices.shutdown();

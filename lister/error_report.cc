@@ -33,6 +33,7 @@ const char* Doing(int place) {
     case ProgramFormFeed: return "ending the listing of a program";
     case NotFoundReport: return "printing the report of a missing program";
     case RunFormFeed: return "ending the run";
+    case PrinterClose: return "sending the last of the listing to the printer";
     default: return "listing";
     }
 }

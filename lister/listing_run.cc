@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "kit/basic_number.hh"
 #include "lister/error_report.hh"
@@ -89,6 +90,7 @@ struct Run {
 
     void openSource(int at) {
         place = at;
+        linesRead = 0;
         source = DecodeIfTokenized(ctx.machine.drives.openRead(ctx.drive + fileName));
     }
 
@@ -99,9 +101,18 @@ struct Run {
     Statement statement;
     std::string laterStatements;
 
+    long linesRead = 0;  // of the file open, for errors that name the line
+
     const SourceLineRead& readLine(int at) {
         place = at;
-        ReadSourceLine(*source, lineRead);
+        ++linesRead;
+        try {
+            ReadSourceLine(*source, lineRead);
+        } catch (const DosError& e) {
+            if (e.code() != dos::LineBufferOverflow)
+                throw;
+            throw DosError(e.code(), fileName + ", line " + std::to_string(linesRead));
+        }
         sourceAtEnd = lineRead.atEnd;
         return lineRead;
     }
@@ -382,7 +393,7 @@ std::string DialogueFileName(const ListerContext& ctx) {
 
 void ListingRun(ListerContext& ctx) { ListingRun(ctx, DialogueFileName); }
 
-void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf) {
+void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf, bool closesPrinter) {
     Run run(ctx, fileNameOf);
     try {
         run.PrinterSetUp();
@@ -398,6 +409,12 @@ void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf) {
             if (e.code() != dos::DeviceTimeout)
                 throw;
         }
+        // The printer may hold the last bytes back until it is closed: they
+        // go out here, where a printer that cannot take them is reported
+        // as any other printer failure of the run.
+        run.place = runplace::PrinterClose;
+        if (closesPrinter)
+            ctx.machine.printer.close();
     } catch (const DosError& e) {
         run.source.reset();
         UnexpectedErrorReport(ctx, e, run.place);

@@ -14,8 +14,9 @@ void ListingRun(ListerContext& ctx);
 // option added when the name holds no period.
 using FileNameRule = std::function<std::string(const ListerContext&)>;
 std::string DialogueFileName(const ListerContext& ctx);
-// The same run with another naming rule (the batch front end's).
-void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf);
+// The same run with another naming rule (the batch front end's). A run
+// after which more runs print on the same printer leaves it open.
+void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf, bool closesPrinter = true);
 
 // Where an error can arise during the run, for the report's "ERL=".
 namespace runplace {
@@ -39,4 +40,5 @@ constexpr int Heading = 261;
 constexpr int ProgramFormFeed = 270;
 constexpr int NotFoundReport = 280;
 constexpr int RunFormFeed = 290;
+constexpr int PrinterClose = 291;
 }  // namespace runplace

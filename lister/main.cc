@@ -4,6 +4,7 @@
 
 #include "lister/lister.hh"
 #include "platform/host_drives.hh"
+#include "platform/stop_request.hh"
 
 namespace {
 
@@ -30,6 +31,7 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     std::vector<std::string> rest;
     HostConfig config;
     try {

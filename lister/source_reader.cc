@@ -126,6 +126,8 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
     r.text.clear();
     for (;;) {
         size_t n = LineEnd(ahead);
+        if (n > MaxSourceLine - r.text.size())
+            throw DosError(dos::LineBufferOverflow);
         r.text.append(ahead.data(), n);
         if (n == ahead.size()) {
             file.take(n);

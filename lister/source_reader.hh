@@ -15,8 +15,13 @@ struct SourceLineRead {
     bool atEnd = false;  // nothing but at most the end-of-file mark follows
 };
 
-// A line ends at CR, LF or CR LF; byte 26 ends the file. A line of any
-// length is read whole. Reading when nothing is left is DosError 62.
+// The longest line read: memory for a line is bounded whatever the file
+// holds (an endless device, a file without line ends).
+constexpr size_t MaxSourceLine = 16 << 20;
+
+// A line ends at CR, LF or CR LF; byte 26 ends the file. A line of up to
+// MaxSourceLine bytes is read whole; a longer one is DosError 23 (line
+// buffer overflow). Reading when nothing is left is DosError 62.
 SourceLineRead ReadSourceLine(InputFile& file);
 // The same into `into`, whose storage serves again: a listing reads all its
 // lines through one.

@@ -74,9 +74,16 @@ public:
     }
     // Pushes everything accepted so far to the target.
     virtual void flush() = 0;
+    // Pushes everything accepted so far and waits until the target has
+    // taken it: 0, or the status of the failure (as send() gives it).
+    virtual int deliver() {
+        flush();
+        return 0;
+    }
     // Finishes the output for good (a PDF is written out): called when the
     // program ends by any way or chains to another, and by a program that
-    // must know its printout arrived; later calls do nothing.
+    // must know its printout arrived; later calls do nothing. Throws
+    // DosError when the printout could not be delivered.
     virtual void close() { flush(); }
 
 protected:

@@ -5,6 +5,7 @@ const char* Describe(int code) {
     switch (code) {
     case IllegalFunctionCall: return "illegal function call";
     case Overflow: return "a number is too large";
+    case LineBufferOverflow: return "a line is longer than 16 MB (line buffer overflow)";
     case DeviceTimeout: return "the printer does not answer (device time-out)";
     case DeviceFault: return "the printer reports a fault";
     case OutOfPaper: return "the printer is out of paper (the disk holding its output is full)";
@@ -19,6 +20,7 @@ const char* Describe(int code) {
     case DiskWriteProtect: return "the disk or folder is write-protected";
     case DiskNotReady: return "the drive is not ready (no folder is mapped to it)";
     case DiskMediaError: return "disk media error";
+    case PathFileAccess: return "the file could not be read (access denied)";
     default: return "unexpected error";
     }
 }

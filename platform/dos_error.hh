@@ -6,6 +6,7 @@
 namespace dos {
 constexpr int IllegalFunctionCall = 5;
 constexpr int Overflow = 6;
+constexpr int LineBufferOverflow = 23;
 constexpr int DeviceTimeout = 24;
 constexpr int DeviceFault = 25;
 constexpr int OutOfPaper = 27;
@@ -20,6 +21,7 @@ constexpr int DeviceUnavailable = 68;
 constexpr int DiskWriteProtect = 70;
 constexpr int DiskNotReady = 71;
 constexpr int DiskMediaError = 72;
+constexpr int PathFileAccess = 75;  // access denied
 
 // Plain words for an error number, for the notices users read.
 const char* Describe(int code);

@@ -42,6 +42,15 @@ int FakePrinter::send(uint8_t byte) {
     return 0;
 }
 
+int FakePrinter::deliver() {
+    return bytes.size() > takesOnly ? dos::DeviceTimeout : 0;
+}
+
+void FakePrinter::close() {
+    if (int status = deliver())
+        throw DosError(status, "the fake printer");
+}
+
 std::string MemoryDrives::Key(std::string_view dosName) {
     std::string name(dosName);
     if (name.size() < 2 || name[1] != ':')

@@ -46,6 +46,10 @@ class FakePrinter : public Printer {
 public:
     int send(uint8_t byte) override;
     void flush() override {}
+    // With takesOnly set: 24 once more bytes were sent than the target took.
+    int deliver() override;
+    // Throws DosError 24 as deliver() gives it.
+    void close() override;
 
     // Refuses the byte at offset `at` (counted in accepted bytes) with
     // `code`, `times` times in a row (-1: for ever), then accepts again.
@@ -55,6 +59,9 @@ public:
 
     std::string bytes;     // everything accepted, in order
     int refusals = 0;      // how many sends were refused
+    // A printer that holds bytes back, before a target that takes this many
+    // and then stalls: sends are accepted, only deliver() and close() fail.
+    size_t takesOnly = std::string::npos;
 
 private:
     struct Failure { size_t at; int code; int times; };

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/stop_request.hh"
+
 namespace {
 std::string Text(const tm& local, const char* format) {
     char text[32];
@@ -40,9 +42,19 @@ void HostSleeper::sleep(double seconds) {
     if (!(total > 0))
         return;
     total = std::min(total, 3600.0);
-    timespec left;
-    left.tv_sec = static_cast<time_t>(total);
-    left.tv_nsec = static_cast<long>((total - std::floor(total)) * 1e9);
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    // In slices, so that a stop signal ends the pause at once even when it
+    // came just before a slice began.
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        StopIfRequested();
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        double left = total - (now.tv_sec - start.tv_sec) - (now.tv_nsec - start.tv_nsec) / 1e9;
+        if (left <= 0)
+            return;
+        double slice = std::min(left, 0.1);
+        timespec t{0, static_cast<long>(slice * 1e9)};
+        nanosleep(&t, nullptr);
     }
 }

@@ -20,7 +20,8 @@ private:
 };
 
 // Real pauses, stretched or shrunk by the --pause-scale factor; a scale of
-// 0 makes every pause instant.
+// 0 makes every pause instant. A stop signal ends a pause at once
+// (ProgramExit, see stop_request.hh).
 class HostSleeper : public Sleeper {
 public:
     explicit HostSleeper(double scale) : scale_(scale) {}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
 
 int FileErrorFromErrno(int err) {
     switch (err) {
@@ -31,6 +32,10 @@ int FileErrorFromErrno(int err) {
     case EILSEQ: return dos::BadFileName;
     default: return dos::DeviceIoError;
     }
+}
+
+int ReadErrorFromErrno(int err) {
+    return err == EACCES || err == EPERM ? dos::PathFileAccess : FileErrorFromErrno(err);
 }
 
 namespace {
@@ -297,14 +302,15 @@ std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
         throw DosError(dos::FileNotFound, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DosError(errno == ENOENT ? dos::FileNotFound : FileErrorFromErrno(errno), path);
+        throw DosError(ReadErrorFromErrno(errno), path);
     return std::make_unique<HostInputFile>(fd, path);
 }
 
 namespace {
 
 // The new contents go to a temporary file in the same folder, which commit()
-// renames over the old file, so that a failed save never leaves half a file.
+// renames over the old file, so that a failed save never leaves half a file;
+// without a temporary (a device or FIFO) they go straight to the target.
 class HostOutputFile : public OutputFile {
 public:
     HostOutputFile(int fd, std::string temp, std::string target, std::string name)
@@ -312,7 +318,7 @@ public:
     ~HostOutputFile() override {
         if (fd_ >= 0)
             ::close(fd_);
-        if (!committed_)
+        if (!committed_ && !temp_.empty())
             ::unlink(temp_.c_str());
     }
 
@@ -326,6 +332,14 @@ public:
         if (committed_)
             return;
         drain();
+        if (temp_.empty()) {
+            int fd = fd_;
+            fd_ = -1;
+            committed_ = true;
+            if (::close(fd) != 0)
+                fail(errno);
+            return;
+        }
         if (::fsync(fd_) != 0)
             fail(errno);
         int fd = fd_;
@@ -335,8 +349,7 @@ public:
         if (::rename(temp_.c_str(), target_.c_str()) != 0)
             fail(errno);
         committed_ = true;
-        std::string folder = target_.substr(0, target_.rfind('/'));
-        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
@@ -376,7 +389,7 @@ std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
     std::string name(dosName);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DosError(FileErrorFromErrno(errno), name);
+        throw DosError(ReadErrorFromErrno(errno), name);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -386,11 +399,17 @@ std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
 }
 
 std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
-    std::string target = hostPath(dosName, true);
     std::string name(dosName);
-    size_t slash = target.rfind('/');
-    std::string folder = target.substr(0, slash);
-    std::string base = target.substr(slash + 1);
+    ReplaceTarget replace = FindReplaceTarget(hostPath(dosName, true));
+    if (replace.error)
+        throw DosError(FileErrorFromErrno(replace.error), name);
+    const std::string& target = replace.path;
+    if (replace.inPlace) {
+        int fd = OpenInPlace(target);
+        if (fd < 0)
+            throw DosError(FileErrorFromErrno(errno), name);
+        return std::make_unique<HostOutputFile>(fd, "", target, name);
+    }
 
     mode_t mode;
     struct stat st;
@@ -407,8 +426,8 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
         mode = 0666 & ~mask;
     }
 
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = CreateTemporaryBeside(target, temp);
     if (fd < 0)
         throw DosError(FileErrorFromErrno(errno), name);
     fchmod(fd, mode);

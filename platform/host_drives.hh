@@ -12,6 +12,9 @@ using DriveFolders = std::array<std::string, 4>;
 
 // The DOS error number for a host file operation that failed with `err`.
 int FileErrorFromErrno(int err);
+// The same for opening a file to read it: a file that may not be read is
+// access denied (75), not a write-protected disk.
+int ReadErrorFromErrno(int err);
 
 // A DOS name split at its drive: drive 0..3 for A: to D:, and the path on
 // that drive. No drive means A:. Throws DosError 64 (bad file name) for a

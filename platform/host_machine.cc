@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -14,13 +15,20 @@
 #include "platform/host_clock.hh"
 #include "platform/host_drives.hh"
 #include "platform/host_printer.hh"
+#include "platform/stop_request.hh"
 #include "platform/terminal_ui.hh"
+
+std::string PrinterWaitText(const std::string& file) {
+    return "waiting for " + file + ", which another program is printing to";
+}
 
 struct HostDevices::Impl {
     explicit Impl(const HostConfig& config)
         : drives(config.driveFolders),
-          printer(OpenHostPrinter(config.printerTarget, config.paper, 5,
-                                  [this](const std::string& text) { notices.push_back(text); })),
+          printer(OpenHostPrinter(
+              config.printerTarget, config.paper, 5,
+              [this](const std::string& text) { notices.push_back(text); },
+              [this](const std::string& text) { ShowPrinterWait(text); })),
           sleeper(config.pauseScale),
           chainer(config.driveFolders, ExecutableDir(), config.passOn, StartedFrom()) {}
     static std::string StartedFrom() {
@@ -29,6 +37,14 @@ struct HostDevices::Impl {
     }
     // What the printer has to tell the user waits until the screen is gone.
     std::vector<std::string> notices;
+    std::function<void(const std::string&)> printerWait;
+    void ShowPrinterWait(const std::string& file) {
+        if (printerWait)
+            printerWait(file);
+        else if (!file.empty())
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                         PrinterWaitText(file).c_str());
+    }
     HostDrives drives;
     std::unique_ptr<Printer> printer;
     HostClock clock;
@@ -48,6 +64,10 @@ void HostDevices::setBeforeChain(std::function<void()> hook) {
     impl_->chainer.setBeforeChain(std::move(hook));
 }
 
+void HostDevices::setPrinterWait(std::function<void(const std::string&)> show) {
+    impl_->printerWait = std::move(show);
+}
+
 void HostDevices::shutdown() {
     if (impl_->shut)
         return;
@@ -56,6 +76,9 @@ void HostDevices::shutdown() {
         impl_->printer->close();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name, e.what());
+    } catch (const ProgramExit&) {
+        // A stop while the last bytes waited for the printer: they are lost,
+        // as the stop asked.
     }
     for (const std::string& text : impl_->notices)
         std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
@@ -102,6 +125,26 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         std::fprintf(stderr, "%s: %s\n", me, e.what());
         return 2;
     }
+    // Waiting for a printer file that another program prints to: said on
+    // row 24 until the wait is over.
+    std::array<Cell, Screen::Cols> row24{};
+    devices->setPrinterWait([&](const std::string& file) {
+        if (!file.empty()) {
+            std::string name = file.substr(file.rfind('/') + 1);
+            std::string text = "Waiting: another program is printing to " + name;
+            for (int c = 1; c <= Screen::Cols; ++c)
+                row24[c - 1] = screen.at(24, c);
+            std::string shown = text.substr(0, Screen::Cols);
+            for (int c = 1; c <= Screen::Cols; ++c)
+                screen.put(24, c, ' ', row24[0].attr);
+            screen.putText(24, 1 + (Screen::Cols - static_cast<int>(shown.size())) / 2, shown,
+                           row24[0].attr);
+        } else {
+            for (int c = 1; c <= Screen::Cols; ++c)
+                screen.put(24, c, row24[c - 1].ch, row24[c - 1].attr);
+        }
+        ui->present(true);
+    });
     // The terminal first, so that anything the printer has to say is
     // readable. The last screen stays in the terminal (the letter program's
     // End Program box) until the next program draws its own.
@@ -129,6 +172,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         failure = "unexpected failure";
     }
     ui->restore();
+    devices->setPrinterWait({});
     devices->shutdown();
     if (!failure.empty())
         std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());
@@ -150,5 +194,6 @@ int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& p
                      HostFlagsHelp().c_str());
         return 2;
     }
+    IgnoreFileSizeSignal();
     return RunInTerminal(config, program);
 }

@@ -54,6 +54,9 @@ bool PrepareUserDrive(const std::string& delivered, const std::string& folder);
 // UserDataHome()/qrvlist, since the install folder is shared and read-only.
 std::string DefaultDriveC();
 
+// The line that says a printer file is being waited for.
+std::string PrinterWaitText(const std::string& file);
+
 // The host devices other than the terminal. shutdown() closes the printer
 // (writing out a PDF) and is safe to call more than once.
 class HostDevices {
@@ -67,6 +70,10 @@ public:
     Chainer& chainer();
     // Run just before another program is started in place of this one.
     void setBeforeChain(std::function<void()> hook);
+    // Shows that the printer waits for its file (named), which another
+    // program is printing to; "" when the wait is over. By default a line
+    // on standard error (PrinterWaitText).
+    void setPrinterWait(std::function<void(const std::string&)> show);
     void shutdown();
 
 private:

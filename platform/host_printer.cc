@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -20,6 +22,7 @@
 
 #include "platform/dos_error.hh"
 #include "platform/printer_module.hh"
+#include "platform/stop_request.hh"
 
 extern char** environ;
 
@@ -40,26 +43,51 @@ constexpr size_t BufferBytes = 64 * 1024;
 // Non-blocking, so that a named pipe nobody reads cannot hang the start.
 constexpr int WriteFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
 
+// How often a wait for the target looks for a stop signal.
+constexpr int SliceMs = 100;
+// drain() and the waits for a command: a stop signal came while the target
+// took nothing. Never a printer status; it ends the program as a stop.
+constexpr int Stopped = -1;
+
+int64_t NowMs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000LL + t.tv_nsec / 1'000'000;
+}
+
+void SleepMs(int ms) {
+    timespec t{0, ms * 1'000'000L};
+    nanosleep(&t, nullptr);
+}
+
 // A printer on a file descriptor: a file, a pipe to a command, or stdout.
 class StreamPrinter : public Printer {
 public:
+    using Waiting = std::function<void(const std::string&)>;
+
     StreamPrinter(int fd, bool ownsFd, pid_t child, std::string what, double timeoutSeconds)
         : fd_(fd), ownsFd_(ownsFd), child_(child), what_(std::move(what)),
           timeoutMs_(static_cast<int>(timeoutSeconds * 1000)) {
         giveRoom();
     }
 
-    // A file that is created with the first byte that goes out, so that a
-    // run that prints nothing leaves no empty file behind.
-    StreamPrinter(std::string createPath, std::string what, double timeoutSeconds)
-        : StreamPrinter(-1, true, 0, std::move(what), timeoutSeconds) {
-        createPath_ = std::move(createPath);
+    // A printer file, shared with other programs: locked from the first
+    // byte to close(), as a spooler keeps jobs apart; `waiting` is told the
+    // file's name while another program holds it, "" when the wait is over. `fd` -1:
+    // the file is created with the first byte, so that a run that prints
+    // nothing leaves no empty file behind.
+    StreamPrinter(int fd, std::string path, std::string what, double timeoutSeconds,
+                  Waiting waiting)
+        : StreamPrinter(fd, true, 0, std::move(what), timeoutSeconds) {
+        path_ = std::move(path);
+        waiting_ = std::move(waiting);
     }
 
     ~StreamPrinter() override {
         try {
             close();
         } catch (const std::exception&) {
+        } catch (const ProgramExit&) {
         }
     }
 
@@ -71,33 +99,56 @@ public:
     void flush() override {
         takeRoom();
         if (!closed_ && used_ > 0)
-            if (int s = drain())
+            if (int s = stopIfStopped(drain(timeoutMs_)))
                 pending_ = s;
         giveRoom();
+    }
+
+    int deliver() override {
+        takeRoom();
+        int status = pending_;
+        pending_ = 0;
+        if (!status && !closed_ && used_ > 0)
+            status = drain(timeoutMs_);
+        if (!status && child_ > 0)
+            status = waitTaken(timeoutMs_);
+        giveRoom();
+        return stopIfStopped(status);
     }
 
     void close() override {
         if (closed_)
             return;
         takeRoom();
-        int status = used_ == 0 ? 0 : drain();
-        size_t lost = used_;
+        // A target that has failed already is not waited for again: the
+        // failure has been reported, and the program is ending.
+        int timeout = failed_ ? 0 : timeoutMs_;
+        int status = used_ == 0 ? 0 : drain(timeout);
+        if (!status && child_ > 0)
+            status = waitTaken(timeout);
+        size_t lost = used_ + unread();
         closed_ = true;
         used_ = 0;
         giveRoom();
         if (ownsFd_ && fd_ >= 0)
             ::close(fd_);
+        fd_ = -1;
         std::string problem;
-        if (lost)
-            problem = std::to_string(lost) + " bytes were not printed on " + what_ + ": " +
-                      dos::Describe(status);
+        if (status && lost)
+            problem = std::to_string(lost) + " bytes were not printed on " + what_;
         if (child_ > 0) {
-            int code = reap();
-            if (problem.empty() && code != 0)
-                problem = what_ + " ended with status " + std::to_string(code);
+            int code = status ? (commandEnded() ? exitCode_ : 0) : waitExit(timeoutMs_);
+            if (status)
+                endCommand();
+            if (code > 0) {
+                status = status ? status : dos::DeviceFault;
+                problem = what_ + " ended with status " + std::to_string(code) +
+                          (problem.empty() ? "" : " (" + std::to_string(lost) + " bytes were not printed)");
+            }
         }
-        if (!problem.empty())
-            throw std::runtime_error(problem);
+        stopIfStopped(status);
+        if (status)
+            throw DosError(status, problem);
     }
 
 private:
@@ -109,17 +160,24 @@ private:
             used_ = static_cast<size_t>(room() - buf_.get());
     }
     void giveRoom() {
-        // A printer that is closed or has a failure to report takes every
-        // block the slow way, which refuses it.
-        if (!closed_ && pending_ == 0)
+        // A printer that is closed, has a failure to report or has not yet
+        // started takes every block the slow way, which refuses it (or
+        // starts it).
+        if (!closed_ && pending_ == 0 && started_)
             offerRoom(buf_.get() + used_, buf_.get() + BufferBytes);
         else
             offerRoom(nullptr, nullptr);
     }
 
+    static int stopIfStopped(int status) {
+        if (status == Stopped)
+            StopIfRequested();
+        return status;
+    }
+
     int sendBlockWithoutRoom(const uint8_t* bytes, size_t count, size_t& accepted) override {
         takeRoom();
-        int status = sendSlowly(bytes, count, accepted);
+        int status = stopIfStopped(sendSlowly(bytes, count, accepted));
         giveRoom();
         return status;
     }
@@ -134,11 +192,14 @@ private:
             pending_ = 0;
             return s;
         }
+        if (!started_)
+            if (int s = start())
+                return s;
         while (accepted < count) {
             // A byte that finds the buffer full pushes it out first; when
             // that fails, this byte is the one refused.
             if (used_ == BufferBytes)
-                if (int s = drain())
+                if (int s = drain(timeoutMs_))
                     return s;
             size_t n = std::min(count - accepted, BufferBytes - used_);
             std::memcpy(buf_.get() + used_, bytes + accepted, n);
@@ -148,28 +209,68 @@ private:
         return 0;
     }
 
-    // Pushes the buffer to the target; 0 or the status of the failure, with
-    // the bytes not yet taken left in the buffer.
-    int drain() {
-        if (fd_ < 0) {
-            fd_ = ::open(createPath_.c_str(), WriteFlags | O_CREAT, 0666);
+    // The first byte: a printer file is made and locked.
+    int start() {
+        if (!path_.empty()) {
+            if (fd_ < 0)
+                fd_ = ::open(path_.c_str(), WriteFlags | O_CREAT, 0666);
             if (fd_ < 0)
                 return PrinterStatusFromErrno(errno);
+            if (int s = lock())
+                return s;
         }
+        started_ = true;
+        return 0;
+    }
+
+    int lock() {
+        struct stat st;
+        if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            return 0;
+        // A file system without locks prints unlocked, as before.
+        if (flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return 0;
+        if (waiting_)
+            waiting_(path_);
+        int status = 0;
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+            if (StopRequested()) {
+                status = Stopped;
+                break;
+            }
+            SleepMs(20);
+        }
+        if (waiting_)
+            waiting_("");
+        return status;
+    }
+
+    // Pushes the buffer to the target; 0 or the status of the failure, with
+    // the bytes not yet taken left in the buffer. A target that takes
+    // nothing for `timeoutMs` has timed out.
+    int drain(int timeoutMs) {
         size_t done = 0;
         int status = 0;
+        int64_t deadline = NowMs() + timeoutMs;
         while (done < used_) {
             pollfd p{fd_, POLLOUT, 0};
-            int r = ::poll(&p, 1, timeoutMs_);
-            if (r < 0 && errno == EINTR)
+            int wait = static_cast<int>(std::clamp<int64_t>(deadline - NowMs(), 0, SliceMs));
+            int r = ::poll(&p, 1, wait);
+            if (r == 0 || (r < 0 && errno == EINTR)) {
+                if (StopRequested()) {
+                    status = Stopped;
+                    break;
+                }
+                if (r == 0 && NowMs() >= deadline) {
+                    status = dos::DeviceTimeout;
+                    break;
+                }
                 continue;
-            if (r == 0) {
-                status = dos::DeviceTimeout;
-                break;
             }
             ssize_t w = ::write(fd_, buf_.get() + done, used_ - done);
             if (w > 0) {
                 done += static_cast<size_t>(w);
+                deadline = NowMs() + timeoutMs;
             } else if (w < 0 && errno != EINTR && errno != EAGAIN) {
                 status = PrinterStatusFromErrno(errno);
                 break;
@@ -177,23 +278,82 @@ private:
         }
         std::memmove(buf_.get(), buf_.get() + done, used_ - done);
         used_ -= done;
+        failed_ = status != 0;
         return status;
     }
 
-    // Waits a while for the command to finish reading; its exit status, or
-    // 0 when it is still running (it is left to run on).
-    int reap() {
-        for (int i = 0; i < 500; ++i) {
-            int ws = 0;
-            pid_t r = ::waitpid(child_, &ws, WNOHANG);
-            if (r == child_)
-                return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-            if (r < 0 && errno != EINTR)
-                return 0;
-            timespec ten{0, 10'000'000};
-            nanosleep(&ten, nullptr);
+    // Bytes written to the command's pipe that it has not read yet.
+    size_t unread() const {
+        int n = 0;
+        if (child_ <= 0 || fd_ < 0 || ioctl(fd_, FIONREAD, &n) != 0 || n < 0)
+            return 0;
+        return static_cast<size_t>(n);
+    }
+
+    // Waits until the command has read everything written to its pipe; a
+    // command that reads nothing for `timeoutMs` has timed out, and one
+    // that ends before it has read everything has lost bytes.
+    int waitTaken(int timeoutMs) {
+        size_t last = unread();
+        int64_t deadline = NowMs() + timeoutMs;
+        for (size_t left = last; left > 0; left = unread()) {
+            if (left != last) {
+                last = left;
+                deadline = NowMs() + timeoutMs;
+            }
+            if (commandEnded())
+                return dos::DeviceFault;
+            if (StopRequested())
+                return Stopped;
+            if (NowMs() >= deadline) {
+                failed_ = true;
+                return dos::DeviceTimeout;
+            }
+            SleepMs(5);
         }
         return 0;
+    }
+
+    bool commandEnded() {
+        if (exitCode_ >= 0)
+            return true;
+        int ws = 0;
+        pid_t r = ::waitpid(child_, &ws, WNOHANG);
+        if (r == child_)
+            exitCode_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+        else if (r < 0 && errno != EINTR)
+            exitCode_ = 0;  // not ours to wait for (reaped elsewhere)
+        return exitCode_ >= 0;
+    }
+
+    // The command's exit status once it has read all its input: it is
+    // given a while to finish; one still at work after that (or when a
+    // stop is asked for) is left to run on, with everything it needs.
+    int waitExit(int timeoutMs) {
+        int64_t deadline = NowMs() + timeoutMs;
+        while (!commandEnded()) {
+            if (StopRequested() || NowMs() >= deadline)
+                return 0;
+            SleepMs(5);
+        }
+        return exitCode_;
+    }
+
+    // A command that does not take its input is ended with all it started
+    // (its own process group), not left hanging on.
+    void endCommand() {
+        if (commandEnded())
+            return;
+        ::kill(-child_, SIGTERM);
+        for (int i = 0; i < 40 && !commandEnded(); ++i)
+            SleepMs(5);
+        if (!commandEnded()) {
+            ::kill(-child_, SIGKILL);
+            int ws = 0;
+            while (::waitpid(child_, &ws, 0) < 0 && errno == EINTR) {
+            }
+            exitCode_ = 128 + SIGKILL;
+        }
     }
 
     int fd_;
@@ -201,11 +361,15 @@ private:
     pid_t child_;
     std::string what_;
     int timeoutMs_;
-    std::string createPath_;
+    std::string path_;
+    Waiting waiting_;
     std::unique_ptr<uint8_t[]> buf_ = std::make_unique<uint8_t[]>(BufferBytes);
     size_t used_ = 0;
     int pending_ = 0;
+    bool started_ = false;
+    bool failed_ = false;
     bool closed_ = false;
+    int exitCode_ = -1;
 };
 
 std::string OpenProblem(int err) {
@@ -220,14 +384,15 @@ std::string OpenProblem(int err) {
     }
 }
 
-std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout) {
+std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout,
+                                  StreamPrinter::Waiting waiting) {
     auto fail = [&](const std::string& why) {
         return std::runtime_error("cannot open the printer output file " + path + ": " + why);
     };
     std::string what = "the printer file " + path;
     int fd = ::open(path.c_str(), WriteFlags);
     if (fd >= 0)
-        return std::make_unique<StreamPrinter>(fd, true, 0, what, timeout);
+        return std::make_unique<StreamPrinter>(fd, path, what, timeout, std::move(waiting));
     if (errno != ENOENT)
         throw fail(OpenProblem(errno));
     size_t slash = path.rfind('/');
@@ -237,7 +402,7 @@ std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout) {
         throw fail("its folder does not exist");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         throw fail(errno == EROFS ? OpenProblem(errno) : "no permission to write in its folder");
-    return std::make_unique<StreamPrinter>(path, what, timeout);
+    return std::make_unique<StreamPrinter>(-1, path, what, timeout, std::move(waiting));
 }
 
 std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout) {
@@ -260,7 +425,10 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, so that a command that does not take its
+    // input can be ended with everything it started.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
@@ -313,7 +481,8 @@ bool EndsWithPdf(const std::string& s) {
 
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
                                          double timeoutSeconds,
-                                         std::function<void(const std::string&)> notice) {
+                                         std::function<void(const std::string&)> notice,
+                                         std::function<void(const std::string&)> waiting) {
     // A reader that goes away must become a device fault, not kill us.
     signal(SIGPIPE, SIG_IGN);
     if (target == "-")
@@ -326,5 +495,5 @@ std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::s
         options.notice = std::move(notice);
         return OpenPdfModule(target, options);
     }
-    return OpenFile(target, timeoutSeconds);
+    return OpenFile(target, timeoutSeconds, std::move(waiting));
 }

@@ -28,6 +28,7 @@
 #include "platform/cp437.hh"
 #include "platform/dos_error.hh"
 #include "platform/key_decoder.hh"
+#include "platform/stop_request.hh"
 
 namespace {
 
@@ -54,6 +55,7 @@ void Wake() {
 void OnEndSignal(int sig) {
     if (!gSignal)
         gSignal = sig;
+    RequestStop(sig);
     Wake();
 }
 
@@ -163,6 +165,7 @@ void TerminalUI::Impl::start() {
     gWakeFd = fds[1];
     gSignal = 0;
     gResized = 0;
+    ClearStopRequest();
 
     // Ours are installed first, so that curses leaves these signals alone.
     struct sigaction sa{};

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.hh"
 #include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
 #include "printout/print_layout.hh"
 
 namespace {
@@ -60,18 +61,6 @@ int StatusOf(int err) {
 
 std::string Error(const std::string& path, int err) {
     return "cannot write the printer output " + path + ": " + std::strerror(err);
-}
-
-std::string DirName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // "out/listing.pdf", 2 -> "out/listing-2.pdf"
@@ -159,6 +148,7 @@ public:
     int send(uint8_t byte) override;
     void flush() override {}
     void close() override;
+    void discard();
 
 private:
     void renderPage(const PrintedPage& page);
@@ -167,8 +157,13 @@ private:
     std::string placeFile();
     void tell(const std::string& text);
     void release();
+    void removeTemporary() {
+        if (!tempPath_.empty())
+            unlink(tempPath_.c_str());
+    }
 
     std::string path_;
+    ReplaceTarget target_;  // where the pages go: path_ with its links followed
     PdfOptions options_;
     Placement placement_;
     std::string tempPath_;
@@ -190,31 +185,40 @@ private:
 
 PdfPrinter::PdfPrinter(const std::string& path, const Paper& paper, const PdfOptions& options)
     : path_(path), options_(options), placement_(PlaceForm(paper)) {
+    target_ = FindReplaceTarget(path);
+    if (target_.error)
+        throw std::runtime_error(Error(path, target_.error));
+    const std::string& file = target_.path;
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
+    if (stat(file.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw std::runtime_error(Error(path, EISDIR));
-        if (options.replace && access(path.c_str(), W_OK) != 0)
+        if (options.replace && access(file.c_str(), W_OK) != 0)
             throw std::runtime_error(Error(path, errno));
     }
-    tempPath_ = DirName(path) + "/." + BaseName(path) + ".XXXXXX";
-    int fd = mkstemp(tempPath_.data());
+    int fd;
+    if (target_.inPlace) {
+        fd = OpenInPlace(file);
+    } else {
+        fd = CreateTemporaryBeside(file, tempPath_);
+        mode_t mask = umask(0);
+        umask(mask);
+        if (fd >= 0)
+            fchmod(fd, 0666 & ~mask);
+    }
     if (fd < 0)
         throw std::runtime_error(Error(path, errno));
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
     sink_.file = fdopen(fd, "wb");
     if (!sink_.file) {
         int err = errno;
         ::close(fd);
-        unlink(tempPath_.c_str());
+        removeTemporary();
         throw std::runtime_error(Error(path, err));
     }
     setvbuf(sink_.file, nullptr, _IOFBF, 1 << 16);
 
     surface_ = cairo_pdf_surface_create_for_stream(WriteToSink, &sink_, paper.width, paper.height);
-    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, BaseName(path).c_str());
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, NameOf(path).c_str());
     cr_ = cairo_create(surface_);
     for (int style = 0; style < 4; ++style)
         LoadFace(faces_[style], style & StyleBold, style & StyleItalic);
@@ -360,13 +364,14 @@ void PdfPrinter::release() {
 
 // The first free name: the target itself, then NAME-2.pdf, NAME-3.pdf, ...
 std::string PdfPrinter::placeFile() {
+    const std::string& file = target_.path;
     if (options_.replace) {
-        if (rename(tempPath_.c_str(), path_.c_str()) != 0)
+        if (rename(tempPath_.c_str(), file.c_str()) != 0)
             throw DosError(dos::DeviceFault, path_);
         return path_;
     }
     for (int n = 1;; ++n) {
-        std::string name = n == 1 ? path_ : NumberedName(path_, n);
+        std::string name = n == 1 ? file : NumberedName(file, n);
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (fd < 0 && errno == EEXIST && n < 10000)
             continue;
@@ -389,8 +394,8 @@ void PdfPrinter::close() {
     if (!status_)
         FinishPrintout(layout_);
     release();
-    if (status_ || layout_.pages == 0) {
-        unlink(tempPath_.c_str());
+    if (status_ || layout_.pages == 0 || target_.inPlace) {
+        removeTemporary();
         if (status_)
             throw DosError(status_, path_);
         return;
@@ -399,16 +404,29 @@ void PdfPrinter::close() {
     try {
         name = placeFile();
     } catch (...) {
-        unlink(tempPath_.c_str());
+        removeTemporary();
         throw;
     }
-    if (name != path_)
+    if (name != path_ && name != target_.path)
         tell(path_ + " exists already; the printed pages are in " + name);
+}
+
+void PdfPrinter::discard() {
+    if (closed_)
+        return;
+    closed_ = true;
+    release();
+    removeTemporary();
 }
 
 }  // namespace
 
 bool IsPaperName(const std::string& paper) { return FindPaper(paper).has_value(); }
+
+void DiscardPdf(Printer& printer) {
+    if (auto* pdf = dynamic_cast<PdfPrinter*>(&printer))
+        pdf->discard();
+}
 
 std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const PdfOptions& options) {
     std::optional<Paper> paper = FindPaper(options.paper);

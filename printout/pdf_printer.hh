@@ -10,8 +10,9 @@
 // when the printer is closed.
 //
 // The pages are written to a hidden file beside the target while they come
-// and put in place by close(). An existing file is never replaced: the pages
-// then go to NAME-2.pdf, NAME-3.pdf, ... (the first free name), and the
+// and put in place by close(): a link's target gets them, and a device or
+// FIFO is written to directly (file_replace.hh). An existing file is never
+// replaced (unless PdfOptions::replace): the pages then go to NAME-2.pdf, NAME-3.pdf, ... (the first free name), and the
 // notice says so. A printout without a single page writes no file.
 // A failed write is status 27 (disk full) or 25 at the send() that met it
 // and every later one, and close() throws DosError with that number; no
@@ -21,6 +22,10 @@
 std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const std::string& paper);
 
 std::unique_ptr<Printer> OpenPdfPrinter(const std::string& path, const PdfOptions& options);
+
+// Ends a printer made by OpenPdfPrinter without putting its pages in place
+// (its input failed): nothing is replaced and no temporary is left.
+void DiscardPdf(Printer& printer);
 
 // Whether `paper` names a paper size OpenPdfPrinter knows.
 bool IsPaperName(const std::string& paper);

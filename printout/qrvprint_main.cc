@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos_error.hh"
+#include "platform/stop_request.hh"
 #include "printout/pdf_printer.hh"
 
 namespace {
@@ -25,7 +26,7 @@ const char* Help =
     "  IN.PRN          the captured printer output (default LPT1.PRN; - reads\n"
     "                  standard input)\n"
     "  -o OUT.pdf      the PDF to write, replaced when it exists (default: IN with\n"
-    "                  the extension .pdf)\n"
+    "                  the extension .pdf; - writes standard output)\n"
     "  --paper SIZE    letter (default) or a4\n"
     "  --help          this text\n"
     "\n"
@@ -59,6 +60,7 @@ std::string PdfNameFor(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     std::string in, out;
     PdfOptions options;
     options.replace = true;
@@ -103,6 +105,9 @@ int main(int argc, char** argv) {
         out = PdfNameFor(in);
     }
 
+    if (out == "-")
+        out = "/dev/stdout";
+
     FILE* input = stdin;
     if (in != "-") {
         struct stat st;
@@ -135,8 +140,7 @@ int main(int argc, char** argv) {
         }
         if (std::ferror(input)) {
             int err = errno;
-            printer->close();
-            unlink(out.c_str());
+            DiscardPdf(*printer);
             return Failure("cannot read " + in + ": " + std::strerror(err));
         }
         printer->close();

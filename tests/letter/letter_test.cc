@@ -11,6 +11,8 @@
 #include "letter/letter.hh"
 #include "letter/letter_text.hh"
 #include "platform/fakes.hh"
+#include "platform/host_printer.hh"
+#include "platform/host_temp_dir.hh"
 
 namespace {
 
@@ -406,6 +408,40 @@ TEST(LetterEnd, TheLetterIsDeliveredBeforeTheListerStarts) {
         EXPECT_EQ(RunProgram(machine), c.ending);
         EXPECT_EQ(printer.closedAfter, letter.size());
         EXPECT_EQ(fm.chainer.attempts.size(), c.ending == "exit 1" ? 0u : 1u);
+    }
+}
+
+// A printer that holds the letter back, before a target that takes part of
+// it and then stalls: the time-out that the letter lets pass is the one on
+// the second form feed's line, wherever the printer meets it.
+TEST(LetterEnd, ATargetThatStallsOnlyOnTheSecondFormFeedStillStartsTheLister) {
+    const std::string letter = ExpectedLetter({"Jane Doe", "12 Elm Street", "Apt 3"}, "Jane Doe");
+    const size_t secondFormFeed = letter.size() - 3;
+    TempDir tmp;
+    struct Case { const char* what; size_t takes; bool host; std::string ending; };
+    const Case cases[] = {
+        {"a fake: up to the second form feed", secondFormFeed, false, "chained qrvlist"},
+        {"a fake: stalls before it", secondFormFeed - 1, false, "exit 1"},
+        {"a command: up to the second form feed", secondFormFeed, true, "chained qrvlist"},
+        {"a command: stalls before it", secondFormFeed - 1, true, "exit 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMachine fm;
+        fm.printer.takesOnly = c.takes;
+        std::unique_ptr<Printer> host;
+        if (c.host)
+            host = OpenHostPrinter("|dd bs=1 count=" + std::to_string(c.takes) + " of='" +
+                                       (tmp / "taken") + "' 2>/dev/null; exec sleep 20",
+                                   "letter", 0.3);
+        Machine machine{fm.screen, fm.keyboard, fm.display, fm.tone,   host ? *host : fm.printer,
+                        fm.drives, fm.clock,    fm.sleeper, fm.chainer};
+        fm.chainer.available = {"qrvlist"};
+        FillForm(fm, {"Jane Doe", "12 Elm Street", "Apt 3", ""});
+        fm.keyboard.type("y\r");
+        EXPECT_EQ(RunProgram(machine), c.ending);
+        if (c.host)
+            EXPECT_EQ(ReadWhole(tmp / "taken"), letter.substr(0, c.takes));
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lister/source_reader.hh"
 #include "listing_fixture.hh"
 
 namespace {
@@ -150,6 +151,22 @@ TEST(ListingRun, ErrorOpeningASourceFileOtherThanNotFoundEndsInTheReport) {
     }
     EXPECT_EQ(shown, "The lister stopped while opening a program file: the drive is not ready (no|"
                      "folder is mapped to it) - A:PROG.BAS.");
+}
+
+TEST(ListingRun, ALineBeyondTheBoundStopsTheRunAfterTheLinesBeforeIt) {
+    // Line 4 of the file, behind the title scan, which ends at line 30.
+    std::string huge = "40 A=1" + std::string(MaxSourceLine - 5, ':');
+    Listing t;
+    t.fake.drives.put("A:HUGE.BAS", "10 A=1\r\n20 B=2\r\n30 C=3\r\n" + huge + "\r\n50 END\r\n");
+    t.select("HUGE");
+    EXPECT_EQ(t.run(), 2);
+    const std::string& printed = t.fake.printer.bytes;
+    EXPECT_NE(printed.find("   30    C=3\r\n"), std::string::npos);
+    EXPECT_EQ(printed.find("   40 "), std::string::npos);
+    EXPECT_NE(t.screenText().find("ERR=  23   ERL=  240"), std::string::npos);
+    EXPECT_EQ(LastStopNotice(),
+              "The lister stopped while reading a program file: a line is longer than 16 MB "
+              "(line buffer overflow) - HUGE.BAS, line 4.");
 }
 
 TEST(ListingRun, CondensedSequence) {

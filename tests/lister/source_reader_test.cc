@@ -64,6 +64,18 @@ TEST(ReadSourceLine, LongLineIsReadWholeAndReadingPastTheEndIsError62) {
     }
 }
 
+TEST(ReadSourceLine, ALineUpToTheBoundIsReadWholeALongerOneIsError23) {
+    std::string atBound(MaxSourceLine, ':');
+    auto file = FileOf(atBound + "\r\n" + atBound + ":\r\n");
+    EXPECT_EQ(ReadSourceLine(*file).text.size(), MaxSourceLine);
+    try {
+        ReadSourceLine(*file);
+        FAIL() << "a line past the bound was read";
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), dos::LineBufferOverflow);
+    }
+}
+
 TEST(SplitLineNumber, FieldTextPrefixAndFirstChar) {
     struct Case { std::string line, field, text, prefix, first; };
     const Case cases[] = {

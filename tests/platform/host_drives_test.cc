@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <algorithm>
@@ -54,6 +58,8 @@ TEST(FileErrorFromErrno, MapsHostFailuresToDosNumbers) {
     };
     for (auto c : cases)
         EXPECT_EQ(FileErrorFromErrno(c.err), c.dos) << "errno " << c.err;
+    EXPECT_EQ(ReadErrorFromErrno(EACCES), 75);
+    EXPECT_EQ(ReadErrorFromErrno(ENOENT), 53);
 }
 
 TEST_F(HostDrivesTest, DosNamesFindFilesWhateverTheirCase) {
@@ -215,6 +221,73 @@ TEST_F(HostDrivesTest, WriteProtectedFilesAndFolders) {
     EXPECT_EQ(ErrorOf([&] { drives.create("LOCKED"); }), 70);
     chmod((tmp / "c").c_str(), 0555);
     EXPECT_EQ(ErrorOf([&] { drives.create("C:QRVOPT"); }), 70);
+}
+
+TEST_F(HostDrivesTest, ALinksTargetIsSavedTheLinkStaysAndAFifoIsWrittenTo) {
+    tmp.write("a/keep/opts", "old");
+    std::filesystem::create_symlink("keep/opts", tmp / "a/QRVOPT");
+    {
+        auto out = drives.create("QRVOPT");
+        out->write("new");
+        out->commit();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "a/QRVOPT"));
+    EXPECT_EQ(ReadWhole(tmp / "a/keep/opts"), "new");
+    EXPECT_EQ(entries("a/keep"), std::set<std::string>{"opts"});
+
+    ASSERT_EQ(mkfifo((tmp / "a/FIFO").c_str(), 0644), 0);
+    int reader = open((tmp / "a/FIFO").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        auto out = drives.create("FIFO");
+        out->write("through");
+        out->commit();
+    }
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    close(reader);
+    EXPECT_EQ(std::string(got), "through");
+    EXPECT_TRUE(std::filesystem::is_fifo(tmp / "a/FIFO"));
+}
+
+TEST_F(HostDrivesTest, ANameAtTheLengthLimitIsSaved) {
+    std::string name(255, 'Q');
+    tmp.write("a/" + name, "old");
+    auto out = drives.create(name);
+    out->write("new");
+    out->commit();
+    EXPECT_EQ(ReadWhole(tmp / ("a/" + name)), "new");
+    EXPECT_EQ(entries("a").size(), 1u);
+}
+
+// Runs `f` in a child that permissions bind (root's child drops to
+// nobody); returns what it returned.
+template <class F>
+int AsUnprivileged(F&& f) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(255);
+        _exit(f());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(HostDrivesTest, AFileThatMayNotBeReadIsAccessDeniedNotWriteProtected) {
+    chmod(tmp.path().c_str(), 0755);
+    std::string secret = tmp.write("a/SECRET.BAS", "10 END\r\n", 0600);
+    tmp.write("a/NOBODY.BAS", "10 END\r\n", 0000);
+    EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { drives.openRead("NOBODY.BAS"); }); }),
+              75);
+    EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(tmp / "a/NOBODY.BAS"); }); }),
+              75);
+    if (geteuid() == 0) {  // a file of another owner, mode 600
+        EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(secret); }); }), 75);
+    }
+    EXPECT_NE(std::string(DosError(75, "A:NOBODY.BAS").what()).find("could not be read"),
+              std::string::npos);
 }
 
 }  // namespace

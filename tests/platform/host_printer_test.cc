@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "host_temp_dir.hh"
+#include "platform/dos_error.hh"
+#include "platform/stop_request.hh"
 
 namespace {
 
@@ -145,6 +151,63 @@ TEST(HostPrinter, AFailingCommandIsReportedAtClose) {
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("status 3"), std::string::npos) << e.what();
     }
+}
+
+// Whether process `pid` still runs (a zombie does not).
+bool Running(pid_t pid) {
+    std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A command that does not read what it was given is a time-out when the
+// printer is closed, once, and it is ended with everything it started.
+TEST(HostPrinter, ACommandThatReadsNothingTimesOutAtCloseAndIsEnded) {
+    TempDir tmp;
+    auto p = OpenHostPrinter("|sleep 20 & echo $! > '" + (tmp / "pid") + "'; wait", "letter",
+                             0.3);
+    EXPECT_EQ(Send(*p, "a few bytes\r\n"), 0);
+    auto start = std::chrono::steady_clock::now();
+    try {
+        p->close();
+        FAIL() << "no complaint";
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), 24);
+        EXPECT_NE(std::string(e.what()).find("13 bytes were not printed"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_LT(SecondsSince(start), 1.0);
+    pid_t sleeper = std::stoi(ReadWhole(tmp / "pid"));
+    for (int i = 0; i < 100 && Running(sleeper); ++i)
+        usleep(10000);
+    EXPECT_FALSE(Running(sleeper));
+}
+
+// A stop signal while the printer waits for a target that takes nothing
+// ends the wait at once, in the middle and at close.
+TEST(HostPrinter, AStopEndsAWaitForTheTargetAtOnce) {
+    auto p = OpenHostPrinter("|exec sleep 20", "letter", 5);
+    std::thread stop([] {
+        usleep(200000);
+        RequestStop(SIGTERM);
+    });
+    auto start = std::chrono::steady_clock::now();
+    try {
+        SendUntilRefused(*p);
+        ADD_FAILURE() << "the printer never waited";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 128 + SIGTERM);
+    }
+    stop.join();
+    EXPECT_LT(SecondsSince(start), 0.6);
+    start = std::chrono::steady_clock::now();
+    EXPECT_THROW(p->close(), ProgramExit);
+    EXPECT_LT(SecondsSince(start), 0.5);
+    ClearStopRequest();
 }
 
 }  // namespace

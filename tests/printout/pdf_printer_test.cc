@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -301,6 +302,108 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
     }
     Outcome full = qrvprint("in.prn -o /dev/full/out.pdf");
     EXPECT_EQ(full.status, 1) << full.output;
+}
+
+// Whether `file` holds a whole PDF.
+bool IsPdf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    return bytes.rfind("%PDF-", 0) == 0 && bytes.find("%%EOF") != std::string::npos;
+}
+
+// Names of the hidden files in `folder`, which a finished run leaves none of.
+std::string HiddenFiles(const fs::path& folder) {
+    std::string names;
+    for (auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string()[0] == '.')
+            names += e.path().filename().string() + " ";
+    return names;
+}
+
+TEST_F(QrvprintTest, ALinksTargetIsReplacedAndTheLinkStays) {
+    std::ofstream(dir / "in.prn") << "text\f";
+    fs::create_directory(dir / "real");
+    std::ofstream(dir / "real" / "old.pdf") << "old";
+    fs::create_symlink("real/old.pdf", dir / "link.pdf");
+    fs::create_symlink("link.pdf", dir / "chain.pdf");
+    fs::create_symlink(dir / "real" / "new.pdf", dir / "dangling.pdf");
+    struct Case { const char* name; const char* target; } cases[] = {
+        {"link.pdf", "real/old.pdf"}, {"chain.pdf", "real/old.pdf"},
+        {"dangling.pdf", "real/new.pdf"}};
+    for (const Case& c : cases) {
+        fs::remove(dir / "real" / "old.pdf");
+        std::ofstream(dir / "real" / "old.pdf") << "old";
+        Outcome run = qrvprint("in.prn -o "s + c.name);
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.output;
+        EXPECT_TRUE(fs::is_symlink(dir / c.name)) << c.name;
+        EXPECT_TRUE(IsPdf(dir / c.target)) << c.name;
+    }
+    EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
+
+    // Input that fails to be read replaces nothing, link or target.
+    fs::remove(dir / "real" / "old.pdf");
+    std::ofstream(dir / "real" / "old.pdf") << "old";
+    EXPECT_EQ(qrvprint("- -o link.pdf < real").status, 1);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
+    EXPECT_EQ(fs::file_size(dir / "real" / "old.pdf"), 3u);
+    EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
+}
+
+TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
+    std::ofstream(dir / "in.prn") << "text\f";
+    ASSERT_EQ(mkfifo((dir / "fifo.pdf").c_str(), 0644), 0);
+    // The reader in the test's folder too: only the first command runs there.
+    Outcome fifo = qrvprint("in.prn -o fifo.pdf & timeout 20 cat " + Quote(dir / "fifo.pdf") +
+                            " > " + Quote(dir / "from-fifo.pdf") + "; wait $!");
+    EXPECT_EQ(fifo.status, 0) << fifo.output;
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.pdf"));
+    EXPECT_TRUE(IsPdf(dir / "from-fifo.pdf"));
+
+    // Standard output as -, as a descriptor of the process, and through a
+    // link to one (as /dev/stdout is), into a pipe and into a file.
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+    for (const char* out : {"-", "/dev/fd/1", "stdout"}) {
+        fs::remove(dir / "piped.pdf");
+        fs::remove(dir / "redirected.pdf");
+        Outcome piped = qrvprint("in.prn -o "s + out + " | cat > piped.pdf");
+        Outcome redirected = qrvprint("in.prn -o "s + out + " > redirected.pdf");
+        EXPECT_EQ(piped.output + redirected.output, "") << out;
+        EXPECT_TRUE(IsPdf(dir / "piped.pdf")) << out;
+        EXPECT_TRUE(IsPdf(dir / "redirected.pdf")) << out;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
+    EXPECT_EQ(HiddenFiles(dir), "");
+}
+
+TEST_F(PdfPrinterTest, APrinterLinkGetsItsTargetWrittenButNeverReplaced) {
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/new.pdf", dir / "out.pdf");
+    std::vector<std::string> notices;
+    PdfOptions options;
+    options.notice = [&](const std::string& text) { notices.push_back(text); };
+    Print(dir / "out.pdf", "first\f", options);
+    EXPECT_TRUE(notices.empty());
+    auto size = fs::file_size(dir / "real" / "new.pdf");
+    Print(dir / "out.pdf", "second page\f", options);
+    EXPECT_TRUE(fs::is_symlink(dir / "out.pdf"));
+    EXPECT_EQ(fs::file_size(dir / "real" / "new.pdf"), size);
+    EXPECT_TRUE(IsPdf(dir / "real" / "new-2.pdf"));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("real/new-2.pdf"), std::string::npos) << notices[0];
+    EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
+}
+
+TEST_F(PdfPrinterTest, ANameAtTheLengthLimitIsWritten) {
+    for (size_t length : {248, 251, 255}) {
+        fs::path pdf = dir / (std::string(length - 4, 'n') + ".pdf");
+        Print(pdf, "text\f");
+        EXPECT_TRUE(IsPdf(pdf)) << length;
+        PdfOptions replace;
+        replace.replace = true;
+        Print(pdf, "again\f", replace);
+        EXPECT_TRUE(IsPdf(pdf)) << length;
+    }
+    EXPECT_EQ(HiddenFiles(dir), "");
 }
 
 }  // namespace

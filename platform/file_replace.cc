@@ -1,0 +1,81 @@
+#include "platform/file_replace.hh"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+
+// The process's own descriptors (/dev/stdout, /dev/fd/N) are links into
+// /proc whose targets are no names to write beside.
+bool InProc(const std::string& folder) {
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real)
+        return false;
+    std::string r(real);
+    std::free(real);
+    return r == "/proc" || r.rfind("/proc/", 0) == 0;
+}
+
+}  // namespace
+
+ReplaceTarget FindReplaceTarget(const std::string& path) {
+    ReplaceTarget t{path};
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        t.inPlace = true;
+        return t;
+    }
+    for (int links = 0;; ++links) {
+        if (InProc(FolderOf(t.path))) {
+            t.path = path;
+            t.inPlace = true;
+            return t;
+        }
+        if (lstat(t.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return t;
+        char target[PATH_MAX];
+        ssize_t n = readlink(t.path.c_str(), target, sizeof target);
+        if (links == 40 || n <= 0 || size_t(n) == sizeof target) {
+            t.error = n < 0 ? errno : links == 40 ? ELOOP : ENAMETOOLONG;
+            return t;
+        }
+        std::string next(target, size_t(n));
+        t.path = next[0] == '/' ? next : FolderOf(t.path) + "/" + next;
+    }
+}
+
+int OpenInPlace(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+}
+
+int CreateTemporaryBeside(const std::string& path, std::string& temp) {
+    std::string name = NameOf(path);
+    const size_t room = NAME_MAX - 8;  // for "." and ".XXXXXX"
+    if (name.size() > room) {
+        name.resize(room);
+        // Not half a UTF-8 character.
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.pop_back();
+        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0)
+            name.pop_back();
+    }
+    temp = FolderOf(path) + "/." + name + ".XXXXXX";
+    return mkostemp(temp.data(), O_CLOEXEC);
+}

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+// How new contents reach a file named by the user: a regular file, or a
+// name that is free, is written to a hidden temporary beside it and renamed
+// into place, so that a failed write leaves the old file as it was. A
+// symbolic link is followed, so that its target gets the contents and the
+// link stays a link. A device, FIFO or socket, and a descriptor of the
+// process (/dev/stdout, /dev/fd/N), are written to directly, never replaced.
+struct ReplaceTarget {
+    std::string path;      // the file that gets the contents
+    bool inPlace = false;  // written to directly: open `path` with OpenInPlace
+    int error = 0;         // errno when the links cannot be followed (ELOOP)
+};
+ReplaceTarget FindReplaceTarget(const std::string& path);
+
+// Opens an in-place target for writing; -1 with errno when it cannot be.
+int OpenInPlace(const std::string& path);
+
+// A new hidden temporary ".NAME.XXXXXX" in the folder of `path`, its name
+// shortened so that it fits wherever NAME does; mode 0600, close-on-exec.
+// The descriptor, with `temp` set to its path; -1 with errno on failure.
+int CreateTemporaryBeside(const std::string& path, std::string& temp);
+
+// "dir/name" -> "dir" ("." for a bare name, "/" for "/name"), and "name".
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);

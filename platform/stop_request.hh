@@ -1,0 +1,18 @@
+#pragma once
+
+// A stop asked for by a signal (SIGTERM, SIGINT, SIGHUP). The signal
+// handlers note it here; the devices that wait (the printer, a pause) look
+// at it while they wait, so that a stop takes effect at once whatever the
+// device is doing.
+
+// Notes a stop by `signal`; safe in a signal handler. The first one counts.
+void RequestStop(int signal);
+// The signal of the stop asked for, or 0.
+int StopRequested();
+void ClearStopRequest();
+// Throws ProgramExit{128 + signal} when a stop has been asked for.
+void StopIfRequested();
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG, as a full
+// disk does, instead of killing the program.
+void IgnoreFileSizeSignal();

@@ -1,0 +1,495 @@
+// The real programs against printers that fail, stall or are shared, and
+// against signals and a file-size limit: every failure reported, nothing
+// left behind, a stop taking effect at once.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_support.hh"
+#include "tmux_session.hh"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string BinDir = QRV_BIN_DIR;
+
+double SecondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// A program started in a folder of its own, its standard error in a file.
+struct Started {
+    pid_t pid = -1;
+    fs::path errFile;
+
+    int status = -1;    // the exit status; 128 + signal when killed
+    bool killed = false;  // ended by a signal rather than by exit()
+    double seconds = 0;   // from wait() being called to the end
+
+    struct Options {
+        rlim_t fileLimit = RLIM_INFINITY;
+        bool closeStdout = false;
+    };
+
+    Started(const fs::path& dir, const std::vector<std::string>& argv, Options o) {
+        errFile = dir / ("stderr." + std::to_string(++count));
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0)
+                _exit(120);
+            int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            if (o.closeStdout)
+                close(1);
+            else
+                dup2(null, 1);
+            rlimit r{o.fileLimit, o.fileLimit};
+            setrlimit(RLIMIT_FSIZE, &r);
+            std::vector<char*> args;
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(121);
+        }
+    }
+
+    // Waits for the end, at most `limit` seconds (then kills it).
+    void wait(double limit = 30) {
+        auto start = Clock::now();
+        int ws = 0;
+        for (;;) {
+            if (waitpid(pid, &ws, WNOHANG) == pid)
+                break;
+            if (SecondsSince(start) > limit) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &ws, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        seconds = SecondsSince(start);
+        killed = WIFSIGNALED(ws);
+        status = killed ? 128 + WTERMSIG(ws) : WEXITSTATUS(ws);
+    }
+
+    std::string err() const { return ReadFile(errFile); }
+
+    static inline int count = 0;
+};
+
+int RunProgram(const fs::path& dir, const std::vector<std::string>& argv, std::string& err,
+        Started::Options o = {}) {
+    Started p(dir, argv, o);
+    p.wait();
+    err = p.err();
+    return p.killed ? -p.status : p.status;
+}
+
+std::vector<std::string> Listing(const std::string& printer, const std::string& program) {
+    return {BinDir + "/qrvlist", "--list", "--printer", printer, program};
+}
+
+// A program long enough to fill a pipe and the printer's buffer many times.
+std::string WriteBigProgram(const fs::path& dir, int lines = 8000) {
+    std::ofstream out(dir / "BIG.BAS", std::ios::binary);
+    for (int n = 1; n <= lines; ++n)
+        out << n << " PRINT \"LINE " << n << " OF A LONG PROGRAM\" : X = X + 1\r\n";
+    return (dir / "BIG.BAS").string();
+}
+
+std::vector<std::string> Hidden(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string()[0] == '.')
+            names.push_back(e.path().filename().string());
+    return names;
+}
+
+// Processes of process group `group` that are still alive (not zombies).
+int LivingInGroup(pid_t group) {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat = ReadFile(e.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0, pgrp = 0;
+        if (sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &ppid, &pgrp) == 3 &&
+            pgrp == group && state != 'Z')
+            ++n;
+    }
+    return n;
+}
+
+uintmax_t FileSize(const fs::path& file) {
+    std::error_code ec;
+    uintmax_t n = fs::file_size(file, ec);
+    return ec ? 0 : n;
+}
+
+bool WaitFor(const std::function<bool()>& ready, double limit = 10) {
+    auto start = Clock::now();
+    while (!ready()) {
+        if (SecondsSince(start) > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Another program printing to a printer file: it holds the file's lock until
+// its job is done.
+struct OtherJob {
+    int fd;
+    explicit OtherJob(const fs::path& file)
+        : fd(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+    }
+    void finish() {
+        EXPECT_EQ(write(fd, "first job\f", 10), 10);
+        close(fd);
+    }
+    // The listing of LOAN.BAS came after the job, whole.
+    static void expectAfterIt(const std::string& printed) {
+        EXPECT_EQ(printed.substr(0, 12), "first job\f* ") << printed.substr(0, 40);
+        EXPECT_NE(printed.find("Program: LOAN.BAS"), std::string::npos);
+        EXPECT_EQ(printed.back(), '\f');
+    }
+};
+
+std::string WithoutClock(const std::string& bytes) {
+    static const std::regex clock("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]|[0-9][0-9]/[0-9][0-9]/[0-9][0-9]");
+    return std::regex_replace(bytes, clock, "<clock>");
+}
+
+}  // namespace
+
+TEST(PrinterFailures, TheLastBlockOfABatchListingIsReportedWhenItCannotGoOut) {
+    TempFolder dir("qrv-fail");
+    fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
+    struct Case {
+        const char* what;
+        std::string printer;
+        Started::Options options;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"a command that fails", "|false", {}, 2, "fault"},
+        {"a command that is not there", "|nosuchcmd", {}, 2, "status 127"},
+        {"a command that reads it all and fails", "|cat >/dev/null; exit 3", {}, 2, "status 3"},
+        {"standard output closed", "-", {RLIM_INFINITY, true}, 2, "standard output"},
+        {"a full disk", "out.prn", {1024}, 2, "out of paper"},
+        {"a PDF that cannot be written out", "out.pdf", {4096}, 2, "out of paper"},
+        {"a command that takes it", "|cat > piped.prn", {}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        EXPECT_EQ(RunProgram(dir.path, Listing(c.printer, "LOAN.BAS"), err, c.options), c.status) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(Hidden(dir.path), std::vector<std::string>{});
+    }
+    EXPECT_EQ(fs::file_size(dir.path / "out.prn"), 1024u);
+    EXPECT_FALSE(fs::exists(dir.path / "out.pdf"));
+    std::string piped = ReadFile(dir.path / "piped.prn");
+    EXPECT_NE(piped.find("Program: LOAN.BAS"), std::string::npos);
+    EXPECT_EQ(piped.back(), '\f');
+}
+
+TEST(PrinterFailures, AFileSizeLimitIsAFullDiskForTheConverterToo) {
+    TempFolder dir("qrv-fail");
+    std::ofstream(dir.path / "LPT1.PRN") << std::string(20000, 'x');
+    std::string err;
+    EXPECT_EQ(RunProgram(dir.path, {BinDir + "/qrvprint", "LPT1.PRN", "-o", "out.pdf"}, err, {4096}), 1)
+        << err;
+    EXPECT_NE(err.find("disk is full"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir.path / "out.pdf"));
+    EXPECT_EQ(Hidden(dir.path), std::vector<std::string>{});
+}
+
+// A printer command that takes nothing: a stop signal ends the run at once,
+// as a stop, and the command with all it started.
+TEST(PrinterFailures, AStopSignalEndsABatchRunAtOnceWhateverThePrinterDoes) {
+    TempFolder dir("qrv-stop");
+    fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
+    WriteBigProgram(dir.path);
+    struct Case { const char* what; const char* program; int signal; };
+    const Case cases[] = {
+        {"stuck in the middle, SIGTERM", "BIG.BAS", SIGTERM},
+        {"stuck in the middle, SIGINT", "BIG.BAS", SIGINT},
+        {"stuck on the last block, SIGTERM", "LOAN.BAS", SIGTERM},
+        {"stuck on the last block, SIGHUP", "LOAN.BAS", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir.path / "group");
+        Started p(dir.path, Listing("|echo $$ > group; sleep 20", c.program), {});
+        ASSERT_TRUE(WaitFor([&] { return FileSize(dir.path / "group") > 0; }, 5));
+        pid_t group = std::stoi(ReadFile(dir.path / "group"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(p.pid, c.signal);
+        p.wait();
+        EXPECT_FALSE(p.killed);
+        EXPECT_EQ(p.status, 128 + c.signal) << p.err();
+        EXPECT_LT(p.seconds, 1.2);
+        EXPECT_NE(p.err().find("stopped"), std::string::npos) << p.err();
+        EXPECT_TRUE(WaitFor([&] { return LivingInGroup(group) == 0; }, 2));
+    }
+}
+
+TEST(PrinterFailures, SigHupInABatchRunKeepsWhatWasPrinted) {
+    TempFolder dir("qrv-hup");
+    WriteBigProgram(dir.path, 60000);
+    Started p(dir.path, Listing("out.pdf", "BIG.BAS"), {});
+    // Well into the listing: pages are out in the hidden file.
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& name : Hidden(dir.path))
+            if (FileSize(dir.path / name) > 100000)
+                return true;
+        return false;
+    }));
+    kill(p.pid, SIGHUP);
+    p.wait();
+    EXPECT_FALSE(p.killed);
+    EXPECT_EQ(p.status, 129) << p.err();
+    EXPECT_NE(p.err().find("stopped"), std::string::npos) << p.err();
+    EXPECT_GT(FileSize(dir.path / "out.pdf"), 100000u);
+    EXPECT_EQ(Hidden(dir.path), std::vector<std::string>{});
+}
+
+// Two listings into one printer file take turns, as jobs of a spooler do.
+TEST(PrinterFailures, TwoRunsIntoOnePrinterFileDoNotMix) {
+    TempFolder dir("qrv-lock");
+    WriteBigProgram(dir.path, 20000);
+    std::string alone;
+    {
+        std::string err;
+        ASSERT_EQ(RunProgram(dir.path, Listing("alone.prn", "BIG.BAS"), err), 0) << err;
+        alone = WithoutClock(ReadFile(dir.path / "alone.prn"));
+    }
+    Started a(dir.path, Listing("shared.prn", "BIG.BAS"), {});
+    Started b(dir.path, Listing("shared.prn", "BIG.BAS"), {});
+    a.wait();
+    b.wait();
+    EXPECT_EQ(a.status, 0) << a.err();
+    EXPECT_EQ(b.status, 0) << b.err();
+    EXPECT_TRUE(WithoutClock(ReadFile(dir.path / "shared.prn")) == alone + alone)
+        << "the two listings are mixed";
+}
+
+TEST(PrinterFailures, ARunWaitsForAnotherProgramPrintingToTheFileAndSaysSo) {
+    TempFolder dir("qrv-lock");
+    fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
+    const fs::path file = dir.path / "shared.prn";
+    OtherJob other(file);
+    Started p(dir.path, Listing(file.string(), "LOAN.BAS"), {});
+    ASSERT_TRUE(WaitFor([&] { return p.err().find("waiting for") != std::string::npos; }, 5));
+    EXPECT_EQ(fs::file_size(file), 0u);
+    other.finish();
+    p.wait();
+    EXPECT_EQ(p.status, 0) << p.err();
+    OtherJob::expectAfterIt(ReadFile(file));
+}
+
+// The dialogue: the same reports, stops and waits on the terminal.
+struct Dialogue {
+    TempFolder dir{"qrv-dialogue"};
+    std::unique_ptr<TmuxSession> s;
+
+    void start(const std::string& printer, const std::string& more = "") {
+        s = std::make_unique<TmuxSession>("exec " + BinDir + "/qrvlist --drive A=" +
+                                              dir.path.string() + " --printer '" + printer + "'" +
+                                              more,
+                                          80, 25, dir.path.string());
+    }
+    // From the intro to the listing of `program` on drive A.
+    void list(const std::string& program) {
+        ASSERT_TRUE(s->waitFor("for Maillist/Donation assistance [.]")) << s->screen();
+        s->sendKeys({"Enter"});
+        ASSERT_TRUE(s->waitFor("Change any Options?")) << s->screen();
+        s->sendKeys({"Enter"});
+        ASSERT_TRUE(s->waitFor("Enter Address of Drive containing Programs")) << s->screen();
+        s->sendText("a");
+        s->sendKeys({"Enter"});
+        ASSERT_TRUE(s->waitFor("Enter Source Program Name No. 1")) << s->screen();
+        s->sendText(program);
+        s->sendKeys({"Enter"});
+        ASSERT_TRUE(s->waitFor("Enter Beginning Line No.")) << s->screen();
+        s->sendKeys({"Enter"});
+        ASSERT_TRUE(s->waitFor("Enter Ending Line No.")) << s->screen();
+        s->sendKeys({"Enter"});
+        ASSERT_TRUE(s->waitFor("Enter Source Program Name No. 2")) << s->screen();
+        s->sendKeys({"Enter"});
+    }
+};
+
+TEST(PrinterFailures, TheDialogueReportsAPrinterCommandThatFailsAtTheEnd) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    fs::copy_file(BinDir + "/data/LOAN.BAS", d.dir.path / "LOAN.BAS");
+    std::string options = ReadFile(BinDir + "/data/QRVOPT");
+    std::ofstream(d.dir.path / "QRVOPT", std::ios::binary) << options;
+    d.start("|cat >/dev/null; exit 3", " --pause-scale 0");
+    ASSERT_NO_FATAL_FAILURE(d.list("loan"));
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(15000))) << d.s->screen();
+    EXPECT_EQ(d.s->exitStatus(), 2);
+    std::string screen = d.s->screen();
+    EXPECT_NE(screen.find("ERR=  25"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("End Program"), std::string::npos) << screen;
+}
+
+TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileThePrinterIsStuck) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    WriteBigProgram(d.dir.path);
+    std::ofstream(d.dir.path / "QRVOPT", std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT");
+    d.start("|echo $$ > group; sleep 20", " --pause-scale 0");
+    ASSERT_NO_FATAL_FAILURE(d.list("big"));
+    // The listing fills the pipe at once, and the printer is stuck from then on.
+    ASSERT_TRUE(WaitFor([&] { return FileSize(d.dir.path / "group") > 0; }, 5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_FALSE(d.s->exited()) << d.s->screen();
+    auto sent = Clock::now();
+    kill(d.s->pid(), SIGTERM);
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
+    EXPECT_LT(SecondsSince(sent), 1.2);
+    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
+    pid_t group = std::stoi(ReadFile(d.dir.path / "group"));
+    EXPECT_TRUE(WaitFor([&] { return LivingInGroup(group) == 0; }, 2));
+}
+
+TEST(PrinterFailures, AStopSignalEndsAPauseAtOnce) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    d.start("out.prn", " --pause-scale 30");
+    ASSERT_TRUE(d.s->waitFor("for Maillist/Donation assistance [.]")) << d.s->screen();
+    d.s->sendKeys({"End"});
+    ASSERT_TRUE(d.s->waitFor("Press END key again")) << d.s->screen();
+    d.s->sendKeys({"End"});
+    // The end box stays for two pause units, 30 seconds at this scale.
+    ASSERT_TRUE(d.s->waitFor("End Program")) << d.s->screen();
+    auto sent = Clock::now();
+    kill(d.s->pid(), SIGTERM);
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
+    EXPECT_LT(SecondsSince(sent), 1.0);
+    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
+}
+
+TEST(PrinterFailures, TheDialogueWaitsForAnotherProgramPrintingToTheFile) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    fs::copy_file(BinDir + "/data/LOAN.BAS", d.dir.path / "LOAN.BAS");
+    std::ofstream(d.dir.path / "QRVOPT", std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT");
+    const fs::path file = d.dir.path / "shared.prn";
+    OtherJob other(file);
+    d.start(file.string(), " --pause-scale 0");
+    ASSERT_NO_FATAL_FAILURE(d.list("loan"));
+    ASSERT_TRUE(d.s->waitFor("Waiting: another program is printing to shared.prn")) << d.s->screen();
+    EXPECT_NE(d.s->row(24).find("Waiting: another program"), std::string::npos)
+        << d.s->screen();
+    EXPECT_FALSE(d.s->exited());
+    other.finish();
+    ASSERT_TRUE(d.s->waitFor("End Program", std::chrono::milliseconds(10000))) << d.s->screen();
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(10000))) << d.s->screen();
+    EXPECT_EQ(d.s->exitStatus(), 0);
+    OtherJob::expectAfterIt(ReadFile(file));
+}
+
+// Under a file-size limit the programs on the terminal see a full disk: the
+// failure is handled as such, nothing hidden is left, the terminal is
+// given back in order.
+struct LimitedSession {
+    TempFolder dir{"qrv-limit"};
+    std::unique_ptr<TmuxSession> s;
+
+    void start(const std::string& program) {
+        s = std::make_unique<TmuxSession>(
+            "sh -c 'ulimit -f 0; exec " + BinDir + "/" + program + " --drive A=" +
+                dir.path.string() + " --printer out.prn --pause-scale 0'; echo \"shell again, status $?\"; "
+                "stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo",
+            80, 25, dir.path.string());
+    }
+    void expectEnd(int status) {
+        ASSERT_TRUE(s->waitFor("shell again, status " + std::to_string(status))) << s->screen();
+        ASSERT_TRUE(s->waitForExit()) << s->screen();
+        std::string screen = s->screen();
+        EXPECT_NE(screen.find("\nicanon"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("\necho"), std::string::npos) << screen;
+        EXPECT_EQ(Hidden(dir.path), std::vector<std::string>{});
+    }
+};
+
+TEST(PrinterFailures, AFileSizeLimitIsAFailedOptionsSaveInTheDialogue) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    LimitedSession l;
+    const std::string options = ReadFile(BinDir + "/data/QRVOPT");
+    std::ofstream(l.dir.path / "QRVOPT", std::ios::binary) << options;
+    l.start("qrvlist");
+    TmuxSession& s = *l.s;
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    s.sendText("y");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Number of Lister Option to Change")) << s.screen();
+    s.sendText("4");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Number of Lister Option to Change ...")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Save these options?")) << s.screen();
+    s.sendText("y");
+    s.sendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(l.expectEnd(2));
+    EXPECT_NE(s.screen().find("ERR="), std::string::npos) << s.screen();
+    EXPECT_EQ(ReadFile(l.dir.path / "QRVOPT"), options);
+}
+
+TEST(PrinterFailures, AFileSizeLimitIsAPrinterOutOfPaperForTheLetter) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    LimitedSession l;
+    l.start("QRVMAIL");
+    TmuxSession& s = *l.s;
+    ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    for (const char* field : {"Name Line [", "Address Line 1 [", "Address Line 2 [", "Address Line 3 ["}) {
+        ASSERT_TRUE(s.waitFor(field)) << s.screen();
+        s.sendText("x");
+        s.sendKeys({"Enter"});
+    }
+    ASSERT_TRUE(s.waitFor("Ready to Print Letter? Y or N [.]")) << s.screen();
+    s.sendText("y");
+    s.sendKeys({"Enter"});
+    // The letter's rule for a printer failure: the program ends quietly.
+    ASSERT_NO_FATAL_FAILURE(l.expectEnd(1));
+    EXPECT_NE(s.screen().find("Printing Letter"), std::string::npos) << s.screen();
+}
