@@ -33,6 +33,10 @@ int SendUntilRefused(Printer& p, size_t limit = 4 << 20) {
     return 0;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 std::string OpenError(const std::string& target) {
     try {
         OpenHostPrinter(target, "letter");
@@ -136,10 +140,14 @@ TEST(HostPrinter, APipeWhoseReaderIsGoneIsADeviceFault) {
     EXPECT_THROW(p->close(), std::runtime_error);
 }
 
+// Once a time-out has been reported, closing does not wait for the
+// target again: the time-out is the one time, not one per step.
 TEST(HostPrinter, APipeNobodyReadsTimesOut) {
-    auto p = OpenHostPrinter("|exec sleep 2", "letter", 0.2);
+    auto p = OpenHostPrinter("|exec sleep 20", "letter", 0.5);
     EXPECT_EQ(SendUntilRefused(*p), 24);
-    EXPECT_THROW(p->close(), std::runtime_error);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(p->close(), DosError);
+    EXPECT_LT(SecondsSince(start), 0.3);
 }
 
 TEST(HostPrinter, AFailingCommandIsReportedAtClose) {
@@ -160,16 +168,12 @@ bool Running(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 // A command that does not read what it was given is a time-out when the
 // printer is closed, once, and it is ended with everything it started.
 TEST(HostPrinter, ACommandThatReadsNothingTimesOutAtCloseAndIsEnded) {
     TempDir tmp;
     auto p = OpenHostPrinter("|sleep 20 & echo $! > '" + (tmp / "pid") + "'; wait", "letter",
-                             0.3);
+                             0.4);
     EXPECT_EQ(Send(*p, "a few bytes\r\n"), 0);
     auto start = std::chrono::steady_clock::now();
     try {
@@ -180,7 +184,7 @@ TEST(HostPrinter, ACommandThatReadsNothingTimesOutAtCloseAndIsEnded) {
         EXPECT_NE(std::string(e.what()).find("13 bytes were not printed"), std::string::npos)
             << e.what();
     }
-    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_LT(SecondsSince(start), 0.7) << "one time-out, not several";
     pid_t sleeper = std::stoi(ReadWhole(tmp / "pid"));
     for (int i = 0; i < 100 && Running(sleeper); ++i)
         usleep(10000);
