@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
@@ -36,6 +37,23 @@ int SendUntilRefused(Printer& p, size_t limit = 4 << 20) {
 double SecondsSince(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
+
+// A disk that is full for this process: no file may grow while it lasts.
+struct FullDisk {
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit none = old;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        oldSignal = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldSignal);
+    }
+    rlimit old{};
+    sighandler_t oldSignal;
+};
 
 std::string OpenError(const std::string& target) {
     try {
@@ -100,9 +118,9 @@ TEST(HostPrinter, TargetsThatCannotBeOpenedSayWhy) {
 }
 
 TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteThatFindsTheBufferFull) {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    auto p = OpenHostPrinter("/dev/full", "letter");
+    TempDir tmp;
+    FullDisk full;
+    auto p = OpenHostPrinter(tmp / "LPT1.PRN", "letter");
     std::string block(64 * 1024 + 10, 'x');
     size_t accepted = 0;
     EXPECT_EQ(p->sendBlock(Bytes(block), block.size(), accepted), 27);
@@ -113,9 +131,9 @@ TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteThatFindsTheBufferFull) {
 }
 
 TEST(HostPrinter, AFailureInFlushIsTheStatusOfTheNextByte) {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    auto p = OpenHostPrinter("/dev/full", "letter");
+    TempDir tmp;
+    FullDisk full;
+    auto p = OpenHostPrinter(tmp / "LPT1.PRN", "letter");
     EXPECT_EQ(Send(*p, "ab\n"), 0);
     p->flush();
     EXPECT_EQ(p->send('c'), 27);
