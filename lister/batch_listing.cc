@@ -323,12 +323,24 @@ std::string Counted(size_t n, const char* one, const char* many) {
 }
 
 // A keyboard nobody types on. A stop signal arrives as Ctrl-C, which the
-// run looks for between lines; the run's polls also drive the progress line.
+// run looks for between lines.
 class BatchKeyboard : public Keyboard {
 public:
-    BatchKeyboard(Screen& screen, Batch& batch, bool progress)
+    std::optional<Key> poll() override {
+        if (StopRequested())
+            return keys::CtrlC;
+        return std::nullopt;
+    }
+    Key wait() override { return keys::CtrlC; }
+};
+
+// The screen as a line of progress on standard error (a terminal), drawn
+// ten times a second at most; without progress nobody sees it.
+class BatchDisplay : public Display {
+public:
+    BatchDisplay(Screen& screen, Batch& batch, bool progress)
         : screen_(screen), batch_(batch), progress_(progress) {}
-    ~BatchKeyboard() override { endProgress(); }
+    ~BatchDisplay() override { endProgress(); }
 
     // Clears the progress line, so that what follows has a line of its own.
     void endProgress() {
@@ -337,21 +349,18 @@ public:
         shown_ = false;
     }
 
-    std::optional<Key> poll() override {
-        if (StopRequested())
-            return keys::CtrlC;
-        if (progress_)
-            showProgress();
-        return std::nullopt;
+    bool frameDue() override {
+        return progress_ &&
+               (!shown_ || std::chrono::steady_clock::now() - last_ >= std::chrono::milliseconds(100));
     }
-    Key wait() override { return keys::CtrlC; }
+    void present(bool now) override {
+        if (frameDue())
+            showProgress();
+    }
 
 private:
     void showProgress() {
-        auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
+        last_ = std::chrono::steady_clock::now();
         shown_ = true;
         const Program* p = batch_.current();
         std::string row = screen_.rowText(11), text;
@@ -419,8 +428,8 @@ int ListAll(const HostConfig& config, const Request& request) {
     Screen screen;
     bool progress = isatty(2);
     ClearProgress = progress ? "\r\x1b[K" : "";
-    BatchKeyboard keyboard(screen, batch, progress);
-    UnseenDisplay display;
+    BatchKeyboard keyboard;
+    BatchDisplay display(screen, batch, progress);
     SilentTone tone;
     BatchDrives drives(devices.drives(), batch);
     InstantSleeper sleeper;
@@ -468,21 +477,21 @@ int ListAll(const HostConfig& config, const Request& request) {
             ListingRun(ctx, baseName, lastRun);
         } catch (const ProgramExit& e) {
             if (int sig = StopRequested()) {
-                keyboard.endProgress();
+                display.endProgress();
                 devices.shutdown();
                 std::fprintf(stderr, "%sqrvlist: stopped: what was printed is kept\n",
                              ClearProgress);
                 return 128 + sig;
             }
             if (e.status != 0) {
-                keyboard.endProgress();
+                display.endProgress();
                 devices.shutdown();
                 std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, LastStopNotice().c_str());
                 return 2;
             }
         }
     }
-    keyboard.endProgress();
+    display.endProgress();
     devices.shutdown();
     if (progress) {
         std::string place = devices.outputPlace();

@@ -65,9 +65,48 @@ struct Run {
         KitCallFunction(kit, kitfn::ShowMessage);
     }
 
+    // The progress message of the line being listed goes to the screen
+    // only when a frame is due to show it, and before anything else is
+    // drawn over or around it: written for every line, it cost a sixth of
+    // a listing that nobody watches.
+    enum class Progress { None, Reading, Printing } pending = Progress::None;
+    std::string pendingField;
+    // The screen has changed since the last frame other than by the
+    // message (before a program's first frame).
+    bool screenChanged = true;
+
+    void progress(Progress what, std::string_view field) {
+        pending = what;
+        pendingField.assign(field);
+        if (ctx.machine.display.frameDue()) {
+            showProgress();
+            ctx.machine.display.present(false);
+            screenChanged = false;
+        }
+    }
+    void showProgress() {
+        if (pending == Progress::Reading)
+            message("11, Reading Line No. ", pendingField);
+        else if (pending == Progress::Printing)
+            message(pageText.second, pendingField);
+        pending = Progress::None;
+    }
+
     void checkForStop() {
-        if (auto key = ctx.machine.keyboard.poll(); key && *key == keys::CtrlC)
+        // The keyboard's poll may draw a frame too, of what changed.
+        if (screenChanged && pending != Progress::None && ctx.machine.display.frameDue())
+            showProgress();
+        std::optional<Key> key;
+        try {
+            key = ctx.machine.keyboard.poll();
+        } catch (...) {
+            showProgress();
+            throw;
+        }
+        if (key && *key == keys::CtrlC) {
+            showProgress();
             StopProgram(kit);
+        }
     }
 
     // Runs `print` until the printer takes it: a printer that does not
@@ -346,6 +385,7 @@ void Run::ListProgramLines() {
     const SelectedProgram& entry = ctx.programs.entry[ctx.programNo];
     if (SourceAtEnd(*source))
         return;
+    screenChanged = true;
     for (;;) {
         checkForStop();
         const SourceLineRead& r = readLine(runplace::ReadSource);
@@ -363,7 +403,7 @@ void Run::ListProgramLines() {
         }
         ctx.machine.screen.setCursorVisible(false);
         if (Before(line.lineNumberField, entry.beginningLine)) {
-            message("11, Reading Line No. ", line.lineNumberField);
+            progress(Progress::Reading, line.lineNumberField);
             if (r.atEnd)
                 return;
             continue;
@@ -375,8 +415,7 @@ void Run::ListProgramLines() {
         }
         if (pageText.first != pageNo)
             pageText = {pageNo, "11, Printing Page No. " + NumberText(pageNo) + "    Line No. "};
-        message(pageText.second, line.lineNumberField);
-        ctx.machine.display.present(false);
+        progress(Progress::Printing, line.lineNumberField);
         if (IsRemarkLine(line)) {
             place = runplace::RemarkLine;
             PrintRemarkLine(layout, line);
@@ -519,6 +558,7 @@ void Run::ListProgram() {
     if (ctx.crossReference)
         xref = std::make_unique<CrossReference>();
     ListProgramLines();
+    showProgress();
     source.reset();
     EndProgramListing();
 }
@@ -556,6 +596,7 @@ void ListingRun(ListerContext& ctx, const FileNameRule& fileNameOf, bool closesP
             ctx.machine.printer.close();
     } catch (const DosError& e) {
         run.source.reset();
+        run.showProgress();
         UnexpectedErrorReport(ctx, e, run.place);
     }
     KitCallFunction(ctx.kit, kitfn::EndProgram);

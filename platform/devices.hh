@@ -31,6 +31,9 @@ public:
     // Brings the view up to date with the screen buffer: at once when `now`,
     // otherwise at most a few dozen times a second.
     virtual void present(bool now) = 0;
+    // True when present(false) would draw now: what is only there to be
+    // seen, such as the progress of long work, need not be written before.
+    virtual bool frameDue() { return true; }
 };
 
 class Tone {

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -32,8 +33,15 @@ private:
 
 class NullDisplay : public Display {
 public:
-    void present(bool now) override { ++presents; }
+    void present(bool now) override {
+        ++presents;
+        if (onPresent)
+            onPresent();
+    }
+    bool frameDue() override { return !due || due(); }
     int presents = 0;
+    std::function<bool()> due;          // unset: a frame is always due
+    std::function<void()> onPresent;  // looks at the screen a frame would show
 };
 
 class FakeTone : public Tone {

@@ -260,14 +260,14 @@ namespace {
 
 class HostInputFile : public InputFile {
 public:
-    HostInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)), buf_(64 * 1024) {}
+    HostInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     ~HostInputFile() override { ::close(fd_); }
     int get() override { return (pos_ < len_ || fill()) ? buf_[pos_++] : -1; }
     int peek() override { return (pos_ < len_ || fill()) ? buf_[pos_] : -1; }
     std::string_view ahead() override {
         if (pos_ == len_ && !fill())
             return {};
-        return {reinterpret_cast<const char*>(buf_.data()) + pos_, len_ - pos_};
+        return {reinterpret_cast<const char*>(buf_.get()) + pos_, len_ - pos_};
     }
     void take(size_t n) override { pos_ += n; }
 
@@ -277,7 +277,7 @@ private:
             return false;
         ssize_t n;
         do
-            n = ::read(fd_, buf_.data(), buf_.size());
+            n = ::read(fd_, buf_.get(), BufferBytes);
         while (n < 0 && errno == EINTR);
         if (n < 0)
             throw DosError(dos::DeviceIoError, name_);
@@ -289,7 +289,9 @@ private:
 
     int fd_;
     std::string name_;
-    std::vector<unsigned char> buf_;
+    static constexpr size_t BufferBytes = 64 * 1024;
+    // Left as it comes: clearing it cost a short run more than reading.
+    std::unique_ptr<unsigned char[]> buf_ = std::make_unique_for_overwrite<unsigned char[]>(BufferBytes);
     size_t pos_ = 0, len_ = 0;
     bool atEnd_ = false;
 };

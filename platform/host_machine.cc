@@ -106,6 +106,27 @@ std::string Plain(const DosError& e) {
         text += " (" + e.subject() + ")";
     return text + ", error " + std::to_string(e.code());
 }
+// A notice of the machine's own on a row of the screen, centred, and the
+// row as it was when the notice goes.
+struct RowNotice {
+    Screen& screen;
+    int row;
+    std::array<Cell, Screen::Cols> saved{};
+
+    void show(const std::string& text) {
+        for (int c = 1; c <= Screen::Cols; ++c)
+            saved[c - 1] = screen.at(row, c);
+        std::string shown = text.substr(0, Screen::Cols);
+        for (int c = 1; c <= Screen::Cols; ++c)
+            screen.put(row, c, ' ', saved[0].attr);
+        screen.putText(row, 1 + (Screen::Cols - static_cast<int>(shown.size())) / 2, shown,
+                       saved[0].attr);
+    }
+    void clear() {
+        for (int c = 1; c <= Screen::Cols; ++c)
+            screen.put(row, c, saved[c - 1].ch, saved[c - 1].attr);
+    }
+};
 }  // namespace
 
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program) {
@@ -139,24 +160,13 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         std::fprintf(stderr, "%s: %s\n", me, e.what());
         return 2;
     }
-    // Waiting for a printer file that another program prints to: said on
-    // row 24 until the wait is over.
-    std::array<Cell, Screen::Cols> row24{};
+    RowNotice waitNotice{screen, 24};
     devices->setPrinterWait([&](const std::string& file) {
-        if (!file.empty()) {
-            std::string name = file.substr(file.rfind('/') + 1);
-            std::string text = "Waiting: another program is printing to " + name;
-            for (int c = 1; c <= Screen::Cols; ++c)
-                row24[c - 1] = screen.at(24, c);
-            std::string shown = text.substr(0, Screen::Cols);
-            for (int c = 1; c <= Screen::Cols; ++c)
-                screen.put(24, c, ' ', row24[0].attr);
-            screen.putText(24, 1 + (Screen::Cols - static_cast<int>(shown.size())) / 2, shown,
-                           row24[0].attr);
-        } else {
-            for (int c = 1; c <= Screen::Cols; ++c)
-                screen.put(24, c, row24[c - 1].ch, row24[c - 1].attr);
-        }
+        if (file.empty())
+            waitNotice.clear();
+        else
+            waitNotice.show("Waiting: another program is printing to " +
+                            file.substr(file.rfind('/') + 1));
         ui->present(true);
     });
     // The terminal first, so that anything the printer has to say is

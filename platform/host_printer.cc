@@ -74,9 +74,9 @@ public:
 
     // A printer file, shared with other programs: locked from the first
     // byte to close(), as a spooler keeps jobs apart; `waiting` is told the
-    // file's name while another program holds it, "" when the wait is over. `fd` -1:
-    // the file is created with the first byte, so that a run that prints
-    // nothing leaves no empty file behind.
+    // file's name while another program holds it, "" when the wait is over.
+    // `fd` -1: the file is created with the first byte, so that a run that
+    // prints nothing leaves no empty file behind.
     StreamPrinter(int fd, std::string path, std::string what, double timeoutSeconds,
                   Waiting waiting)
         : StreamPrinter(fd, true, 0, std::move(what), timeoutSeconds) {
@@ -134,17 +134,18 @@ public:
         if (ownsFd_ && fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
-        std::string problem;
+        std::string problem = what_;
         if (status && lost)
             problem = std::to_string(lost) + " bytes were not printed on " + what_;
         if (child_ > 0) {
+            // A command that has not taken everything is ended; one that has
+            // is given a while to finish, and its exit status counts.
             int code = status ? (commandEnded() ? exitCode_ : 0) : waitExit(timeoutMs_);
             if (status)
                 endCommand();
             if (code > 0) {
                 status = status ? status : dos::DeviceFault;
-                problem = what_ + " ended with status " + std::to_string(code) +
-                          (problem.empty() ? "" : " (" + std::to_string(lost) + " bytes were not printed)");
+                problem += " (it ended with status " + std::to_string(code) + ")";
             }
         }
         stopIfStopped(status);
@@ -228,7 +229,7 @@ private:
         struct stat st;
         if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
             return 0;
-        // A file system without locks prints unlocked, as before.
+        // On a file system without locks the file is printed to unlocked.
         if (flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
             return 0;
         if (waiting_)
@@ -302,7 +303,9 @@ private:
                 last = left;
                 deadline = NowMs() + timeoutMs;
             }
-            if (commandEnded())
+            pollfd p{fd_, POLLOUT, 0};
+            // Ended, or has closed its input: what is left is never read.
+            if (commandEnded() || (::poll(&p, 1, 0) > 0 && (p.revents & POLLERR)))
                 return dos::DeviceFault;
             if (StopRequested())
                 return Stopped;
@@ -364,7 +367,7 @@ private:
     int timeoutMs_;
     std::string path_;
     Waiting waiting_;
-    std::unique_ptr<uint8_t[]> buf_ = std::make_unique<uint8_t[]>(BufferBytes);
+    std::unique_ptr<uint8_t[]> buf_ = std::make_unique_for_overwrite<uint8_t[]>(BufferBytes);
     size_t used_ = 0;
     int pending_ = 0;
     bool started_ = false;

@@ -7,6 +7,7 @@
 class UnseenDisplay : public Display {
 public:
     void present(bool) override {}
+    bool frameDue() override { return false; }
 };
 
 class SilentTone : public Tone {

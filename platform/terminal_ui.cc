@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -114,6 +115,7 @@ struct TerminalUI::Impl {
     int64_t lastDrawNs = 0;
     uint64_t drawnGeneration = 0;
     bool dirty = true;  // the terminal needs drawing whatever the generation says
+    std::array<Cell, Screen::Rows * Screen::Cols> drawnCells{};  // as the last frame drew them
     bool tooSmall = false;
     int cursorState = -1;
     // DECSCUSR shapes where the terminal describes them (terminfo Ss):
@@ -430,8 +432,16 @@ void TerminalUI::Impl::draw() {
     if (tooSmall)
         waitUntilLargeEnough();
     int rows = std::min(LINES, Screen::Rows);
+    // Only the rows that changed since the last frame go to curses (a
+    // listing changes one a frame), unless the terminal needs all again.
+    bool all = dirty;
     cchar_t line[Screen::Cols];
     for (int r = 1; r <= rows; ++r) {
+        const Cell* row = &screen.at(r, 1);
+        Cell* drawnRow = &drawnCells[(r - 1) * Screen::Cols];
+        if (!all && std::equal(row, row + Screen::Cols, drawnRow))
+            continue;
+        std::copy(row, row + Screen::Cols, drawnRow);
         for (int c = 1; c <= Screen::Cols; ++c) {
             const Cell& cell = screen.at(r, c);
             wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
@@ -466,6 +476,10 @@ void TerminalUI::Impl::present(bool now) {
     if (!now && NowCoarseNs() - lastDrawNs < FrameNs)
         return;
     draw();
+}
+
+bool TerminalUI::frameDue() {
+    return impl_->active && NowCoarseNs() - impl_->lastDrawNs >= FrameNs;
 }
 
 TerminalUI::TerminalUI(Screen& screen) : impl_(std::make_unique<Impl>(screen)) {

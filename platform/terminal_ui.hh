@@ -22,6 +22,7 @@ public:
     std::optional<Key> poll() override;
     Key wait() override;
     void present(bool now) override;
+    bool frameDue() override;
     void beep(int hertz, double seconds) override;
 
     // Restores the terminal now (before a program is started in our place);

@@ -107,12 +107,11 @@ TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
 TEST(RoundTrip, LetterThatThePrinterCannotTakeEndsWithoutStartingTheLister) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full to stand for a full disk";
     TempFolder dir("qrv-roundtrip");
-    // qrvlist is beside QRVMAIL here: only the printer stands in the way.
-    TmuxSession s(BinDir + "/QRVMAIL --drive A=" + dir.path.string() +
-                      " --printer /dev/full --pause-scale 0; echo \"shell again, status $?\"",
+    // qrvlist is beside QRVMAIL here: only the printer stands in the way, on
+    // a disk where no file may grow.
+    TmuxSession s("(ulimit -f 0; exec " + BinDir + "/QRVMAIL --drive A=" + dir.path.string() +
+                      " --printer full.prn --pause-scale 0); echo \"shell again, status $?\"",
                   80, 25, dir.path.string());
     ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
     ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();

@@ -95,7 +95,10 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
     std::vector<std::string> args = {
         "tmux", "-u", "-f", "/dev/null", "-L", socket_, "start-server", ";",
         "set-option", "-g", "status", "off", ";",
-        "new-session", "-d", "-s", "qrv", "-x", std::to_string(cols), "-y", std::to_string(rows)};
+        "new-session", "-d", "-s", "qrv", "-x", std::to_string(cols), "-y", std::to_string(rows),
+        // A home of its own: an installed-style copy of a program makes the
+        // user's drive C: there, never in the real home.
+        "-e", "HOME=" + dir_ + "/home", "-e", "XDG_DATA_HOME=" + dir_ + "/data"};
     if (!workDir.empty()) {
         args.push_back("-c");
         args.push_back(workDir);

@@ -27,6 +27,8 @@
 // To be sure a key was handled before the next, wait for its effect on the
 // screen (waitFor) between the calls.
 //
+// HOME and XDG_DATA_HOME point into the session's own temporary folder.
+//
 // The pane stays open after the program has ended, with the program's last
 // screen as it left it; exited() and exitStatus() tell how it ended.
 // The destructor kills the tmux server with everything in it.

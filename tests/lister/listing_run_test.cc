@@ -283,6 +283,62 @@ TEST(ListingRun, TitleScan) {
     }
 }
 
+// The progress message is written only when a frame is due: every frame
+// shows the line being listed (or read, before the range), and the run
+// ends with the screen and printout of a run that wrote it for every line.
+TEST(ListingRun, ProgressMessageOfTheLineBeingListedWhenAFrameIsDrawn) {
+    std::string source;
+    for (int n = 10; n <= 400; n += 10)
+        source += std::to_string(n) + " PRINT " + std::to_string(n) + "\r\n";
+    struct Run { std::string screen, bytes; };
+    auto list = [&](int dueEvery, bool stop) {
+        Listing t;
+        if (stop)
+            t.fake.keyboard.type(std::string(25, 'x') + "\x03");
+        t.fake.drives.put("A:P.BAS", source);
+        t.select("P", "  100", "65529");
+        int calls = 0, frames = 0;
+        if (dueEvery > 0)
+            t.fake.display.due = [&] { return ++calls % dueEvery == 0; };
+        else
+            t.fake.display.due = [] { return false; };
+        t.fake.display.onPresent = [&] {
+            std::string row = t.fake.screen.rowText(11);
+            size_t at = row.find("Line No.");
+            if (at == std::string::npos)
+                return;
+            ++frames;
+            std::string field = row.substr(at + 9, 5);
+            int n = std::stoi(field);
+            bool reading = row.find("Reading") != std::string::npos;
+            EXPECT_EQ(reading, n < 100) << row;
+            const std::string& printed = t.fake.printer.bytes;
+            // Shown before its line is printed, after the one before it.
+            EXPECT_EQ(printed.find("\n" + field + " "), std::string::npos) << row;
+            if (n > 100)
+                EXPECT_NE(printed.find("\n" + std::string(field.size() - 3, ' ') +
+                                       std::to_string(n - 10) + " "),
+                          std::string::npos)
+                    << row;
+        };
+        ListingFixture& f = t;
+        EXPECT_EQ(f.run(), stop ? 1 : 0);
+        if (dueEvery > 0)
+            EXPECT_GT(frames, 40 / dueEvery / 2);
+        return Run{t.screenText(), t.fake.printer.bytes};
+    };
+    for (bool stop : {false, true}) {
+        Run always = list(1, stop);
+        if (stop)
+            EXPECT_NE(always.screen.find("Line No.   250"), std::string::npos) << always.screen;
+        for (int every : {3, 7, 0}) {
+            Run r = list(every, stop);
+            EXPECT_EQ(r.screen, always.screen) << "a frame due every " << every;
+            EXPECT_EQ(r.bytes, always.bytes);
+        }
+    }
+}
+
 TEST(ListingRun, NoLimitOnTheNumberOfLines) {
     std::string source;
     for (int i = 1; i <= 33000; ++i)

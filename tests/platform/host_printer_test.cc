@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <chrono>
@@ -32,6 +33,27 @@ int SendUntilRefused(Printer& p, size_t limit = 4 << 20) {
             return s;
     return 0;
 }
+
+double SecondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A disk that is full for this process: no file may grow while it lasts.
+struct FullDisk {
+    FullDisk() {
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit none = old;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+        oldSignal = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldSignal);
+    }
+    rlimit old{};
+    sighandler_t oldSignal;
+};
 
 std::string OpenError(const std::string& target) {
     try {
@@ -96,9 +118,9 @@ TEST(HostPrinter, TargetsThatCannotBeOpenedSayWhy) {
 }
 
 TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteThatFindsTheBufferFull) {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    auto p = OpenHostPrinter("/dev/full", "letter");
+    TempDir tmp;
+    FullDisk full;
+    auto p = OpenHostPrinter(tmp / "LPT1.PRN", "letter");
     std::string block(64 * 1024 + 10, 'x');
     size_t accepted = 0;
     EXPECT_EQ(p->sendBlock(Bytes(block), block.size(), accepted), 27);
@@ -109,9 +131,9 @@ TEST(HostPrinter, AFullDiskIsOutOfPaperAtTheByteThatFindsTheBufferFull) {
 }
 
 TEST(HostPrinter, AFailureInFlushIsTheStatusOfTheNextByte) {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full";
-    auto p = OpenHostPrinter("/dev/full", "letter");
+    TempDir tmp;
+    FullDisk full;
+    auto p = OpenHostPrinter(tmp / "LPT1.PRN", "letter");
     EXPECT_EQ(Send(*p, "ab\n"), 0);
     p->flush();
     EXPECT_EQ(p->send('c'), 27);
@@ -136,10 +158,14 @@ TEST(HostPrinter, APipeWhoseReaderIsGoneIsADeviceFault) {
     EXPECT_THROW(p->close(), std::runtime_error);
 }
 
+// Once a time-out has been reported, closing does not wait for the
+// target again: the time-out is the one time, not one per step.
 TEST(HostPrinter, APipeNobodyReadsTimesOut) {
-    auto p = OpenHostPrinter("|exec sleep 2", "letter", 0.2);
+    auto p = OpenHostPrinter("|exec sleep 20", "letter", 0.5);
     EXPECT_EQ(SendUntilRefused(*p), 24);
-    EXPECT_THROW(p->close(), std::runtime_error);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(p->close(), DosError);
+    EXPECT_LT(SecondsSince(start), 0.3);
 }
 
 TEST(HostPrinter, AFailingCommandIsReportedAtClose) {
@@ -160,16 +186,12 @@ bool Running(pid_t pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 // A command that does not read what it was given is a time-out when the
 // printer is closed, once, and it is ended with everything it started.
 TEST(HostPrinter, ACommandThatReadsNothingTimesOutAtCloseAndIsEnded) {
     TempDir tmp;
     auto p = OpenHostPrinter("|sleep 20 & echo $! > '" + (tmp / "pid") + "'; wait", "letter",
-                             0.3);
+                             0.4);
     EXPECT_EQ(Send(*p, "a few bytes\r\n"), 0);
     auto start = std::chrono::steady_clock::now();
     try {
@@ -180,7 +202,7 @@ TEST(HostPrinter, ACommandThatReadsNothingTimesOutAtCloseAndIsEnded) {
         EXPECT_NE(std::string(e.what()).find("13 bytes were not printed"), std::string::npos)
             << e.what();
     }
-    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_LT(SecondsSince(start), 0.7) << "one time-out, not several";
     pid_t sleeper = std::stoi(ReadWhole(tmp / "pid"));
     for (int i = 0; i < 100 && Running(sleeper); ++i)
         usleep(10000);

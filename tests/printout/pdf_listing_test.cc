@@ -117,6 +117,21 @@ TEST_P(PdfListingTest, PdfHasTheListingsPagesAndText) {
     fs::remove_all(dir);
 }
 
+// The PDF module's failure reaches the program as an error it reports:
+// module and program each carry a C++ library of their own.
+TEST(PdfListing, AFolderThatIsMissingIsReportedByTheProgram) {
+    char name[] = "/tmp/qrv-listing-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    fs::path dir = name;
+    std::ofstream(dir / "ONE.BAS") << "10 PRINT 1\r\n";
+    Outcome run = Shell(std::string(QRV_BIN_DIR) + "/qrvlist --list " + (dir / "ONE.BAS").string() +
+                        " --printer " + (dir / "missing" / "out.pdf").string());
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("cannot write the printer output"), std::string::npos)
+        << run.output;
+    fs::remove_all(dir);
+}
+
 INSTANTIATE_TEST_SUITE_P(StandardAndCondensed, PdfListingTest,
                          ::testing::Values(".BAS,1,65529,OFF,80,132,3,2,027015",
                                            ".BAS,1,65529,ON,80,132,3,2,027015"));
