@@ -1,5 +1,6 @@
 // qrvprint: turns a captured printer file into PDF pages (or a web page, or
 // text), as the page printer targets do while a program prints.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,10 +64,23 @@ std::string PdfNameFor(const std::string& in) {
     return in.substr(0, dot) + ".pdf";
 }
 
+void OnStopSignal(int sig) { RequestStop(sig); }
+
+// A stop ends the run without putting anything in place; without SA_RESTART
+// a read that waits on a pipe returns, so the loop sees the stop.
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
+    CatchStopSignals();
     std::string in, out;
     PdfOptions options;
     options.replace = true;
@@ -135,9 +149,14 @@ int main(int argc, char** argv) {
 
     try {
         auto printer = IsTextName(out) ? OpenTextPrinter(out, options) : OpenPdfPrinter(out, options);
+        // Nothing put in place and no hidden file left.
+        auto discard = [&] {
+            DiscardPdf(*printer);
+            DiscardText(*printer);
+        };
         static char buffer[1 << 16];
         size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0) {
+        while (!StopRequested() && (got = std::fread(buffer, 1, sizeof buffer, input)) > 0) {
             for (size_t i = 0; i < got; ++i) {
                 if (int status = printer->send(uint8_t(buffer[i]))) {
                     try {
@@ -148,10 +167,14 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        if (int sig = StopRequested()) {
+            discard();
+            std::cerr << "qrvprint: stopped: " << out << " is left as it was\n";
+            return 128 + sig;
+        }
         if (std::ferror(input)) {
             int err = errno;
-            DiscardPdf(*printer);
-            DiscardText(*printer);
+            discard();
             return Failure("cannot read " + in + ": " + std::strerror(err));
         }
         printer->close();

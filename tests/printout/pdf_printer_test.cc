@@ -306,6 +306,20 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
     EXPECT_EQ(full.status, 1) << full.output;
 }
 
+TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
+    // The input is a pipe that has given a page and then waits.
+    std::ofstream(dir / "out.pdf") << "the old file";
+    Outcome run = Shell("cd " + Quote(dir) + " && mkfifo in.fifo && (" QRV_BIN_DIR
+                        "/qrvprint in.fifo -o out.pdf & p=$!; exec 3>in.fifo; printf 'page\\f' >&3; "
+                        "sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
+    EXPECT_NE(run.output.find("status=143"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("qrvprint: stopped"), std::string::npos) << run.output;
+    std::ifstream old(dir / "out.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the old file");
+    for (auto& e : fs::directory_iterator(dir))
+        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
 // Whether `file` holds a whole PDF.
 bool IsPdf(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
