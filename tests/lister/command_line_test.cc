@@ -43,8 +43,10 @@ protected:
     // `command` with the programs of the build first on the PATH; the
     // printer file is out.prn unless the command names another target.
     Outcome run(const std::string& command) {
-        std::string line = "cd '" + dir.string() + "' && PATH='" QRV_BIN_DIR ":'\"$PATH\" " +
-                           command + " >stdout 2>stderr";
+        // A home of its own, where no program makes a drive C: of a real user.
+        std::string line = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                           "' XDG_DATA_HOME='" + dir.string() + "/share' PATH='" QRV_BIN_DIR
+                           ":'\"$PATH\" " + command + " >stdout 2>stderr";
         int status = std::system(line.c_str());
         Outcome o;
         o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
