@@ -53,7 +53,7 @@ TEST_F(Installed, FilesAreInTheirPlaces) {
                              "share/man/man1/qrvlist.1", "share/man/man1/QRVMAIL.1",
                              "share/man/man1/qrvprint.1"})
         EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
-    if (Shell("command -v man >/dev/null") == 0) {
+    if (Shell("man --version >/dev/null 2>&1") == 0) {
         EXPECT_EQ(Shell("MANWIDTH=80 man -l '" + Usr("share/man/man1/qrvlist.1") +
                         "' 2>/dev/null >man.txt"),
                   0);
