@@ -162,8 +162,8 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
 }
 
 TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
-    if (std::system("command -v script >/dev/null") != 0)
-        GTEST_SKIP() << "script (util-linux) not installed";
+    if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) cannot open a pseudo-terminal here";
     struct Case {
         std::string args;
         std::string summary;  // the last line on the terminal
