@@ -426,7 +426,10 @@ int ListAll(const HostConfig& config, const Request& request) {
         if (p.path == StdinPath)
             batch.stdinBytes = ReadStandardInput();
     Screen screen;
-    bool progress = isatty(2);
+    bool summary = isatty(2);
+    // No progress between the lines of a listing printed on the terminal.
+    bool listingShown = config.printerTarget == "-" && isatty(1);
+    bool progress = summary && !listingShown;
     ClearProgress = progress ? "\r\x1b[K" : "";
     BatchKeyboard keyboard;
     BatchDisplay display(screen, batch, progress);
@@ -436,7 +439,7 @@ int ListAll(const HostConfig& config, const Request& request) {
     // Pages are counted for the summary on a terminal only: through the
     // counter, the run cannot write into the printer's buffer directly.
     PageCounter counter(devices.printer());
-    Printer& printer = progress ? static_cast<Printer&>(counter) : devices.printer();
+    Printer& printer = summary ? static_cast<Printer&>(counter) : devices.printer();
     Machine machine{screen, keyboard,        display, tone,           printer,
                     drives, devices.clock(), sleeper, devices.chainer()};
     ListerContext ctx(machine);
@@ -493,9 +496,9 @@ int ListAll(const HostConfig& config, const Request& request) {
     }
     display.endProgress();
     devices.shutdown();
-    if (progress) {
+    if (summary) {
         std::string place = devices.outputPlace();
-        std::fprintf(stderr, "qrvlist: %s listed, %s%s\n",
+        std::fprintf(stderr, "%sqrvlist: %s listed, %s%s\n", listingShown ? "\n" : "",
                      Counted(batch.listed, "program", "programs").c_str(),
                      Counted(counter.pages, "page", "pages").c_str(),
                      place.empty() ? "" : (", " + place).c_str());

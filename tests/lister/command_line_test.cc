@@ -54,10 +54,11 @@ protected:
         o.err = read("stderr");
         return o;
     }
-    // The same with standard error on a terminal (script's pseudo-terminal);
-    // what the terminal showed comes back as err.
-    Outcome onTerminal(const std::string& command) {
-        std::ofstream(dir / "cmd") << "exec " << command << " </dev/null >printed\n";
+    // The same with standard error (and standard output, `both`) on a
+    // terminal, script's pseudo-terminal; what it showed comes back as err.
+    Outcome onTerminal(const std::string& command, bool both = false) {
+        std::ofstream(dir / "cmd") << "exec " << command << " </dev/null"
+                                   << (both ? "" : " >printed") << "\n";
         Outcome o = run("script -qec 'sh cmd' /dev/null");
         o.err = o.out;
         o.out = read("printed");
@@ -185,6 +186,13 @@ TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
         ASSERT_NE(last, std::string::npos) << c.args << "\n" << o.err;
         EXPECT_EQ(o.err.substr(last), c.summary + "\r\n") << c.args;
     }
+    // A listing shown on the terminal has no progress line in it, and the
+    // summary a line of its own.
+    Outcome shown = onTerminal("qrvlist --list --options QRVOPT --printer - PROG.BAS", true);
+    EXPECT_EQ(shown.err.find("1/1"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("Program: PROG.BAS"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.substr(shown.err.rfind("\f")),
+              "\f\r\nqrvlist: 1 program listed, 2 pages, to standard output\r\n");
     // Not on a terminal: no summary.
     EXPECT_EQ(run("qrvlist --list --options QRVOPT --printer out.prn PROG.BAS").err, "");
 }
