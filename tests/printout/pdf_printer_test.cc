@@ -411,6 +411,33 @@ TEST_F(PdfPrinterTest, APrinterLinkGetsItsTargetWrittenButNeverReplaced) {
     EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
 }
 
+TEST_F(QrvprintTest, TheListersPdfTargetMayBeALinkAFifoOrANameAtTheLimit) {
+    std::string data = QRV_BIN_DIR "/data/";
+    auto list = [&](const std::string& target, const std::string& more = "") {
+        return Shell("cd " + Quote(dir) + " && " QRV_BIN_DIR "/qrvlist --list --options " +
+                     data + "QRVOPT --printer " + target + " " + data + "LOAN.BAS" + more);
+    };
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/loan.pdf", dir / "out.pdf");
+    Outcome linked = list("out.pdf");
+    EXPECT_EQ(linked.status, 0) << linked.output;
+    EXPECT_TRUE(fs::is_symlink(dir / "out.pdf"));
+    EXPECT_TRUE(IsPdf(dir / "real" / "loan.pdf"));
+
+    ASSERT_EQ(mkfifo((dir / "fifo.pdf").c_str(), 0644), 0);
+    Outcome fifo = list("fifo.pdf", " & timeout 20 cat " + Quote(dir / "fifo.pdf") + " > " +
+                                        Quote(dir / "from-fifo.pdf") + "; wait $!");
+    EXPECT_EQ(fifo.status, 0) << fifo.output;
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.pdf"));
+    EXPECT_TRUE(IsPdf(dir / "from-fifo.pdf"));
+
+    std::string longName = std::string(251, 'L') + ".pdf";
+    Outcome named = list(longName);
+    EXPECT_EQ(named.status, 0) << named.output;
+    EXPECT_TRUE(IsPdf(dir / longName));
+    EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
+}
+
 TEST_F(PdfPrinterTest, ANameAtTheLengthLimitIsWritten) {
     for (size_t length : {248, 251, 255}) {
         fs::path pdf = dir / (std::string(length - 4, 'n') + ".pdf");
