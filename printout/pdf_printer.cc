@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,14 +64,16 @@ std::string Error(const std::string& path, int err) {
     return "cannot write the printer output " + path + ": " + std::strerror(err);
 }
 
-// "out/listing.pdf", 2 -> "out/listing-2.pdf"
+// "out/listing.pdf", 2 -> "out/listing-2.pdf"; the stem is cut where the
+// number would make the name too long.
 std::string NumberedName(const std::string& path, int n) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == (slash == std::string::npos ? 0 : slash + 1))
-        return path + "-" + std::to_string(n);
-    return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+    std::string name = NameOf(path), number = "-" + std::to_string(n);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        dot = name.size();
+    std::string ext = name.substr(dot);
+    std::string stem = CutToFit(name.substr(0, dot), NAME_MAX - number.size() - ext.size());
+    return path.substr(0, path.size() - name.size()) + stem + number + ext;
 }
 
 // One style of the font, with the glyph of every code.
@@ -354,7 +357,7 @@ void PdfPrinter::release() {
     if (sink_.file) {
         if (fflush(sink_.file) != 0 && !status_)
             status_ = StatusOf(errno);
-        if (fsync(fileno(sink_.file)) != 0 && errno != EINVAL && !status_)
+        if (!target_.inPlace && fsync(fileno(sink_.file)) != 0 && errno != EINVAL && !status_)
             status_ = StatusOf(errno);
         if (fclose(sink_.file) != 0 && !status_)
             status_ = StatusOf(errno);

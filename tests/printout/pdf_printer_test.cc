@@ -447,6 +447,10 @@ TEST_F(PdfPrinterTest, ANameAtTheLengthLimitIsWritten) {
         replace.replace = true;
         Print(pdf, "again\f", replace);
         EXPECT_TRUE(IsPdf(pdf)) << length;
+        // Not replaced: the next free name, cut to fit.
+        Print(pdf, "third\f");
+        std::string numbered = std::string(std::min<size_t>(length - 4, 255 - 6), 'n') + "-2.pdf";
+        EXPECT_TRUE(IsPdf(dir / numbered)) << length;
     }
     EXPECT_EQ(HiddenFiles(dir), "");
 }
