@@ -204,9 +204,8 @@ int OpenBeneathByWalk(int dir, const std::string& path, int flags, mode_t mode) 
             push(std::string_view(target, size_t(n)));
             continue;
         }
-        if (todo.empty()) {
+        if (todo.empty())
             return done(openat(folders.back(), part.c_str(), flags | O_NOFOLLOW, mode));
-        }
         int next = openat(folders.back(), part.c_str(),
                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)

@@ -204,10 +204,11 @@ PdfPrinter::PdfPrinter(const std::string& path, const Paper& paper, const PdfOpt
         fd = OpenInPlace(file);
     } else {
         fd = CreateTemporaryBeside(file, tempPath_);
-        mode_t mask = umask(0);
-        umask(mask);
-        if (fd >= 0)
+        if (fd >= 0) {
+            mode_t mask = umask(0);
+            umask(mask);
             fchmod(fd, 0666 & ~mask);
+        }
     }
     if (fd < 0)
         throw std::runtime_error(Error(path, errno));
