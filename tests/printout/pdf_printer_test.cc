@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -376,6 +377,13 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     EXPECT_EQ(fifo.status, 0) << fifo.output;
     EXPECT_TRUE(fs::is_fifo(dir / "fifo.pdf"));
     EXPECT_TRUE(IsPdf(dir / "from-fifo.pdf"));
+
+    // A device node of the test's own (the null device, where it may be made).
+    if (mknod((dir / "null.pdf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        Outcome device = qrvprint("in.prn -o null.pdf");
+        EXPECT_EQ(device.status, 0) << device.output;
+        EXPECT_TRUE(fs::is_character_file(dir / "null.pdf"));
+    }
 
     // Standard output as -, as a descriptor of the process, and through a
     // link to one (as /dev/stdout is), into a pipe and into a file.
