@@ -13,7 +13,8 @@ std::string HostChainer::locate(std::string_view program) const {
     std::string name(program);
     std::string folder = programDir_;
     std::string_view path = program;
-    if (program.size() >= 2 && program[1] == ':') {
+    bool onDrive = program.size() >= 2 && program[1] == ':';
+    if (onDrive) {
         DriveAndPath dp = SplitDriveName(program);
         folder = folders_[dp.drive];
         path = dp.path;
@@ -25,6 +26,9 @@ std::string HostChainer::locate(std::string_view program) const {
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw DosError(dos::DiskNotReady, name);
     std::string host = ResolveInFolder(folder, path, program);
+    // A drive's program, like its files, lies in the drive's folder.
+    if (onDrive && LeadsOutOfDrive(folder, host))
+        throw DosError(dos::BadFileName, name);
     if (stat(host.c_str(), &st) != 0)
         throw DosError(FileErrorFromErrno(errno), name);
     if (S_ISDIR(st.st_mode))

@@ -255,6 +255,13 @@ int OutOfDriveOr(int err, int code) { return err == EXDEV ? dos::BadFileName : c
 
 }  // namespace
 
+bool LeadsOutOfDrive(const std::string& folder, const std::string& path) {
+    int fd = OpenInDrive(folder, path, O_PATH | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    return fd < 0 && (errno == EXDEV || errno == ELOOP);
+}
+
 std::string HostDrives::hostPath(std::string_view dosName, bool forWriting) const {
     DriveAndPath dp = SplitDriveName(dosName);
     const std::string& folder = folders_[dp.drive];
@@ -410,12 +417,7 @@ std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
 std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
     std::string name(dosName);
     std::string path = hostPath(dosName, true);
-    // What it names, or the folder a new file goes to, must lie in the
-    // drive's folder, links followed.
-    int found = OpenInDrive(folders_[SplitDriveName(dosName).drive], path, O_PATH | O_CLOEXEC);
-    if (found >= 0)
-        ::close(found);
-    else if (errno == EXDEV || errno == ELOOP)
+    if (LeadsOutOfDrive(folders_[SplitDriveName(dosName).drive], path))
         throw DosError(dos::BadFileName, name);
     ReplaceTarget replace = FindReplaceTarget(path);
     if (replace.error)

@@ -45,6 +45,11 @@ std::string ResolveInFolder(const std::string& folder, std::string_view path,
 int OpenBeneath(int dir, const std::string& path, int flags, mode_t mode = 0);
 int OpenBeneathByWalk(int dir, const std::string& path, int flags, mode_t mode = 0);
 
+// Whether the host path `path` that ResolveInFolder made for the drive
+// folder `folder` leads out of that folder by a link (or an endless chain
+// of them). A name that does not exist (yet) does not, unless a link does.
+bool LeadsOutOfDrive(const std::string& folder, const std::string& path);
+
 // A host file by its own path, for reading (a folder or a missing file is
 // error 53).
 std::unique_ptr<InputFile> OpenHostFile(const std::string& path);
