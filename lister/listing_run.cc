@@ -268,7 +268,15 @@ void Run::PrintTitleBlock() {
     bool hasExit = false;
     bool more = !SourceAtEnd(*source);
     while (more) {
-        const SourceLineRead& r = readLine(runplace::TitleScan);
+        try {
+            readLine(runplace::TitleScan);
+        } catch (const DosError& e) {
+            // The listing stops at such a line, after the lines before it.
+            if (e.code() != dos::LineBufferOverflow)
+                throw;
+            break;
+        }
+        const SourceLineRead& r = lineRead;
         more = !r.atEnd;
         if (r.text.empty())
             continue;

@@ -108,7 +108,11 @@ std::string_view KeywordPrefixOf(std::string_view text) {
 }
 }  // namespace
 
-void Positions::grow(size_t more) { store_.resize(2 * store_.size() + more); }
+// Doubling, but by at most a million at a time: on a line of millions of
+// colons the storage stays near what it needs.
+void Positions::grow(size_t more) {
+    store_.resize(store_.size() + std::max(more, std::min<size_t>(store_.size() + more, 1 << 20)));
+}
 
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
 
@@ -128,6 +132,9 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
         size_t n = LineEnd(ahead);
         if (n > MaxSourceLine - r.text.size())
             throw DosError(dos::LineBufferOverflow);
+        if (n > r.text.capacity() - r.text.size())  // doubling, but not past the bound
+            r.text.reserve(std::min(std::max(2 * r.text.capacity(), r.text.size() + n),
+                                    MaxSourceLine));
         r.text.append(ahead.data(), n);
         if (n == ahead.size()) {
             file.take(n);

@@ -65,17 +65,21 @@ int OpenInPlace(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
 }
 
+std::string CutToFit(std::string name, size_t room) {
+    if (name.size() <= room)
+        return name;
+    name.resize(room);
+    // Not half a UTF-8 character.
+    while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+        name.pop_back();
+    if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0)
+        name.pop_back();
+    return name;
+}
+
 int CreateTemporaryBeside(const std::string& path, std::string& temp) {
-    std::string name = NameOf(path);
-    const size_t room = NAME_MAX - 8;  // for "." and ".XXXXXX"
-    if (name.size() > room) {
-        name.resize(room);
-        // Not half a UTF-8 character.
-        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
-            name.pop_back();
-        if (!name.empty() && static_cast<unsigned char>(name.back()) >= 0xC0)
-            name.pop_back();
-    }
+    // Room for "." and ".XXXXXX".
+    std::string name = CutToFit(NameOf(path), NAME_MAX - 8);
     temp = FolderOf(path) + "/." + name + ".XXXXXX";
     return mkostemp(temp.data(), O_CLOEXEC);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // How new contents reach a file named by the user: a regular file, or a
@@ -21,6 +22,9 @@ int OpenInPlace(const std::string& path);
 // shortened so that it fits wherever NAME does; mode 0600, close-on-exec.
 // The descriptor, with `temp` set to its path; -1 with errno on failure.
 int CreateTemporaryBeside(const std::string& path, std::string& temp);
+
+// `name` cut to at most `room` bytes, not in the middle of a UTF-8 character.
+std::string CutToFit(std::string name, size_t room);
 
 // "dir/name" -> "dir" ("." for a bare name, "/" for "/name"), and "name".
 std::string FolderOf(const std::string& path);

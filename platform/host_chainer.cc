@@ -12,13 +12,17 @@
 
 namespace {
 
-// The program file `path` in `folder`, with the checks of chain().
-std::string LocateIn(const std::string& folder, std::string_view path, std::string_view program) {
+// The program file `path` in `folder`, with the checks of chain(). A
+// drive's program, like its files, lies in the drive's folder.
+std::string LocateIn(const std::string& folder, std::string_view path, std::string_view program,
+                     bool onDrive) {
     std::string name(program);
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw DosError(dos::DiskNotReady, name);
     std::string host = ResolveInFolder(folder, path, program);
+    if (onDrive && LeadsOutOfDrive(folder, host))
+        throw DosError(dos::BadFileName, name);
     if (stat(host.c_str(), &st) != 0)
         throw DosError(FileErrorFromErrno(errno), name);
     if (S_ISDIR(st.st_mode))
@@ -36,15 +40,15 @@ std::string HostChainer::locate(std::string_view program) const {
         // An unmapped drive is an empty drive: the program is not on it.
         if (folders_[dp.drive].empty())
             throw DosError(dos::FileNotFound, std::string(program));
-        return LocateIn(folders_[dp.drive], dp.path, program);
+        return LocateIn(folders_[dp.drive], dp.path, program, true);
     }
     try {
-        return LocateIn(programDir_, program, program);
+        return LocateIn(programDir_, program, program, false);
     } catch (const DosError& e) {
         if (e.code() != dos::FileNotFound || startedFrom_.empty() || startedFrom_ == programDir_)
             throw;
     }
-    return LocateIn(startedFrom_, program, program);
+    return LocateIn(startedFrom_, program, program, false);
 }
 
 void HostChainer::chain(std::string_view program) {

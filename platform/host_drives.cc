@@ -3,7 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -246,6 +250,124 @@ std::string ResolveInFolder(const std::string& folder, std::string_view path,
     return host;
 }
 
+int OpenBeneathByWalk(int dir, const std::string& path, int flags, mode_t mode) {
+    // Components still to walk, the next one last.
+    std::vector<std::string> todo;
+    auto push = [&todo](std::string_view p) {
+        size_t end = p.size();
+        while (end > 0) {
+            size_t slash = p.rfind('/', end - 1);
+            size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+            if (end > start)
+                todo.emplace_back(p.substr(start, end - start));
+            end = slash == std::string_view::npos ? 0 : slash;
+        }
+    };
+    if (!path.empty() && path[0] == '/') {
+        errno = EXDEV;
+        return -1;
+    }
+    push(path);
+    // The folders walked into; the first is `dir` itself.
+    std::vector<int> folders{dup(dir)};
+    auto done = [&folders](int fd) {
+        int err = errno;
+        for (int folder : folders)
+            ::close(folder);
+        errno = err;
+        return fd;
+    };
+    auto fail = [&done](int err) {
+        errno = err;
+        return done(-1);
+    };
+    if (folders[0] < 0)
+        return fail(errno);
+    int links = 0;
+    while (!todo.empty()) {
+        std::string part = std::move(todo.back());
+        todo.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (folders.size() == 1)
+                return fail(EXDEV);
+            ::close(folders.back());
+            folders.pop_back();
+            continue;
+        }
+        struct stat st;
+        if (fstatat(folders.back(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            char target[4096];
+            ssize_t n = readlinkat(folders.back(), part.c_str(), target, sizeof target);
+            if (++links > 40 || n == ssize_t(sizeof target))
+                return fail(ELOOP);
+            if (n <= 0)
+                return fail(n < 0 ? errno : ENOENT);
+            if (target[0] == '/')
+                return fail(EXDEV);
+            push(std::string_view(target, size_t(n)));
+            continue;
+        }
+        if (todo.empty())
+            return done(openat(folders.back(), part.c_str(), flags | O_NOFOLLOW, mode));
+        int next = openat(folders.back(), part.c_str(),
+                          O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            return fail(errno);
+        folders.push_back(next);
+    }
+    return done(openat(folders.back(), ".", flags, mode));
+}
+
+int OpenBeneath(int dir, const std::string& path, int flags, mode_t mode) {
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH;
+    for (int tries = 0; tries < 8; ++tries) {
+        long fd = syscall(SYS_openat2, dir, path.c_str(), &how, sizeof how);
+        if (fd >= 0)
+            return static_cast<int>(fd);
+        // EAGAIN: a rename raced with the lookup. A kernel before 5.6 has
+        // no openat2, and some sandboxes refuse it with EPERM.
+        if (errno != EAGAIN)
+            break;
+    }
+    if (errno != ENOSYS && errno != EPERM)
+        return -1;
+#endif
+    return OpenBeneathByWalk(dir, path, flags, mode);
+}
+
+namespace {
+
+// Opens the host path `path` (made by ResolveInFolder) of the drive folder
+// `folder`; a name that leads out of the folder by a link is EXDEV.
+int OpenInDrive(const std::string& folder, const std::string& path, int flags) {
+    int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    int fd = OpenBeneath(dir, path.substr(folder.size() + 1), flags);
+    int err = errno;
+    ::close(dir);
+    errno = err;
+    return fd;
+}
+
+int OutOfDriveOr(int err, int code) { return err == EXDEV ? dos::BadFileName : code; }
+
+}  // namespace
+
+bool LeadsOutOfDrive(const std::string& folder, const std::string& path) {
+    int fd = OpenInDrive(folder, path, O_PATH | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    return fd < 0 && (errno == EXDEV || errno == ELOOP);
+}
+
 std::string HostDrives::hostPath(std::string_view dosName, bool forWriting) const {
     DriveAndPath dp = SplitDriveName(dosName);
     const std::string& folder = folders_[dp.drive];
@@ -389,9 +511,9 @@ private:
 std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
     std::string path = hostPath(dosName, false);
     std::string name(dosName);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenInDrive(folders_[SplitDriveName(dosName).drive], path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw DosError(ReadErrorFromErrno(errno), name);
+        throw DosError(OutOfDriveOr(errno, ReadErrorFromErrno(errno)), name);
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -402,7 +524,10 @@ std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
 
 std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
     std::string name(dosName);
-    ReplaceTarget replace = FindReplaceTarget(hostPath(dosName, true));
+    std::string path = hostPath(dosName, true);
+    if (LeadsOutOfDrive(folders_[SplitDriveName(dosName).drive], path))
+        throw DosError(dos::BadFileName, name);
+    ReplaceTarget replace = FindReplaceTarget(path);
     if (replace.error)
         throw DosError(FileErrorFromErrno(replace.error), name);
     const std::string& target = replace.path;

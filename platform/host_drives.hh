@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -55,6 +57,19 @@ std::vector<DosEntry> DosEntriesOf(const std::string& folder);
 // a wildcard; `dosName` is the subject of the error.
 std::string ResolveInFolder(const std::string& folder, std::string_view path,
                             std::string_view dosName);
+
+// Opens `path` beneath the folder open as `dir` (openat flags and mode),
+// following links only while they stay beneath it: an absolute path or link,
+// or ".." above `dir`, is EXDEV. -1 with errno on failure. Uses openat2's
+// RESOLVE_BENEATH where the kernel has it, else OpenBeneathByWalk, a walk
+// component by component that follows each link itself.
+int OpenBeneath(int dir, const std::string& path, int flags, mode_t mode = 0);
+int OpenBeneathByWalk(int dir, const std::string& path, int flags, mode_t mode = 0);
+
+// Whether the host path `path` that ResolveInFolder made for the drive
+// folder `folder` leads out of that folder by a link (or an endless chain
+// of them). A name that does not exist (yet) does not, unless a link does.
+bool LeadsOutOfDrive(const std::string& folder, const std::string& path);
 
 // A host file by its own path, for reading (a folder or a missing file is
 // error 53).

@@ -1,6 +1,7 @@
 #include "printout/page_file.hh"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +19,16 @@ std::string Error(const std::string& path, int err) {
     return "cannot write the printer output " + path + ": " + std::strerror(err);
 }
 
-// "out/listing.pdf", 2 -> "out/listing-2.pdf"
+// "out/listing.pdf", 2 -> "out/listing-2.pdf"; the stem is cut where the
+// number would make the name too long.
 std::string NumberedName(const std::string& path, int n) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-        dot == (slash == std::string::npos ? 0 : slash + 1))
-        return path + "-" + std::to_string(n);
-    return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+    std::string name = NameOf(path), number = "-" + std::to_string(n);
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        dot = name.size();
+    std::string ext = name.substr(dot);
+    std::string stem = CutToFit(name.substr(0, dot), NAME_MAX - number.size() - ext.size());
+    return path.substr(0, path.size() - name.size()) + stem + number + ext;
 }
 
 }  // namespace
@@ -92,7 +95,7 @@ int PageFile::close() {
     if (file_) {
         if (std::fflush(file_) != 0 && !error_)
             error_ = errno;
-        if (fsync(fileno(file_)) != 0 && errno != EINVAL && !error_)
+        if (!inPlace_ && fsync(fileno(file_)) != 0 && errno != EINVAL && !error_)
             error_ = errno;
         if (std::fclose(file_) != 0 && !error_)
             error_ = errno;

@@ -1,6 +1,8 @@
 #include "printout/print_layout.hh"
 
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 
 namespace {
 
@@ -14,6 +16,37 @@ void EndPage(PrintLayout& l) {
     ++l.pages;
     l.page.chars.clear();
     l.pageUsed = false;
+}
+
+// Drops the repeats of characters printed again in the same place, keeping
+// the first of each, in order: they add no ink that shows.
+void DropRepeats(std::vector<PrintedChar>& chars) {
+    auto key = [&chars](uint32_t i) {
+        const PrintedChar& c = chars[i];
+        return std::tuple(c.y, c.x, c.width, c.code, c.style, i);
+    };
+    std::vector<uint32_t> order(chars.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+    std::vector<bool> repeat(chars.size());
+    for (size_t k = 1; k < order.size(); ++k) {
+        auto a = key(order[k - 1]), b = key(order[k]);
+        std::get<5>(a) = std::get<5>(b) = 0;
+        repeat[order[k]] = a == b;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < chars.size(); ++i)
+        if (!repeat[i])
+            chars[kept++] = chars[i];
+    chars.resize(kept);
+}
+
+// A full page keeps only what shows; still half full after that, it goes.
+void MakeRoom(PrintLayout& l) {
+    DropRepeats(l.page.chars);
+    if (l.page.chars.size() > PrintedPage::MaxPageChars / 2)
+        EndPage(l);
 }
 
 void CarriageReturn(PrintLayout& l) { l.x = l.leftMargin; }
@@ -73,6 +106,8 @@ void Print(PrintLayout& l, uint8_t code) {
         style |= StyleItalic;
     if (l.underline)
         style |= StyleUnderline;
+    if (l.page.chars.size() == PrintedPage::MaxPageChars)
+        MakeRoom(l);
     l.page.chars.push_back({l.x, l.y, width, code, style});
     l.pageUsed = true;
     l.x += width;

@@ -36,7 +36,12 @@ struct PrintedChar {
 };
 
 // Characters in the order they were printed (overprinting keeps both).
+// A page holds at most MaxPageChars, so that its memory stays bounded
+// whatever is sent: past that, a character printed again where the same one
+// already is (CR or BS and the same text over and over) is dropped, and when
+// the page is still that full, it is ejected as the paper would be.
 struct PrintedPage {
+    static constexpr size_t MaxPageChars = 1 << 17;  // 14 full condensed pages
     std::vector<PrintedChar> chars;
 };
 

@@ -58,3 +58,39 @@ TEST(ListerSession, ListsASampleProgramFromTheDeliveredFolder) {
     EXPECT_NE(listing.find(": NEXT J"), std::string::npos) << "one statement a line";
     EXPECT_EQ(listing.back(), '\f');
 }
+
+TEST(ListerSession, AProgramLinkedFromOutsideTheDriveIsABadFileName) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TempFolder dir("qrv-lister");
+    fs::create_directories(dir.path / "drive");
+    std::ofstream(dir.path / "SECRET.BAS") << "10 REM secret\r\n";
+    fs::create_symlink("../SECRET.BAS", dir.path / "drive" / "LINK.BAS");
+    const fs::path printed = dir.path / "out.PRN";
+    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
+                      (dir.path / "drive").string() + " --printer " + printed.string() +
+                      " --pause-scale 0",
+                  80, 25, dir.path.string());
+
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
+    s.sendText("a");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 1")) << s.screen();
+    s.sendText("link");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Beginning Line No. [1....]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Ending Line No. [65529]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 2")) << s.screen();
+    s.sendKeys({"Enter"});
+
+    ASSERT_TRUE(s.waitFor("ERR=  64", TmuxSession::Duration(15000))) << s.screen();
+    ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 2);
+    EXPECT_EQ(ReadFile(printed).find("secret"), std::string::npos);
+}

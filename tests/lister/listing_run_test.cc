@@ -154,19 +154,23 @@ TEST(ListingRun, ErrorOpeningASourceFileOtherThanNotFoundEndsInTheReport) {
 }
 
 TEST(ListingRun, ALineBeyondTheBoundStopsTheRunAfterTheLinesBeforeIt) {
-    // Line 4 of the file, behind the title scan, which ends at line 30.
     std::string huge = "40 A=1" + std::string(MaxSourceLine - 5, ':');
-    Listing t;
-    t.fake.drives.put("A:HUGE.BAS", "10 A=1\r\n20 B=2\r\n30 C=3\r\n" + huge + "\r\n50 END\r\n");
-    t.select("HUGE");
-    EXPECT_EQ(t.run(), 2);
-    const std::string& printed = t.fake.printer.bytes;
-    EXPECT_NE(printed.find("   30    C=3\r\n"), std::string::npos);
-    EXPECT_EQ(printed.find("   40 "), std::string::npos);
-    EXPECT_NE(t.screenText().find("ERR=  23   ERL=  240"), std::string::npos);
-    EXPECT_EQ(LastStopNotice(),
-              "The lister stopped while reading a program file: a line is longer than 16 MB "
-              "(line buffer overflow) - HUGE.BAS, line 4.");
+    // Behind the title scan, which ends at line 30, and within it.
+    for (std::string before : {"10 A=1\r\n20 B=2\r\n30 C=3\r\n", "10 A=1\r\n"}) {
+        Listing t;
+        t.fake.drives.put("A:HUGE.BAS", before + huge + "\r\n25 END\r\n");
+        t.select("HUGE");
+        EXPECT_EQ(t.run(), 2);
+        const std::string& printed = t.fake.printer.bytes;
+        EXPECT_NE(printed.find("   10    A=1\r\n"), std::string::npos);
+        EXPECT_EQ(printed.find("   40 "), std::string::npos);
+        EXPECT_EQ(printed.find("Program Exit"), std::string::npos);
+        EXPECT_NE(t.screenText().find("ERR=  23   ERL=  240"), std::string::npos);
+        std::string line = before.size() > 10 ? "4" : "2";
+        EXPECT_EQ(LastStopNotice(),
+                  "The lister stopped while reading a program file: a line is longer than 16 MB "
+                  "(line buffer overflow) - HUGE.BAS, line " + line + ".");
+    }
 }
 
 TEST(ListingRun, CondensedSequence) {

@@ -20,6 +20,8 @@ struct HostChainerTest : ::testing::Test {
         tmp.write("bin/notes", "not a program", 0644);
         tmp.mkdir("bin/folder");
         tmp.write("floppy/qrvmail", Recorder, 0755);
+        std::filesystem::create_symlink("../bin/QRVMAIL", tmp / "floppy/OUTSIDE");
+        std::filesystem::create_symlink("qrvmail", tmp / "floppy/INSIDE");
     }
     HostChainer chainer(std::vector<std::string> passOn = {}) {
         return HostChainer({tmp / "a", tmp / "floppy", tmp / "missing", ""}, tmp / "bin",
@@ -32,9 +34,11 @@ TEST_F(HostChainerTest, FindsTheProgramOrSaysWhyNot) {
     EXPECT_EQ(c.locate("QRVMAIL"), tmp / "bin/QRVMAIL");
     EXPECT_EQ(c.locate("qrvmail"), tmp / "bin/QRVMAIL");
     EXPECT_EQ(c.locate("B:QRVMAIL"), tmp / "floppy/qrvmail");
+    EXPECT_EQ(c.locate("B:INSIDE"), tmp / "floppy/INSIDE");
     struct Case { const char* name; int code; } cases[] = {
         {"NOPROG", 53}, {"B:NOPROG", 53}, {"FOLDER", 53}, {"NOTES", 70},
         {"A:QRVMAIL", 71}, {"C:QRVMAIL", 71}, {"D:QRVMAIL", 53}, {"..\\bin\\QRVMAIL", 64},
+        {"B:OUTSIDE", 64},
     };
     for (auto c : cases) {
         try {

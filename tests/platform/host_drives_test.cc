@@ -260,6 +260,70 @@ TEST_F(HostDrivesTest, ANameAtTheLengthLimitIsSaved) {
     EXPECT_EQ(entries("a").size(), 1u);
 }
 
+// A drive folder with links that stay inside it and links that lead out.
+struct LinkedDrive : HostDrivesTest {
+    LinkedDrive() {
+        tmp.write("out/SECRET.BAS", "secret");
+        tmp.write("a/sub/prog.bas", "inner");
+        tmp.write("a/other.bas", "other");
+        namespace fs = std::filesystem;
+        fs::create_symlink("../out/SECRET.BAS", tmp / "a/LINK.BAS");
+        fs::create_symlink(tmp / "out/SECRET.BAS", tmp / "a/ABS.BAS");
+        fs::create_symlink(tmp / "a/other.bas", tmp / "a/ABSIN.BAS");
+        fs::create_symlink("../out", tmp / "a/OUT");
+        fs::create_symlink("../out/NEW.BAS", tmp / "a/NEWOUT.BAS");
+        fs::create_symlink("sub/prog.bas", tmp / "a/IN.BAS");
+        fs::create_symlink("sub", tmp / "a/SUBLINK");
+        fs::create_symlink("../other.bas", tmp / "a/sub/UP.BAS");
+        fs::create_symlink("LOOP", tmp / "a/LOOP");
+    }
+};
+
+TEST_F(LinkedDrive, LinksAreFollowedOnlyWhileTheyStayBeneathTheFolder) {
+    struct Case { const char* path; const char* bytes; int err; } cases[] = {
+        {"IN.BAS", "inner", 0},          {"SUBLINK/prog.bas", "inner", 0},
+        {"sub/UP.BAS", "other", 0},      {"sub/../other.bas", "other", 0},
+        {"LINK.BAS", "", EXDEV},         {"ABS.BAS", "", EXDEV},
+        {"ABSIN.BAS", "", EXDEV},        {"OUT/SECRET.BAS", "", EXDEV},
+        {"../out/SECRET.BAS", "", EXDEV}, {"LOOP", "", ELOOP},
+        {"missing", "", ENOENT},         {"NEWOUT.BAS", "", EXDEV},
+    };
+    int dir = open((tmp / "a").c_str(), O_PATH | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    for (auto open : {OpenBeneath, OpenBeneathByWalk}) {
+        for (const Case& c : cases) {
+            errno = 0;
+            int fd = open(dir, c.path, O_RDONLY | O_CLOEXEC, 0);
+            EXPECT_EQ(fd < 0 ? errno : 0, c.err) << c.path;
+            if (fd < 0)
+                continue;
+            char got[16] = {};
+            EXPECT_GT(::read(fd, got, sizeof got), 0);
+            EXPECT_EQ(std::string(got), c.bytes) << c.path;
+            close(fd);
+        }
+    }
+    close(dir);
+}
+
+TEST_F(LinkedDrive, ADosNameCannotReadOrWriteOutsideTheDrive) {
+    EXPECT_EQ(read("IN.BAS"), "inner");
+    EXPECT_EQ(read("SUBLINK\\PROG.BAS"), "inner");
+    for (const char* name : {"LINK.BAS", "ABS.BAS", "OUT\\SECRET.BAS", "NEWOUT.BAS"}) {
+        EXPECT_EQ(ErrorOf([&] { drives.openRead(name); }), 64) << name;
+        EXPECT_EQ(ErrorOf([&] { drives.create(name); }), 64) << name;
+    }
+    EXPECT_EQ(ErrorOf([&] { drives.create("OUT\\NEW.BAS"); }), 64);
+    EXPECT_EQ(entries("out"), std::set<std::string>{"SECRET.BAS"});
+    EXPECT_EQ(ReadWhole(tmp / "out/SECRET.BAS"), "secret");
+
+    auto out = drives.create("IN.BAS");
+    out->write("saved");
+    out->commit();
+    EXPECT_EQ(ReadWhole(tmp / "a/sub/prog.bas"), "saved");
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "a/IN.BAS"));
+}
+
 // Runs `f` in a child that permissions bind (root's child drops to
 // nobody); returns what it returned.
 template <class F>

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -375,6 +376,13 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     EXPECT_TRUE(fs::is_fifo(dir / "fifo.pdf"));
     EXPECT_TRUE(IsPdf(dir / "from-fifo.pdf"));
 
+    // A device node of the test's own (the null device, where it may be made).
+    if (mknod((dir / "null.pdf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        Outcome device = qrvprint("in.prn -o null.pdf");
+        EXPECT_EQ(device.status, 0) << device.output;
+        EXPECT_TRUE(fs::is_character_file(dir / "null.pdf"));
+    }
+
     // Standard output as -, as a descriptor of the process, and through a
     // link to one (as /dev/stdout is), into a pipe and into a file.
     fs::create_symlink("/proc/self/fd/1", dir / "stdout");
@@ -409,6 +417,33 @@ TEST_F(PdfPrinterTest, APrinterLinkGetsItsTargetWrittenButNeverReplaced) {
     EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
 }
 
+TEST_F(QrvprintTest, TheListersPdfTargetMayBeALinkAFifoOrANameAtTheLimit) {
+    std::string data = QRV_BIN_DIR "/data/";
+    auto list = [&](const std::string& target, const std::string& more = "") {
+        return Shell("cd " + Quote(dir) + " && " QRV_BIN_DIR "/qrvlist --list --options " +
+                     data + "QRVOPT --printer " + target + " " + data + "LOAN.BAS" + more);
+    };
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/loan.pdf", dir / "out.pdf");
+    Outcome linked = list("out.pdf");
+    EXPECT_EQ(linked.status, 0) << linked.output;
+    EXPECT_TRUE(fs::is_symlink(dir / "out.pdf"));
+    EXPECT_TRUE(IsPdf(dir / "real" / "loan.pdf"));
+
+    ASSERT_EQ(mkfifo((dir / "fifo.pdf").c_str(), 0644), 0);
+    Outcome fifo = list("fifo.pdf", " & timeout 20 cat " + Quote(dir / "fifo.pdf") + " > " +
+                                        Quote(dir / "from-fifo.pdf") + "; wait $!");
+    EXPECT_EQ(fifo.status, 0) << fifo.output;
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo.pdf"));
+    EXPECT_TRUE(IsPdf(dir / "from-fifo.pdf"));
+
+    std::string longName = std::string(251, 'L') + ".pdf";
+    Outcome named = list(longName);
+    EXPECT_EQ(named.status, 0) << named.output;
+    EXPECT_TRUE(IsPdf(dir / longName));
+    EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
+}
+
 TEST_F(PdfPrinterTest, ANameAtTheLengthLimitIsWritten) {
     for (size_t length : {248, 251, 255}) {
         fs::path pdf = dir / (std::string(length - 4, 'n') + ".pdf");
@@ -418,6 +453,10 @@ TEST_F(PdfPrinterTest, ANameAtTheLengthLimitIsWritten) {
         replace.replace = true;
         Print(pdf, "again\f", replace);
         EXPECT_TRUE(IsPdf(pdf)) << length;
+        // Not replaced: the next free name, cut to fit.
+        Print(pdf, "third\f");
+        std::string numbered = std::string(std::min<size_t>(length - 4, 255 - 6), 'n') + "-2.pdf";
+        EXPECT_TRUE(IsPdf(dir / numbered)) << length;
     }
     EXPECT_EQ(HiddenFiles(dir), "");
 }

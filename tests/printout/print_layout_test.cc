@@ -158,3 +158,44 @@ TEST(PrintLayout, LinesAreSixToTheInch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrintLayout, APageHoldsABoundedNumberOfCharactersAndLosesNoneThatShows) {
+    const size_t max = PrintedPage::MaxPageChars;
+    // Below the bound every overprint is kept, as always.
+    std::vector<PrintedPage> below = LayOut(Repeat("X\r", int(max)));
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_EQ(below[0].chars.size(), max);
+
+    // Past it the same text again and again, by CR, BS or no line spacing,
+    // stays on one page.
+    for (const std::string& unit : {"X\r"s, "X\b"s, "AB\b\bAB\r\n"s}) {
+        std::string bytes = "\x1b" "3"s + '\0' + Repeat(unit, int(3 * max));
+        std::vector<PrintedPage> pages = LayOut(bytes);
+        ASSERT_EQ(pages.size(), 1u) << unit;
+        EXPECT_LE(pages[0].chars.size(), max) << unit;
+        EXPECT_EQ(Text(pages[0]), unit[0] == 'X' ? "X" : "AB") << unit;
+    }
+
+    // Characters that all show: full pages are ejected, none is lost.
+    std::string distinct = "\x1b" "3"s + '\0';
+    const size_t count = 2 * max + 5;
+    for (size_t n = 0; n < count; ++n) {
+        int x = int(n % 400), style = int(n / (400 * 224)) % 4;
+        distinct += "\x1b$"s + char(x % 256) + char(x / 256);
+        distinct += style & 1 ? "\x1b" "E" : "\x1b" "F";
+        distinct += style & 2 ? "\x1b" "4" : "\x1b" "5";
+        distinct += char(32 + n / 400 % 224);
+    }
+    std::vector<PrintedPage> pages = LayOut(distinct);
+    size_t total = 0;
+    for (const PrintedPage& page : pages) {
+        EXPECT_LE(page.chars.size(), max);
+        total += page.chars.size();
+    }
+    EXPECT_GE(pages.size(), 3u);
+    EXPECT_EQ(total, count);
+}
+
+}  // namespace
