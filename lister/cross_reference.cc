@@ -112,6 +112,25 @@ void SortOnce(V& v, Less less) {
     v.erase(std::unique(v.begin(), v.end(), same), v.end());
 }
 
+// By target, then by referring line. The references come by referring line
+// as a rule, and then a count by target puts them in order at once.
+void SortReferences(std::vector<uint64_t>& refs, bool byLine) {
+    if (byLine) {
+        std::vector<uint32_t> start(HighestLine + 2);
+        for (uint64_t key : refs)
+            ++start[(key >> FromBits) + 1];
+        for (size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        std::vector<uint64_t> sorted(refs.size());
+        for (uint64_t key : refs)
+            sorted[start[key >> FromBits]++] = key;
+        refs.swap(sorted);
+        refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
+    } else {
+        SortOnce(refs, std::less<uint64_t>());
+    }
+}
+
 std::string Counted(long n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
@@ -141,6 +160,8 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
     // A line without a number can be neither a target nor cited.
     if (lineNumber < 0)
         return;
+    if (!x.references.empty() && lineNumber < int(x.references.back() & ((1u << FromBits) - 1)))
+        x.referencesByLine = false;
     for (const LineReference& r : x.reading.references) {
         if (r.target <= HighestLine)
             x.references.push_back(uint64_t(r.target) << FromBits | uint64_t(lineNumber));
@@ -161,7 +182,7 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
 
 void ForEachCrossReferenceLine(CrossReference& x, int width,
                                const std::function<void(std::string_view)>& line) {
-    SortOnce(x.references, std::less<uint64_t>());
+    SortReferences(x.references, x.referencesByLine);
     std::vector<CrossReference::Reference>& far = x.farReferences;
     SortOnce(far, [](const auto& a, const auto& b) {
         return a.target != b.target ? a.target < b.target : a.from < b.from;
