@@ -89,6 +89,8 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
 // shorter than `width` (one that reached it would be ended by the printer
 // as well), and the numbers that do not fit go on lines of their own
 // behind six blanks.
+// Line numbers have at most 5 digits: each is written into its columns
+// in place, since an entry may hold thousands.
 void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
                 const std::function<void(std::string_view)>& line) {
     size_t onLine = 0;
@@ -98,7 +100,14 @@ void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
             out.assign(NumberColumns, ' ');
             onLine = 0;
         }
-        AppendRightJustified(out, n, NumberColumns);
+        size_t at = out.size();
+        out.append(NumberColumns, ' ');
+        char* p = out.data() + at + NumberColumns;
+        unsigned v = unsigned(n);
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
         ++onLine;
     }
     line(out);
