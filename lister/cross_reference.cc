@@ -121,23 +121,29 @@ void SortOnce(V& v, Less less) {
     v.erase(std::unique(v.begin(), v.end(), same), v.end());
 }
 
-// By target, then by referring line. The references come by referring line
-// as a rule, and then a count by target puts them in order at once.
-void SortReferences(std::vector<uint64_t>& refs, bool byLine) {
-    if (byLine) {
-        std::vector<uint32_t> start(HighestLine + 2);
-        for (uint64_t key : refs)
-            ++start[(key >> FromBits) + 1];
-        for (size_t i = 1; i < start.size(); ++i)
-            start[i] += start[i - 1];
-        std::vector<uint64_t> sorted(refs.size());
-        for (uint64_t key : refs)
-            sorted[start[key >> FromBits]++] = key;
-        refs.swap(sorted);
-        refs.erase(std::unique(refs.begin(), refs.end()), refs.end());
-    } else {
-        SortOnce(refs, std::less<uint64_t>());
+// By target, then by referring line: a count by target, which keeps the
+// order they came in, and that is by referring line as a rule; the few
+// targets whose lines are not get theirs sorted.
+void SortReferences(std::vector<uint64_t>& refs) {
+    std::vector<uint32_t> start(HighestLine + 2);
+    for (uint64_t key : refs)
+        ++start[(key >> FromBits) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<uint64_t> sorted(refs.size());
+    for (uint64_t key : refs)
+        sorted[start[key >> FromBits]++] = key;
+    for (size_t from = 0; from < sorted.size();) {
+        size_t to = from + 1;
+        bool inOrder = true;
+        for (; to < sorted.size() && sorted[to] >> FromBits == sorted[from] >> FromBits; ++to)
+            inOrder = inOrder && sorted[to - 1] <= sorted[to];
+        if (!inOrder)
+            std::sort(sorted.begin() + long(from), sorted.begin() + long(to));
+        from = to;
     }
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    refs.swap(sorted);
 }
 
 std::string Counted(long n, const char* what) {
@@ -169,8 +175,6 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
     // A line without a number can be neither a target nor cited.
     if (lineNumber < 0)
         return;
-    if (!x.references.empty() && lineNumber < int(x.references.back() & ((1u << FromBits) - 1)))
-        x.referencesByLine = false;
     for (const LineReference& r : x.reading.references) {
         if (r.target <= HighestLine)
             x.references.push_back(uint64_t(r.target) << FromBits | uint64_t(lineNumber));
@@ -191,7 +195,7 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
 
 void ForEachCrossReferenceLine(CrossReference& x, int width,
                                const std::function<void(std::string_view)>& line) {
-    SortReferences(x.references, x.referencesByLine);
+    SortReferences(x.references);
     std::vector<CrossReference::Reference>& far = x.farReferences;
     SortOnce(far, [](const auto& a, const auto& b) {
         return a.target != b.target ? a.target < b.target : a.from < b.from;

@@ -23,7 +23,6 @@ struct CrossReference {
     // print; the others (never lines) apart.
     std::vector<uint64_t> references;
     std::vector<Reference> farReferences;
-    bool referencesByLine = true;  // no referring line below the one before it
     // The names as printed (A$, A$( for the array, FNA) and, for each, the
     // lines that use it as they were met; `outOfOrder` when one of those
     // is below one before it.
