@@ -1,6 +1,7 @@
 #include "lister/cross_reference_feed.hh"
 
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -39,8 +40,18 @@ void CrossReferenceFeed::add(int lineNumber, std::string_view text) {
 }
 
 void CrossReferenceFeed::send() {
-    if (!reader_.joinable())
-        reader_ = std::thread([this] { work(); });
+    if (!reader_.joinable() && !withoutThread_) {
+        try {
+            reader_ = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+            withoutThread_ = true;  // no thread to be had: the lines are read here
+        }
+    }
+    if (withoutThread_) {
+        read(block_);
+        block_.clear();
+        return;
+    }
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.size() < MostBlocks || failure_; });
     if (!failure_)

@@ -40,6 +40,7 @@ private:
     std::condition_variable changed_;
     bool closed_ = false;
     bool stopped_ = false;
+    bool withoutThread_ = false;
     std::exception_ptr failure_;
     std::thread reader_;
 };
