@@ -54,9 +54,10 @@ void NoteProgramLine(CrossReference& x, int lineNumber);
 // follows the number.
 void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text);
 
-// The printed lines of the cross-reference, in order, none as long as
-// `width`: the sections "Line references" and "Variables", then the
-// summary. Sorts what was gathered.
+// The printed lines of the cross-reference, in order: the sections "Line
+// references" and "Variables", then the summary. A line holds as many
+// numbers as stay short of `width` (at least one), so that the printer
+// adds no line end of its own. Sorts what was gathered.
 void ForEachCrossReferenceLine(CrossReference& x, int width,
                                const std::function<void(std::string_view)>& line);
 
