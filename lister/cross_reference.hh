@@ -54,6 +54,11 @@ void NoteProgramLine(CrossReference& x, int lineNumber);
 // follows the number.
 void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text);
 
+// Adds what `from` gathered of the lines listed (not its line numbers of
+// the program) to `into`, as if they had been noted into it; `from` is
+// left empty.
+void MergeCrossReference(CrossReference& into, CrossReference&& from);
+
 // The printed lines of the cross-reference, in order: the sections "Line
 // references" and "Variables", then the summary. A line holds as many
 // numbers as stay short of `width` (at least one), so that the printer
