@@ -43,7 +43,17 @@ size_t Slot(const std::vector<uint64_t>& table, uint64_t key) {
     return i;
 }
 
-// The name's number: the interpreter reads names in capitals.
+// The name as printed: in capitals, as the interpreter reads it, a
+// function with its FN, an array with its (.
+void PrintedName(std::string& out, std::string_view name, NameKind kind) {
+    out.assign(kind == NameKind::Function ? "FN" : "");
+    for (char c : name)
+        out += Upper(c);
+    if (kind == NameKind::Array)
+        out += '(';
+}
+
+// The name's number.
 uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     if (name.size() <= 7) {
         uint64_t key = uint64_t(uint8_t(kind) + 1) << 56;
@@ -67,31 +77,21 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         }
         ++x.packedCount;
         x.packedNames[slot] = key;
-        std::string printed = kind == NameKind::Function ? "FN" : "";
-        for (char c : name)
-            printed += Upper(c);
-        if (kind == NameKind::Array)
-            printed += '(';
-        return x.packedIds[slot] = AddName(x, std::move(printed));
+        PrintedName(x.key, name, kind);
+        return x.packedIds[slot] = AddName(x, x.key);
     }
-    std::string& key = x.key;
-    key.assign(kind == NameKind::Function ? "FN" : "");
-    for (char c : name)
-        key += Upper(c);
-    if (kind == NameKind::Array)
-        key += '(';
-    auto [it, added] = x.longNames.try_emplace(key, 0);
+    PrintedName(x.key, name, kind);
+    auto [it, added] = x.longNames.try_emplace(x.key, 0);
     if (added)
-        it->second = AddName(x, key);
+        it->second = AddName(x, x.key);
     return it->second;
 }
 
 // `head`, then the line numbers six columns each; a printed line stays
 // shorter than `width` (one that reached it would be ended by the printer
 // as well), and the numbers that do not fit go on lines of their own
-// behind six blanks.
-// Line numbers have at most 5 digits: each is written into its columns
-// in place, since an entry may hold thousands.
+// behind six blanks. Line numbers have at most 5 digits: each is written
+// into its columns in place, since an entry may hold thousands.
 void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
                 const std::function<void(std::string_view)>& line) {
     size_t onLine = 0;

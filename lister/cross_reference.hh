@@ -11,7 +11,9 @@
 // The cross-reference of one program's listing, gathered as its lines go
 // by: the line numbers of the whole program (to tell which targets exist)
 // and, of the lines listed, the line-number references and the names. It
-// holds no program text, only the numbers and each name once.
+// holds no program text, only the numbers and each name once. The names'
+// tables and the counts belong to whoever notes the lines listed (see
+// CrossReferenceFeed); `exists` to whoever notes the program's lines.
 struct CrossReference {
     struct Reference {
         long target;
@@ -40,7 +42,8 @@ struct CrossReference {
     long statements = 0;
     long referenceCount = 0;
 
-    LineReading reading;  // storage for every line
+    // Storage that serves for every line and every name.
+    LineReading reading;
     std::string key;
 };
 
