@@ -21,10 +21,14 @@ CrossReferenceFeed::CrossReferenceFeed(CrossReference& x, size_t blockBytes)
     block_.reserve(blockBytes_ + 256);
 }
 
-CrossReferenceFeed::~CrossReferenceFeed() {
+CrossReferenceFeed::~CrossReferenceFeed() { endReaders(stopped_); }
+
+// Sets `flag` (stopped_: at once, closed_: when their blocks are read)
+// and waits for the readers to end.
+void CrossReferenceFeed::endReaders(bool& flag) {
     {
         std::lock_guard lock(mutex_);
-        stopped_ = true;
+        flag = true;
     }
     changed_.notify_all();
     for (Reader& r : readers_)
@@ -98,14 +102,7 @@ void CrossReferenceFeed::read(CrossReference& x, const std::string& block) {
 }
 
 void CrossReferenceFeed::finish() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-    }
-    changed_.notify_all();
-    for (Reader& r : readers_)
-        if (r.thread.joinable())
-            r.thread.join();
+    endReaders(closed_);
     if (failure_)
         std::rethrow_exception(failure_);
     // The last block behind the others of the reader whose turn it is.

@@ -38,6 +38,7 @@ private:
 
     void send();
     void work(Reader& r);
+    void endReaders(bool& flag);
     static void read(CrossReference& x, const std::string& block);
 
     CrossReference& x_;
