@@ -28,7 +28,8 @@ PY
 
 for n in 60000 240000; do
     python3 bench/make_big_program.py "$WORK/P.BAS" $n
-    kb=$(/usr/bin/time -f %M "$QRVLIST" --list --xref "$WORK/P.BAS" --printer /dev/null 2>/dev/null \
-         | tail -1)
+    /usr/bin/time -o "$WORK/peak" -f %M "$QRVLIST" --list --xref "$WORK/P.BAS" \
+        --printer /dev/null 2>/dev/null
+    kb=$(tail -1 "$WORK/peak")
     echo "peak memory with --xref, $n lines: $kb KB (target under 8192 KB)"
 done
