@@ -440,8 +440,9 @@ TEST(LetterEnd, ATargetThatStallsOnlyOnTheSecondFormFeedStillStartsTheLister) {
         FillForm(fm, {"Jane Doe", "12 Elm Street", "Apt 3", ""});
         fm.keyboard.type("y\r");
         EXPECT_EQ(RunProgram(machine), c.ending);
-        if (c.host)
+        if (c.host) {
             EXPECT_EQ(ReadWhole(tmp / "taken"), letter.substr(0, c.takes));
+        }
     }
 }
 
