@@ -244,7 +244,8 @@ int ListAll(const HostConfig& config, const Request& request) {
     Batch batch;
     batch.programs = request.programs;
     Screen screen;
-    bool progress = isatty(2);
+    // A listing shown on the terminal leaves no room for a progress line.
+    bool progress = isatty(2) && !(config.printerTarget == "-" && isatty(1));
     ClearProgress = progress ? "\r\x1b[K" : "";
     BatchKeyboard keyboard(screen, batch, progress);
     UnseenDisplay display;

@@ -331,3 +331,69 @@ TEST_F(PageTargets, QrvprintWritesWebPagesAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real lister, 26 programs in one run with their cross-references:
+// P01 jumps over pages to its line 200, on its last page of listing.
+TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
+    if (!Have("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    std::string args;
+    for (int n = 1; n <= 26; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%02d.BAS", n);
+        std::string program = "10 ZTITLE$=\"Program " + std::to_string(n) +
+                              "\"\r\n20 GOTO 200\r\n30 GOSUB 999\r\n";
+        for (int line = 40; line < 200 && n == 1; line += 1)
+            program += std::to_string(line) + " PRINT " + std::to_string(line) + "\r\n";
+        program += "200 GOTO 30\r\n";
+        std::ofstream(dir / name, std::ios::binary) << program;
+        args += " " + (dir / name).string();
+    }
+    std::string list = "cd '" + dir.string() + "' && " QRV_BIN_DIR "/qrvlist --list --xref --printer ";
+    ASSERT_EQ(system((list + "out.pdf" + args + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(system((list + "out.html" + args + " 2>/dev/null").c_str()), 0);
+
+    PdfRead read = ReadPdf(dir / "out.pdf");
+    const json& o = read.outlines;
+    ASSERT_EQ(o.size(), 26u);
+    for (int n = 1; n <= 26; ++n) {
+        char title[40];
+        std::snprintf(title, sizeof title, "P%02d.BAS: Program %d", n, n);
+        EXPECT_EQ(o[n - 1]["title"], title);
+        const json& kids = o[n - 1]["kids"];
+        ASSERT_FALSE(kids.empty());
+        EXPECT_EQ(kids[0]["title"], "Page 1");
+        EXPECT_EQ(kids.back()["title"], "Cross-reference");
+    }
+    // The first program's pages of listing, then its cross-reference.
+    const json& first = o[0]["kids"];
+    ASSERT_GE(first.size(), 4u) << first.dump();
+    int xrefPage = first.back()["destpageposfrom1"];
+    EXPECT_EQ(xrefPage, int(first.size()));
+    size_t links = 0;
+    for (const auto& page : read.links)
+        for (const PdfLink& l : page) {
+            ++links;
+            EXPECT_GT(l.toPage, 0) << "a link on page " << l.page << " leads nowhere";
+        }
+    // Each program: GOTO 200 and GOTO 30 (not GOSUB 999); in its
+    // cross-reference 30 and its referrer 200, 200 and 20, the 30 of 999
+    // (not 999), and ZTITLE$'s line 10.
+    EXPECT_EQ(links, 26u * 8);
+    // P01's GOTO 200 on page 1 leads to the page before the
+    // cross-reference, where line 200 is.
+    ASSERT_FALSE(read.links[0].empty());
+    EXPECT_EQ(read.links[0][0].toPage, xrefPage - 1);
+
+    std::string html = ReadFile(dir / "out.html");
+    std::set<std::string> ids = AllMatches(html, "id=\"([^\"]+)\"");
+    std::set<std::string> targets = AllMatches(html, "href=\"#([^\"]+)\"");
+    EXPECT_TRUE(targets.count("P26.BAS-200"));
+    EXPECT_FALSE(targets.count("P26.BAS-999"));
+    for (const std::string& t : targets)
+        EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
+}
+
+}  // namespace
