@@ -51,6 +51,7 @@ public:
     explicit MarkedPages(std::function<void(const MarkedPage&)> pageDone);
 
     void byte(uint8_t b) { PrintByte(layout_, b); }
+    void bytes(const uint8_t* b, size_t count) { PrintBytes(layout_, b, count); }
     void mark(const PrintMark& m);
     void finish() { FinishPrintout(layout_); }
 

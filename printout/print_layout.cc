@@ -62,10 +62,7 @@ int PitchWithoutWidth(const PrintLayout& l) {
     return l.basePitch;  // 15 cpi has no condensed form
 }
 
-void Print(PrintLayout& l, uint8_t code) {
-    int width = CharWidth(l);
-    if (l.x + width > l.rightMargin && l.x > l.leftMargin)
-        LineFeed(l);
+uint8_t CurrentStyle(const PrintLayout& l) {
     uint8_t style = 0;
     if (l.emphasized || l.doubleStrike)
         style |= StyleBold;
@@ -73,7 +70,14 @@ void Print(PrintLayout& l, uint8_t code) {
         style |= StyleItalic;
     if (l.underline)
         style |= StyleUnderline;
-    l.page.chars.push_back({l.x, l.y, width, code, style});
+    return style;
+}
+
+void Print(PrintLayout& l, uint8_t code) {
+    int width = CharWidth(l);
+    if (l.x + width > l.rightMargin && l.x > l.leftMargin)
+        LineFeed(l);
+    l.page.chars.push_back({l.x, l.y, width, code, CurrentStyle(l)});
     l.pageUsed = true;
     l.x += width;
 }
@@ -290,6 +294,37 @@ void PrintByte(PrintLayout& l, uint8_t byte) {
     case 18: l.condensed = false; break;
     case 20: l.doubleWidth = l.doubleWidthLine = false; break;
     default: break;  // NUL, BEL, DC1, DC3, CAN and the rest print nothing
+    }
+}
+
+void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
+    const uint8_t* end = bytes + count;
+    while (bytes < end) {
+        if (*bytes < 32 || l.skip > 0 || !l.escape.empty()) {
+            PrintByte(l, *bytes++);
+            continue;
+        }
+        // Characters up to the next control code: the same width and style
+        // for all, until the line ends by itself (which may change the width).
+        int width = CharWidth(l);
+        uint8_t style = CurrentStyle(l);
+        const uint8_t* run = bytes;
+        while (bytes < end && *bytes >= 32)
+            ++bytes;
+        // As many as the line takes (the first always).
+        size_t fit = l.x + width > l.rightMargin ? 0 : size_t((l.rightMargin - l.x) / width);
+        size_t n = std::min(size_t(bytes - run), std::max<size_t>(fit, l.x > l.leftMargin ? 0 : 1));
+        auto& chars = l.page.chars;
+        chars.reserve(chars.size() + n);
+        int x = l.x, y = l.y;
+        for (size_t i = 0; i < n; ++i, x += width)
+            chars.push_back({x, y, width, run[i], style});
+        l.x = x;
+        l.pageUsed |= n > 0;
+        // The rest goes on on the next line.
+        bytes = run + n;
+        if (bytes < end && *bytes >= 32)
+            Print(l, *bytes++);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -73,6 +74,9 @@ struct PrintLayout {
 
 // Acts on one byte.
 void PrintByte(PrintLayout& layout, uint8_t byte);
+// Acts on `count` bytes in order, as PrintByte on each would; a run of
+// characters in one mode goes faster.
+void PrintBytes(PrintLayout& layout, const uint8_t* bytes, size_t count);
 // Ends the printout: a page with something on it is finished.
 void FinishPrintout(PrintLayout& layout);
 

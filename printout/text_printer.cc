@@ -33,6 +33,7 @@ public:
         if (html_ && !(body_ = std::tmpfile()))
             throw std::runtime_error("cannot write the printer output " + path + ": " +
                                      std::strerror(errno));
+        giveRoom();
     }
     ~TextPrinter() override {
         if (!closed_) {
@@ -47,20 +48,49 @@ public:
     }
 
     int send(uint8_t byte) override {
-        if (status_ || closed_)
-            return status_ ? status_ : dos::DeviceFault;
-        pages_.byte(byte);
-        return status_;
+        size_t accepted = 0;
+        return sendBlockWithoutRoom(&byte, 1, accepted);
     }
-    void flush() override {}
+    void flush() override {
+        takeRoom();
+        giveRoom();
+    }
     bool takesMarks() const override { return html_; }
     void mark(const PrintMark& m) override {
+        takeRoom();
         if (!status_ && !closed_)
             pages_.mark(m);
+        giveRoom();
     }
     void close() override;
 
 private:
+    // The bytes of a listing go into a buffer offered as room, and are laid
+    // out a buffer at a time (or at a mark, which applies behind them).
+    static constexpr size_t RoomBytes = 1 << 16;
+    void takeRoom() {
+        if (!room())
+            return;
+        size_t n = static_cast<size_t>(room() - room_.get());
+        offerRoom(nullptr, nullptr);
+        if (n > 0 && !status_ && !closed_)
+            pages_.bytes(room_.get(), n);
+    }
+    void giveRoom() {
+        if (!status_ && !closed_)
+            offerRoom(room_.get(), room_.get() + RoomBytes);
+    }
+    int sendBlockWithoutRoom(const uint8_t* bytes, size_t count, size_t& accepted) override {
+        takeRoom();
+        accepted = 0;
+        if (status_ || closed_)
+            return status_ ? status_ : dos::DeviceFault;
+        pages_.bytes(bytes, count);
+        accepted = count;
+        giveRoom();
+        return status_;
+    }
+
     void takePage(const MarkedPage& page);
     void write(std::string_view bytes);
     void failed(int err) {
@@ -78,6 +108,7 @@ private:
     bool html_;
     std::optional<PageFile> file_;  // none: standard output
     std::FILE* body_ = nullptr;     // the HTML pages, until the head that lists the programs
+    std::unique_ptr<uint8_t[]> room_ = std::make_unique<uint8_t[]>(RoomBytes);
     MarkedPages pages_;
     HtmlPages htmlPages_;
     PageText text_;
@@ -116,14 +147,14 @@ void TextPrinter::takePage(const MarkedPage& page) {
     }
     if (page.number > 1)
         out_ += '\f';
-    LayOutText(*page.page, text_);
-    AppendTextPage(text_, out_);
+    AppendTextPage(*page.page, text_, out_);
     write(out_);
 }
 
 void TextPrinter::close() {
     if (closed_)
         return;
+    takeRoom();
     closed_ = true;
     if (!status_)
         pages_.finish();
