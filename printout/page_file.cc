@@ -67,7 +67,8 @@ PageFile::PageFile(const std::string& path, bool replace) : path_(path), replace
         unlink(tempPath_.c_str());
         throw std::runtime_error(Error(path, err));
     }
-    setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    // A buffer of its own: given none, the C library keeps to 4 KiB.
+    setvbuf(file_, buffer_.get(), _IOFBF, BufferBytes);
 }
 
 PageFile::~PageFile() {
@@ -79,11 +80,11 @@ PageFile::~PageFile() {
 
 int PageFile::status() const { return error_ ? PageFileStatus(error_) : 0; }
 
-int PageFile::close() {
+int PageFile::close(bool sync) {
     if (file_) {
         if (std::fflush(file_) != 0 && !error_)
             error_ = errno;
-        if (fsync(fileno(file_)) != 0 && errno != EINVAL && !error_)
+        if (sync && fsync(fileno(file_)) != 0 && errno != EINVAL && !error_)
             error_ = errno;
         if (std::fclose(file_) != 0 && !error_)
             error_ = errno;

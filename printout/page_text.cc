@@ -41,7 +41,7 @@ void LayOutText(const PrintedPage& page, PageText& t) {
             if (c.x != x) {
                 if (c.x + c.width / 2 < x)
                     continue;
-                for (int gap = (c.x - x + c.width / 2) / std::max(c.width, 1); gap > 0; --gap)
+                for (int gap = (c.x - x + c.width / 2) / std::max<int>(c.width, 1); gap > 0; --gap)
                     t.cells.push_back({TextCell::Blank, ' ', 0, condensed});
             }
             t.cells.push_back({index, c.code, c.style, condensed});

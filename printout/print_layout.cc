@@ -77,7 +77,7 @@ void Print(PrintLayout& l, uint8_t code) {
     int width = CharWidth(l);
     if (l.x + width > l.rightMargin && l.x > l.leftMargin)
         LineFeed(l);
-    l.page.chars.push_back({l.x, l.y, width, code, CurrentStyle(l)});
+    l.page.chars.push_back({int16_t(l.x), int16_t(l.y), uint8_t(width), code, CurrentStyle(l)});
     l.pageUsed = true;
     l.x += width;
 }
@@ -316,9 +316,9 @@ void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
         size_t n = std::min(size_t(bytes - run), std::max<size_t>(fit, l.x > l.leftMargin ? 0 : 1));
         auto& chars = l.page.chars;
         chars.reserve(chars.size() + n);
-        int x = l.x, y = l.y;
-        for (size_t i = 0; i < n; ++i, x += width)
-            chars.push_back({x, y, width, run[i], style});
+        int16_t x = int16_t(l.x), y = int16_t(l.y), w = int16_t(width);
+        for (size_t i = 0; i < n; ++i, x = int16_t(x + w))
+            chars.push_back({x, y, uint8_t(w), run[i], style});
         l.x = x;
         l.pageUsed |= n > 0;
         // The rest goes on on the next line.

@@ -28,10 +28,12 @@ enum PrintStyle : uint8_t {
     StyleUnderline = 4,
 };
 
+// Eight bytes: a page holds thousands, and a long printout goes through
+// millions.
 struct PrintedChar {
-    int x = 0;
-    int y = 0;          // top of the character's line
-    int width = 0;      // advance: the pitch, doubled for double width
+    int16_t x = 0;
+    int16_t y = 0;      // top of the character's line
+    uint8_t width = 0;  // advance: the pitch, doubled for double width
     uint8_t code = 0;   // code page 437
     uint8_t style = 0;  // PrintStyle bits
 };

@@ -130,29 +130,25 @@ void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
         AppendTextPage(work, out);
     };
     int row = 0, width = chars.empty() ? 0 : chars[0].width;
+    char line[4 * 256];
     for (size_t i = 0; i < chars.size();) {
         int y = chars[i].y;
         if (y % LineSpacing != 0 || y / LineSpacing < row || chars[i].x != 0)
             return laidOut();
         for (; row < y / LineSpacing; ++row)
             out += '\n';
-        size_t end = i;
-        while (end < chars.size() && chars[end].y == y)
-            ++end;
-        size_t at = out.size();
-        out.resize(at + 3 * (end - i) + 1);
-        char* to = out.data() + at;
-        char* lastInk = to;
-        for (int x = 0; i < end; ++i, x += width) {
+        char* to = line;
+        char* lastInk = line;
+        for (int x = 0; i < chars.size() && chars[i].y == y; ++i, x += width) {
             const PrintedChar& c = chars[i];
-            if (c.x != x || c.width != width)
+            if (c.x != x || c.width != width || to > line + sizeof line - 4)
                 return laidOut();
             to = PutUtf8(to, c.code);
             if (c.code != ' ')
                 lastInk = to;
         }
-        *lastInk++ = '\n';
-        out.resize(static_cast<size_t>(lastInk - out.data()));
+        out.append(line, static_cast<size_t>(lastInk - line));
+        out += '\n';
         row = y / LineSpacing + 1;
     }
 }

@@ -171,8 +171,10 @@ void TextPrinter::close() {
             failed(errno);
         write(HtmlTail());
     }
+    // Not waited for on the disk, as a printer file is not: text is
+    // written in the time a listing takes, and a sync could take longer.
     if (file_)
-        if (int s = file_->close(); s && !status_)
+        if (int s = file_->close(false); s && !status_)
             status_ = s;
     if (status_)
         throw DosError(status_, name);
