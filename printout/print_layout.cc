@@ -308,21 +308,17 @@ void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
         // for all, until the line ends by itself (which may change the width).
         int width = CharWidth(l);
         uint8_t style = CurrentStyle(l);
-        const uint8_t* run = bytes;
-        while (bytes < end && *bytes >= 32)
-            ++bytes;
         // As many as the line takes (the first always).
         size_t fit = l.x + width > l.rightMargin ? 0 : size_t((l.rightMargin - l.x) / width);
-        size_t n = std::min(size_t(bytes - run), std::max<size_t>(fit, l.x > l.leftMargin ? 0 : 1));
+        fit = std::min(size_t(end - bytes), std::max<size_t>(fit, l.x > l.leftMargin ? 0 : 1));
         auto& chars = l.page.chars;
-        chars.reserve(chars.size() + n);
         int16_t x = int16_t(l.x), y = int16_t(l.y), w = int16_t(width);
-        for (size_t i = 0; i < n; ++i, x = int16_t(x + w))
-            chars.push_back({x, y, uint8_t(w), run[i], style});
+        const uint8_t* stop = bytes + fit;
+        for (; bytes < stop && *bytes >= 32; ++bytes, x = int16_t(x + w))
+            chars.push_back({x, y, uint8_t(w), *bytes, style});
+        l.pageUsed |= int16_t(l.x) != x;
         l.x = x;
-        l.pageUsed |= n > 0;
         // The rest goes on on the next line.
-        bytes = run + n;
         if (bytes < end && *bytes >= 32)
             Print(l, *bytes++);
     }
