@@ -14,15 +14,6 @@
 
 namespace {
 
-bool EndsWith(const std::string& s, std::string_view tail) {
-    if (s.size() < tail.size())
-        return false;
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
-            return false;
-    return true;
-}
-
 class TextPrinter : public Printer {
 public:
     TextPrinter(const std::string& path, const PdfOptions& options)
@@ -187,9 +178,11 @@ void TextPrinter::close() {
 
 }  // namespace
 
-bool IsHtmlName(const std::string& path) { return EndsWith(path, ".html") || EndsWith(path, ".htm"); }
+bool IsHtmlName(const std::string& path) {
+    return EndsWithNoCase(path, ".html") || EndsWithNoCase(path, ".htm");
+}
 
-bool IsTextName(const std::string& path) { return IsHtmlName(path) || EndsWith(path, ".txt"); }
+bool IsTextName(const std::string& path) { return IsHtmlName(path) || EndsWithNoCase(path, ".txt"); }
 
 std::unique_ptr<Printer> OpenTextPrinter(const std::string& path, const PdfOptions& options) {
     if (path.empty())
