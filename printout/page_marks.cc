@@ -85,7 +85,8 @@ void MarkedPages::endPage(const PrintedPage& page) {
     // What marks the end of the page marks the start of the next.
     MarkedPage next;
     auto carry = [end](auto& marks, auto& into) {
-        auto first = std::find_if(marks.begin(), marks.end(), [end](auto& m) { return m.at >= end; });
+        auto first =
+            std::find_if(marks.begin(), marks.end(), [end](auto& m) { return m.at >= end; });
         for (auto i = first; i != marks.end(); ++i) {
             into.push_back(*i);
             into.back().at = 0;

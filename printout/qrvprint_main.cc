@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     }
 
     try {
-        auto printer = IsTextName(out) ? OpenTextPrinter(out, options) : OpenPdfPrinter(out, options);
+        auto printer =
+            IsTextName(out) ? OpenTextPrinter(out, options) : OpenPdfPrinter(out, options);
         static char buffer[1 << 16];
         size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, input)) > 0) {

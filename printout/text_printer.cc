@@ -182,7 +182,9 @@ bool IsHtmlName(const std::string& path) {
     return EndsWithNoCase(path, ".html") || EndsWithNoCase(path, ".htm");
 }
 
-bool IsTextName(const std::string& path) { return IsHtmlName(path) || EndsWithNoCase(path, ".txt"); }
+bool IsTextName(const std::string& path) {
+    return IsHtmlName(path) || EndsWithNoCase(path, ".txt");
+}
 
 std::unique_ptr<Printer> OpenTextPrinter(const std::string& path, const PdfOptions& options) {
     if (path.empty())

@@ -37,7 +37,9 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-bool Have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null").c_str()) == 0; }
+bool Have(const std::string& tool) {
+    return system(("command -v " + tool + " >/dev/null").c_str()) == 0;
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -159,10 +161,12 @@ struct PdfRead {
 };
 
 PdfRead ReadPdf(const fs::path& pdf) {
-    json d = json::parse(Output("qpdf --json --json-key=qpdf --json-key=pages --json-key=outlines '" +
-                             pdf.string() + "'"));
+    json d = json::parse(Output(
+        "qpdf --json --json-key=qpdf --json-key=pages --json-key=outlines '" + pdf.string() + "'"));
     const json& objects = d["qpdf"][1];
-    auto value = [&](const std::string& ref) -> const json& { return objects["obj:" + ref]["value"]; };
+    auto value = [&](const std::string& ref) -> const json& {
+        return objects["obj:" + ref]["value"];
+    };
     std::map<std::string, int> pageOf;
     for (const json& p : d["pages"])
         pageOf[p["object"]] = p["pageposfrom1"];
@@ -242,9 +246,11 @@ TEST_F(PageTargets, PdfHasAnOutlineAndLinks) {
 
 // Chromium's view of a page: the document after it is loaded, as HTML.
 std::string DumpDom(const fs::path& html, const fs::path& profile) {
-    std::string command = "timeout 60 chromium --headless --disable-gpu --disable-quic --no-first-run"
-                          " --disable-background-networking --disable-component-update"
-                          " --disable-sync --user-data-dir='" + profile.string() + "'";
+    std::string command =
+        "timeout 60 chromium --headless --disable-gpu --disable-quic --no-first-run"
+        " --disable-background-networking --disable-component-update"
+        " --disable-sync --user-data-dir='" +
+        profile.string() + "'";
     if (geteuid() == 0)
         command += " --no-sandbox";
     return Output(command + " --dump-dom 'file://" + html.string() + "' 2>/dev/null");
@@ -253,7 +259,8 @@ std::string DumpDom(const fs::path& html, const fs::path& profile) {
 std::set<std::string> AllMatches(const std::string& text, const std::string& pattern) {
     std::set<std::string> found;
     std::regex re(pattern);
-    for (auto i = std::sregex_iterator(text.begin(), text.end(), re); i != std::sregex_iterator(); ++i)
+    for (auto i = std::sregex_iterator(text.begin(), text.end(), re); i != std::sregex_iterator();
+         ++i)
         found.insert((*i)[1]);
     return found;
 }
@@ -268,7 +275,8 @@ std::string PageText(const std::string& dom, int page) {
     from += start.size();
     std::string inner = dom.substr(from, dom.find("</pre>", from) - from);
     inner = std::regex_replace(inner, std::regex("<[^>]*>"), "");
-    for (auto [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+    for (auto [entity, c] :
+         {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
         inner = std::regex_replace(inner, std::regex(entity), c);
     return inner;
 }
@@ -351,7 +359,8 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
         std::ofstream(dir / name, std::ios::binary) << program;
         args += " " + (dir / name).string();
     }
-    std::string list = "cd '" + dir.string() + "' && " QRV_BIN_DIR "/qrvlist --list --xref --printer ";
+    std::string list =
+        "cd '" + dir.string() + "' && " QRV_BIN_DIR "/qrvlist --list --xref --printer ";
     ASSERT_EQ(system((list + "out.pdf" + args + " 2>/dev/null").c_str()), 0);
     ASSERT_EQ(system((list + "out.html" + args + " 2>/dev/null").c_str()), 0);
 
