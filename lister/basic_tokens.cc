@@ -64,17 +64,24 @@ struct Spelling {
     unsigned token;
 };
 
-// The same tables the other way round: the keywords by first letter,
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+int LetterNo(char c) {
+    c = Upper(c);
+    return c >= 'A' && c <= 'Z' ? c - 'A' : -1;
+}
+
+// The same tables the other way round: the keywords by their first two
+// letters (every keyword that begins with a letter has a second one),
 // longest first, so that the first that matches is the longest.
 struct KeywordIndex {
-    std::array<std::vector<Spelling>, 26> byLetter;
+    std::array<std::array<std::vector<Spelling>, 26>, 26> byLetters;
 
     template <size_t N>
     void add(const std::array<const char*, N>& table, unsigned prefix) {
         for (size_t k = 0; k < N; ++k) {
             const char* kw = table[k];
-            if (kw && kw[0] >= 'A' && kw[0] <= 'Z')
-                byLetter[kw[0] - 'A'].push_back(
+            if (kw && LetterNo(kw[0]) >= 0 && LetterNo(kw[1]) >= 0)
+                byLetters[LetterNo(kw[0])][LetterNo(kw[1])].push_back(
                     {kw, std::strlen(kw), prefix * 256 + 0x81 + unsigned(k)});
         }
     }
@@ -84,28 +91,29 @@ struct KeywordIndex {
         add(PrefixFD, token::PrefixFD);
         add(PrefixFE, token::PrefixFE);
         add(PrefixFF, token::PrefixFF);
-        for (auto& list : byLetter)
-            std::stable_sort(list.begin(), list.end(), [](const Spelling& a, const Spelling& b) {
-                return a.length > b.length;
-            });
+        for (auto& row : byLetters)
+            for (auto& list : row)
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const Spelling& a, const Spelling& b) {
+                                     return a.length > b.length;
+                                 });
     }
 };
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+const KeywordIndex Index;
 
 }  // namespace
 
 KeywordAt LongestKeywordAt(std::string_view text) {
-    static const KeywordIndex index;
-    if (text.empty())
+    if (text.size() < 2)
         return {};
-    char first = Upper(text[0]);
-    if (first < 'A' || first > 'Z')
+    int first = LetterNo(text[0]), second = LetterNo(text[1]);
+    if (first < 0 || second < 0)
         return {};
-    for (const Spelling& s : index.byLetter[first - 'A']) {
+    for (const Spelling& s : Index.byLetters[first][second]) {
         if (s.length > text.size())
             continue;
-        size_t i = 1;
+        size_t i = 2;
         while (i < s.length && Upper(text[i]) == s.text[i])
             ++i;
         if (i == s.length)

@@ -6,22 +6,91 @@ namespace {
 
 constexpr int HighestLine = 99999;
 constexpr size_t NumberColumns = 6;
+constexpr int FromBits = 20;
 
 bool Exists(const CrossReference& x, long target) {
     return target >= 0 && target <= HighestLine && x.exists[size_t(target)];
 }
 
 void AppendRightJustified(std::string& out, long value, size_t columns) {
-    std::string digits = std::to_string(value);
-    if (digits.size() < columns)
-        out.append(columns - digits.size(), ' ');
-    out += digits;
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (size_t(end - p) < columns)
+        *--p = ' ';
+    out.append(p, size_t(end - p));
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+uint32_t AddName(CrossReference& x, std::string name) {
+    x.names.push_back(std::move(name));
+    x.linesOf.emplace_back();
+    x.outOfOrder.push_back(false);
+    return uint32_t(x.names.size() - 1);
+}
+
+size_t Slot(const std::vector<uint64_t>& table, uint64_t key) {
+    size_t mask = table.size() - 1;
+    size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (table[i] != 0 && table[i] != key)
+        i = (i + 1) & mask;
+    return i;
+}
+
+// The name's number: the interpreter reads names in capitals.
+uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
+    if (name.size() <= 7) {
+        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56;
+        for (size_t i = 0; i < name.size(); ++i)
+            key |= uint64_t(uint8_t(Upper(name[i]))) << (8 * i);
+        size_t slot = Slot(x.packedNames, key);
+        if (x.packedNames[slot] == key)
+            return x.packedIds[slot];
+        if (2 * (x.packedCount + 1) > x.packedNames.size()) {
+            std::vector<uint64_t> keys(2 * x.packedNames.size());
+            std::vector<uint32_t> ids(keys.size());
+            for (size_t i = 0; i < x.packedNames.size(); ++i)
+                if (uint64_t k = x.packedNames[i]) {
+                    size_t to = Slot(keys, k);
+                    keys[to] = k;
+                    ids[to] = x.packedIds[i];
+                }
+            x.packedNames.swap(keys);
+            x.packedIds.swap(ids);
+            slot = Slot(x.packedNames, key);
+        }
+        ++x.packedCount;
+        x.packedNames[slot] = key;
+        std::string printed = kind == NameKind::Function ? "FN" : "";
+        for (char c : name)
+            printed += Upper(c);
+        if (kind == NameKind::Array)
+            printed += '(';
+        return x.packedIds[slot] = AddName(x, std::move(printed));
+    }
+    std::string& key = x.key;
+    key.assign(kind == NameKind::Function ? "FN" : "");
+    for (char c : name)
+        key += Upper(c);
+    if (kind == NameKind::Array)
+        key += '(';
+    auto [it, added] = x.longNames.try_emplace(key, 0);
+    if (added)
+        it->second = AddName(x, key);
+    return it->second;
 }
 
 // `head`, then the line numbers six columns each; a printed line stays
 // shorter than `width` (one that reached it would be ended by the printer
 // as well), and the numbers that do not fit go on lines of their own
 // behind six blanks.
+// Line numbers have at most 5 digits: each is written into its columns
+// in place, since an entry may hold thousands.
 void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
                 const std::function<void(std::string_view)>& line) {
     size_t onLine = 0;
@@ -31,7 +100,14 @@ void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
             out.assign(NumberColumns, ' ');
             onLine = 0;
         }
-        AppendRightJustified(out, n, NumberColumns);
+        size_t at = out.size();
+        out.append(NumberColumns, ' ');
+        char* p = out.data() + at + NumberColumns;
+        unsigned v = unsigned(n);
+        do {
+            *--p = char('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
         ++onLine;
     }
     line(out);
@@ -43,6 +119,31 @@ void SortOnce(V& v, Less less) {
     std::sort(v.begin(), v.end(), less);
     auto same = [&](const auto& a, const auto& b) { return !less(a, b) && !less(b, a); };
     v.erase(std::unique(v.begin(), v.end(), same), v.end());
+}
+
+// By target, then by referring line: a count by target, which keeps the
+// order they came in, and that is by referring line as a rule; the few
+// targets whose lines are not get theirs sorted.
+void SortReferences(std::vector<uint64_t>& refs) {
+    std::vector<uint32_t> start(HighestLine + 2);
+    for (uint64_t key : refs)
+        ++start[(key >> FromBits) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<uint64_t> sorted(refs.size());
+    for (uint64_t key : refs)
+        sorted[start[key >> FromBits]++] = key;
+    for (size_t from = 0; from < sorted.size();) {
+        size_t to = from + 1;
+        bool inOrder = true;
+        for (; to < sorted.size() && sorted[to] >> FromBits == sorted[from] >> FromBits; ++to)
+            inOrder = inOrder && sorted[to - 1] <= sorted[to];
+        if (!inOrder)
+            std::sort(sorted.begin() + long(from), sorted.begin() + long(to));
+        from = to;
+    }
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    refs.swap(sorted);
 }
 
 std::string Counted(long n, const char* what) {
@@ -74,77 +175,76 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
     // A line without a number can be neither a target nor cited.
     if (lineNumber < 0)
         return;
-    for (const LineReference& r : x.reading.references)
-        x.references.push_back({r.target, lineNumber});
+    for (const LineReference& r : x.reading.references) {
+        if (r.target <= HighestLine)
+            x.references.push_back(uint64_t(r.target) << FromBits | uint64_t(lineNumber));
+        else
+            x.farReferences.push_back({r.target, lineNumber});
+    }
     x.referenceCount += long(x.reading.references.size());
     for (const NameUse& use : x.reading.names) {
-        // The interpreter reads names in capitals.
-        std::string& key = x.key;
-        key.assign(use.kind == NameKind::Function ? "FN" : "");
-        for (char c : text.substr(use.offset, use.length))
-            key += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-        if (use.kind == NameKind::Array)
-            key += '(';
-        auto [it, added] = x.nameIndex.try_emplace(key, uint32_t(x.names.size()));
-        if (added) {
-            x.names.push_back(key);
-            x.lastUseOf.push_back(0);
-        }
-        uint32_t id = it->second;
-        if (x.lastUseOf[id] != uint32_t(x.linesListed)) {
-            x.lastUseOf[id] = uint32_t(x.linesListed);
-            x.uses.push_back({id, lineNumber});
+        uint32_t id = NameId(x, text.substr(use.offset, use.length), use.kind);
+        std::vector<int>& lines = x.linesOf[id];
+        if (lines.empty() || lines.back() != lineNumber) {
+            if (!lines.empty() && lineNumber < lines.back())
+                x.outOfOrder[id] = true;
+            lines.push_back(lineNumber);
         }
     }
 }
 
 void ForEachCrossReferenceLine(CrossReference& x, int width,
                                const std::function<void(std::string_view)>& line) {
-    auto& refs = x.references;
-    SortOnce(refs, [](const auto& a, const auto& b) {
+    SortReferences(x.references);
+    std::vector<CrossReference::Reference>& far = x.farReferences;
+    SortOnce(far, [](const auto& a, const auto& b) {
         return a.target != b.target ? a.target < b.target : a.from < b.from;
     });
     std::string out;
     std::vector<int> lines;
     long missing = 0;
-    line("Line references");
-    line("");
-    for (size_t i = 0; i < refs.size();) {
-        long target = refs[i].target;
-        lines.clear();
-        for (; i < refs.size() && refs[i].target == target; ++i)
-            lines.push_back(refs[i].from);
+    auto entry = [&](long target) {
         out.clear();
         AppendRightJustified(out, target, 5);
         bool exists = Exists(x, target);
         missing += !exists;
         out += exists ? ' ' : '?';
         PrintEntry(out, lines, width, line);
+    };
+    line("Line references");
+    line("");
+    const std::vector<uint64_t>& refs = x.references;
+    for (size_t i = 0; i < refs.size();) {
+        uint64_t target = refs[i] >> FromBits;
+        lines.clear();
+        for (; i < refs.size() && refs[i] >> FromBits == target; ++i)
+            lines.push_back(int(refs[i] & ((1u << FromBits) - 1)));
+        entry(long(target));
+    }
+    for (size_t i = 0; i < far.size();) {
+        long target = far[i].target;
+        lines.clear();
+        for (; i < far.size() && far[i].target == target; ++i)
+            lines.push_back(far[i].from);
+        entry(target);
     }
     line("");
 
-    std::vector<uint32_t> rank(x.names.size()), byName(x.names.size());
+    std::vector<uint32_t> byName(x.names.size());
     for (uint32_t id = 0; id < byName.size(); ++id)
         byName[id] = id;
     std::sort(byName.begin(), byName.end(),
               [&](uint32_t a, uint32_t b) { return x.names[a] < x.names[b]; });
-    for (uint32_t r = 0; r < byName.size(); ++r)
-        rank[byName[r]] = r;
-    auto& uses = x.uses;
-    SortOnce(uses, [&](const auto& a, const auto& b) {
-        return a.name != b.name ? rank[a.name] < rank[b.name] : a.line < b.line;
-    });
     line("Variables");
     line("");
-    for (size_t i = 0; i < uses.size();) {
-        uint32_t name = uses[i].name;
-        lines.clear();
-        for (; i < uses.size() && uses[i].name == name; ++i)
-            lines.push_back(uses[i].line);
-        out = x.names[name];
+    for (uint32_t id : byName) {
+        std::vector<int>& uses = x.linesOf[id];
+        if (x.outOfOrder[id])
+            SortOnce(uses, std::less<int>());
+        out = x.names[id];
         if (out.size() < 8)
             out.append(8 - out.size(), ' ');
-        PrintEntry(out, lines, width, line);
+        PrintEntry(out, uses, width, line);
     }
     line("");
     // The summary, broken behind a comma where the line would be too long.
@@ -165,10 +265,10 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
 }
 
 std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x) {
-    std::vector<CrossReference::Reference> missing;
-    for (const auto& r : x.references)
-        if (!Exists(x, r.target))
-            missing.push_back(r);
+    std::vector<CrossReference::Reference> missing = x.farReferences;
+    for (uint64_t key : x.references)
+        if (long target = long(key >> FromBits); !Exists(x, target))
+            missing.push_back({target, int(key & ((1u << FromBits) - 1))});
     SortOnce(missing, [](const auto& a, const auto& b) {
         return a.from != b.from ? a.from < b.from : a.target < b.target;
     });

@@ -17,17 +17,25 @@ struct CrossReference {
         long target;
         int from;
     };
-    struct Use {
-        uint32_t name;  // index in `names`
-        int line;
-    };
 
     std::vector<bool> exists = std::vector<bool>(100000);
-    std::vector<Reference> references;
-    std::vector<std::string> names;  // as printed: A$, A$( for the array, FNA
-    std::unordered_map<std::string, uint32_t> nameIndex;
-    std::vector<uint32_t> lastUseOf;  // by name: the listed line it was last noted in
-    std::vector<Use> uses;
+    // Targets up to 99999 as target * 2^20 + from, which sort as they
+    // print; the others (never lines) apart.
+    std::vector<uint64_t> references;
+    std::vector<Reference> farReferences;
+    // The names as printed (A$, A$( for the array, FNA) and, for each, the
+    // lines that use it as they were met; `outOfOrder` when one of those
+    // is below one before it.
+    std::vector<std::string> names;
+    std::vector<std::vector<int>> linesOf;
+    std::vector<bool> outOfOrder;
+    // Names of up to 7 characters are found by their bytes packed in a
+    // number (an open-addressing table: 0 is a free slot), longer ones by
+    // their text.
+    std::vector<uint64_t> packedNames = std::vector<uint64_t>(256);
+    std::vector<uint32_t> packedIds = std::vector<uint32_t>(256);
+    size_t packedCount = 0;
+    std::unordered_map<std::string, uint32_t> longNames;
     long linesListed = 0;
     long statements = 0;
     long referenceCount = 0;
@@ -46,9 +54,10 @@ void NoteProgramLine(CrossReference& x, int lineNumber);
 // follows the number.
 void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text);
 
-// The printed lines of the cross-reference, in order, none as long as
-// `width`: the sections "Line references" and "Variables", then the
-// summary. Sorts what was gathered.
+// The printed lines of the cross-reference, in order: the sections "Line
+// references" and "Variables", then the summary. A line holds as many
+// numbers as stay short of `width` (at least one), so that the printer
+// adds no line end of its own. Sorts what was gathered.
 void ForEachCrossReferenceLine(CrossReference& x, int width,
                                const std::function<void(std::string_view)>& line);
 

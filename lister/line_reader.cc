@@ -1,14 +1,30 @@
 #include "lister/line_reader.hh"
 
+#include <array>
 #include <climits>
 
 #include "lister/basic_tokens.hh"
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+enum : uint8_t { Letter = 1, Digit = 2, Blank = 4, NameChar = 8 };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+    std::array<uint8_t, 256> c{};
+    for (int i = 'A'; i <= 'Z'; ++i)
+        c[size_t(i)] = c[size_t(i + 32)] = Letter | NameChar;
+    for (int i = '0'; i <= '9'; ++i)
+        c[size_t(i)] = Digit | NameChar;
+    c['.'] = NameChar;
+    c[' '] = c['\t'] = Blank;
+    return c;
+}
+constexpr std::array<uint8_t, 256> Classes = MakeClasses();
+
+bool Is(char c, uint8_t what) { return Classes[uint8_t(c)] & what; }
+bool IsLetter(char c) { return Is(c, Letter); }
+bool IsDigit(char c) { return Is(c, Digit); }
+bool IsBlank(char c) { return Is(c, Blank); }
 bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -123,7 +139,7 @@ void LineScanner::keyword(Token& t, unsigned kw, size_t length) {
 void LineScanner::name(Token& t) {
     size_t n = text_.size();
     ++pos_;
-    while (pos_ < n && (IsLetter(text_[pos_]) || IsDigit(text_[pos_]) || text_[pos_] == '.'))
+    while (pos_ < n && Is(text_[pos_], NameChar))
         ++pos_;
     if (pos_ < n) {
         char s = text_[pos_];

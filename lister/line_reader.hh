@@ -13,8 +13,7 @@
 // of ON ... GOTO/GOSUB), THEN, ELSE, RESTORE, RESUME, RUN, RETURN, EDIT,
 // AUTO, the ranges of LIST, LLIST and DELETE, and the old line of RENUM;
 // the 0 of ON ERROR GOTO 0, ON KEY(n) GOSUB 0 (any ON statement) and
-// RESUME 0 is no line. Offsets count bytes
-// from the text's first, from 0.
+// RESUME 0 is no line. Offsets count bytes from the text's first, from 0.
 
 enum class TokenKind : uint8_t {
     Keyword,     // `keyword` holds its token
@@ -63,7 +62,9 @@ private:
     bool zeroIsNoLine_ = false;
 };
 
-// What the cross-reference takes from a line.
+// What the cross-reference takes from a line: where its line-number
+// references stand and what they name, where its names stand, and how
+// many statements it holds.
 struct LineReference {
     size_t offset, length;
     long target;

@@ -6,6 +6,7 @@
 
 #include "kit/basic_number.hh"
 #include "lister/cross_reference.hh"
+#include "lister/cross_reference_feed.hh"
 #include "lister/error_report.hh"
 #include "lister/source_reader.hh"
 #include "lister/statement_layout.hh"
@@ -49,6 +50,7 @@ struct Run {
     bool sourceAtEnd = false;
     std::pair<int, std::string> pageText{0, ""};  // the progress message's start, by page
     std::unique_ptr<CrossReference> xref;         // of the program being listed, with --xref
+    std::unique_ptr<CrossReferenceFeed> xrefFeed;  // its listed lines
 
     int width() const { return layout.lineWidth; }
 
@@ -373,7 +375,7 @@ void Run::ListProgramLines() {
             PrintCodeLine(line);
         }
         if (xref)
-            NoteListedLine(*xref, lineNumber, line.lineText);
+            xrefFeed->add(lineNumber, line.lineText);
         if (r.atEnd)
             return;
         if (layout.lineCount >= PageLines)
@@ -431,6 +433,8 @@ void Run::PrintMarkedXrefLine(std::string_view text) {
 
 void Run::PrintCrossReference() {
     place = runplace::CrossReference;
+    xrefFeed->finish();
+    xrefFeed.reset();
     PageBreak();
     mark({PrintMark::CrossReference});
     xrefSection = 0;
@@ -505,8 +509,11 @@ void Run::ListProgram() {
     openSource(runplace::ReopenSource);
     place = runplace::TitleBlockEnd;
     printer.newLine();
-    if (ctx.crossReference)
+    xrefFeed.reset();
+    if (ctx.crossReference) {
         xref = std::make_unique<CrossReference>();
+        xrefFeed = std::make_unique<CrossReferenceFeed>(*xref);
+    }
     ListProgramLines();
     source.reset();
     EndProgramListing();

@@ -120,3 +120,37 @@ TEST(RoundTrip, LetterThatThePrinterCannotTakeEndsWithoutStartingTheLister) {
     EXPECT_NE(last.find("Printing Letter"), std::string::npos) << last;
     EXPECT_EQ(last.find("Quorvel Lister"), std::string::npos) << last;
 }
+
+// --xref goes through the letter program to the lister it starts again.
+TEST(RoundTrip, CrossReferenceFlagIsPassedOnThroughTheLetter) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TempFolder dir("qrv-roundtrip");
+    TmuxSession s("exec " + BinDir + "/qrvlist --xref" + Flags(dir), 80, 25, dir.path.string());
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Space", "Enter"});
+    ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
+    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
+    s.sendText("c");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 1")) << s.screen();
+    s.sendText("tables");
+    s.sendKeys({"Enter", "Enter", "Enter"});
+    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 2")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+
+    std::string printed = ReadFile(dir.path / "out.PRN");
+    size_t listing = printed.find("Program: TABLES.BAS");
+    size_t xref = printed.find("\r\nLine references\r\n");
+    ASSERT_NE(listing, std::string::npos) << printed;
+    ASSERT_NE(xref, std::string::npos) << printed;
+    EXPECT_LT(listing, xref);
+    EXPECT_NE(printed.find("\r\nVariables\r\n", xref), std::string::npos);
+    EXPECT_EQ(printed.substr(printed.size() - 4), "\f\r\n\f");
+}
