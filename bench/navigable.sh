@@ -38,13 +38,15 @@ for stat in ("mean", "median", "min"):
           % (stat, *(1000 * t[n] for n in ("plain", "text", "html", "pdf", "pdf without marks")),
              t["text"] / t["plain"], t["html"] / t["pdf"], t["pdf"] / t["pdf without marks"]))
 PY
-rm -f "$WORK/big.pdf" "$WORK/big.html"
-$L "$WORK/big.pdf"
+for ext in html pdf; do
+    rm -f "$WORK/big.$ext"
+    $L "$WORK/big.$ext"
+done
 echo "sizes: text $(wc -c < "$WORK/big.txt"), html $(wc -c < "$WORK/big.html"), pdf $(wc -c < "$WORK/big.pdf") bytes"
 
-# Peak memory in programs of a tenth, once and four times that size: the
-# pages go out as they end, so it should hardly grow.
-for lines in 6000 60000 240000; do
+# Peak memory in programs of a tenth, a half and the whole of that size
+# (line numbers stop at five digits): the pages go out as they end.
+for lines in 6000 30000 60000; do
     python3 bench/make_big_program.py "$WORK/M.BAS" $lines
     for ext in txt html pdf; do
         rm -f "$WORK/m.$ext"
