@@ -2,6 +2,8 @@
 // links of the PDF (read back with qpdf), the web page (loaded in headless
 // Chromium) and the text.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/dos_error.hh"
 #include "printout/pdf_printer.hh"
 #include "printout/text_printer.hh"
 
@@ -403,6 +406,36 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
     EXPECT_FALSE(targets.count("P26.BAS-999"));
     for (const std::string& t : targets)
         EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
+}
+
+}  // namespace
+
+namespace {
+
+// A disk that fills up under the text: out of paper, at a send or at the
+// close, and no file left.
+int PrintTextOntoFullDisk(const fs::path& txt) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    auto printer = OpenTextPrinter(txt.string(), {});
+    std::string page = "A page of text that fills the disk\r\n\f";
+    int status = 0;
+    for (int i = 0; i < 5000 && status == 0; ++i)
+        for (char c : page)
+            if ((status = printer->send(uint8_t(c))) != 0)
+                break;
+    try {
+        printer->close();
+    } catch (const DosError& e) {
+        return (status == 0 || status == e.code()) && !fs::exists(txt) ? e.code() : 2;
+    }
+    return 3;
+}
+
+TEST_F(PageTargets, FullDiskUnderTheTextIsOutOfPaper) {
+    EXPECT_EXIT(std::exit(PrintTextOntoFullDisk(dir / "full.txt")),
+                ::testing::ExitedWithCode(dos::OutOfPaper), "");
 }
 
 }  // namespace
