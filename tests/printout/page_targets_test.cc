@@ -2,8 +2,6 @@
 // links of the PDF (read back with qpdf), the web page (loaded in headless
 // Chromium) and the text.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -21,6 +19,7 @@
 #include "platform/dos_error.hh"
 #include "printout/pdf_printer.hh"
 #include "printout/text_printer.hh"
+#include "printout_fixture.hh"
 
 namespace {
 
@@ -108,15 +107,8 @@ const std::string StreamText =
     "    5 REM\n"
     "    7 GOTO 5: GOSUB 100\n";
 
-class PageTargets : public ::testing::Test {
+class PageTargets : public PrintoutTest {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/qrv-pages-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     void Print(Printer& printer, bool withMarks = true) {
         for (const Step& step : Stream) {
             if (const auto* bytes = std::get_if<std::string>(&step)) {
@@ -129,8 +121,6 @@ protected:
         }
         printer.close();
     }
-
-    fs::path dir;
 };
 
 TEST_F(PageTargets, TextIsThePagesInUtf8) {
@@ -412,29 +402,9 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
 
 namespace {
 
-// A disk that fills up under the text: out of paper, at a send or at the
-// close, and no file left.
-int PrintTextOntoFullDisk(const fs::path& txt) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{20000, 20000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    auto printer = OpenTextPrinter(txt.string(), {});
-    std::string page = "A page of text that fills the disk\r\n\f";
-    int status = 0;
-    for (int i = 0; i < 5000 && status == 0; ++i)
-        for (char c : page)
-            if ((status = printer->send(uint8_t(c))) != 0)
-                break;
-    try {
-        printer->close();
-    } catch (const DosError& e) {
-        return (status == 0 || status == e.code()) && !fs::exists(txt) ? e.code() : 2;
-    }
-    return 3;
-}
-
 TEST_F(PageTargets, FullDiskUnderTheTextIsOutOfPaper) {
-    EXPECT_EXIT(std::exit(PrintTextOntoFullDisk(dir / "full.txt")),
+    auto open = [](const std::string& path) { return OpenTextPrinter(path, {}); };
+    EXPECT_EXIT(std::exit(PrintOntoFullDisk(open, dir / "full.txt")),
                 ::testing::ExitedWithCode(dos::OutOfPaper), "");
 }
 
