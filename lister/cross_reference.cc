@@ -1,6 +1,7 @@
 #include "lister/cross_reference.hh"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -42,7 +43,17 @@ size_t Slot(const std::vector<uint64_t>& table, uint64_t key) {
     return i;
 }
 
-// The name's number: the interpreter reads names in capitals.
+// The name as printed: in capitals, as the interpreter reads it, a
+// function with its FN, an array with its (.
+void PrintedName(std::string& out, std::string_view name, NameKind kind) {
+    out.assign(kind == NameKind::Function ? "FN" : "");
+    for (char c : name)
+        out += Upper(c);
+    if (kind == NameKind::Array)
+        out += '(';
+}
+
+// The name's number.
 uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     if (name.size() <= 7) {
         uint64_t key = uint64_t(uint8_t(kind) + 1) << 56;
@@ -66,31 +77,21 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         }
         ++x.packedCount;
         x.packedNames[slot] = key;
-        std::string printed = kind == NameKind::Function ? "FN" : "";
-        for (char c : name)
-            printed += Upper(c);
-        if (kind == NameKind::Array)
-            printed += '(';
-        return x.packedIds[slot] = AddName(x, std::move(printed));
+        PrintedName(x.key, name, kind);
+        return x.packedIds[slot] = AddName(x, x.key);
     }
-    std::string& key = x.key;
-    key.assign(kind == NameKind::Function ? "FN" : "");
-    for (char c : name)
-        key += Upper(c);
-    if (kind == NameKind::Array)
-        key += '(';
-    auto [it, added] = x.longNames.try_emplace(key, 0);
+    PrintedName(x.key, name, kind);
+    auto [it, added] = x.longNames.try_emplace(x.key, 0);
     if (added)
-        it->second = AddName(x, key);
+        it->second = AddName(x, x.key);
     return it->second;
 }
 
 // `head`, then the line numbers six columns each; a printed line stays
 // shorter than `width` (one that reached it would be ended by the printer
 // as well), and the numbers that do not fit go on lines of their own
-// behind six blanks.
-// Line numbers have at most 5 digits: each is written into its columns
-// in place, since an entry may hold thousands.
+// behind six blanks. Line numbers have at most 5 digits: each is written
+// into its columns in place, since an entry may hold thousands.
 void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
                 const std::function<void(std::string_view)>& line) {
     size_t onLine = 0;
@@ -190,6 +191,51 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
                 x.outOfOrder[id] = true;
             lines.push_back(lineNumber);
         }
+    }
+}
+
+void MergeCrossReference(CrossReference& into, CrossReference&& from) {
+    into.linesListed += from.linesListed;
+    into.statements += from.statements;
+    into.referenceCount += from.referenceCount;
+    // Moved where `into` has none yet, so that the two are not held twice.
+    auto append = [](auto& to, auto& more) {
+        if (to.empty())
+            to.swap(more);
+        else
+            to.insert(to.end(), more.begin(), more.end());
+        more = {};
+    };
+    append(into.references, from.references);
+    append(into.farReferences, from.farReferences);
+    std::vector<int> merged;
+    for (uint32_t f = 0; f < from.names.size(); ++f) {
+        // The printed name tells the kind: FN in front only for a
+        // function, a ( behind only for an array.
+        std::string_view name = from.names[f];
+        NameKind kind = NameKind::Plain;
+        if (name.size() > 2 && name.substr(0, 2) == "FN") {
+            kind = NameKind::Function;
+            name.remove_prefix(2);
+        } else if (name.back() == '(') {
+            kind = NameKind::Array;
+            name.remove_suffix(1);
+        }
+        uint32_t id = NameId(into, name, kind);
+        std::vector<int>& lines = into.linesOf[id];
+        std::vector<int>& more = from.linesOf[f];
+        if (lines.empty()) {
+            lines.swap(more);
+        } else {
+            merged.clear();
+            std::merge(lines.begin(), lines.end(), more.begin(), more.end(),
+                       std::back_inserter(merged));
+            merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+            lines.swap(merged);
+        }
+        more = {};
+        if (from.outOfOrder[f])
+            into.outOfOrder[id] = true;
     }
 }
 
