@@ -15,6 +15,7 @@
 struct PageProgram {
     std::string name, title;
     std::string key;  // for anchors: the name in safe characters, unique in the printout
+    bool crossReference = false;  // it has one
 };
 
 struct PageAnchor {

@@ -271,6 +271,8 @@ std::string HtmlHead(const MarkedPages& marks, const std::string& fallbackTitle)
                 out += " ";
                 AppendEscaped(out, p.title);
             }
+            if (p.crossReference)
+                out += " (<a href=\"#" + p.key + "-xref\">cross-reference</a>)";
             out += "</li>\n";
         }
         out += "</ol>\n</nav>\n";

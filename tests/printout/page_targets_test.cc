@@ -393,6 +393,7 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
     std::set<std::string> ids = AllMatches(html, "id=\"([^\"]+)\"");
     std::set<std::string> targets = AllMatches(html, "href=\"#([^\"]+)\"");
     EXPECT_TRUE(targets.count("P26.BAS-200"));
+    EXPECT_TRUE(targets.count("P26.BAS-xref"));
     EXPECT_FALSE(targets.count("P26.BAS-999"));
     for (const std::string& t : targets)
         EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
