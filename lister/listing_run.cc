@@ -528,6 +528,8 @@ void Run::EndProgramListing() {
 
 void Run::ReportNotFound() {
     place = runplace::NotFoundReport;
+    // Its page is its own in an outline too.
+    mark({PrintMark::Program, 0, fileName});
     for (int i = 0; i < 20; ++i)
         printer.newLine();
     printer.print(std::string(79, '!'));

@@ -482,20 +482,12 @@ std::unique_ptr<Printer> OpenPageModule(const std::string& module, const std::st
     return std::unique_ptr<Printer>(found.open(&target, &options));
 }
 
-bool EndsWith(const std::string& s, std::string_view tail) {
-    if (s.size() < tail.size())
-        return false;
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
-            return false;
-    return true;
-}
-
 // The module that prints to `target`, or null for a byte printer.
 const char* PageModuleFor(const std::string& target) {
-    if (EndsWith(target, ".pdf"))
+    if (EndsWithNoCase(target, ".pdf"))
         return "qrvpdf.so";
-    if (EndsWith(target, ".txt") || EndsWith(target, ".html") || EndsWith(target, ".htm"))
+    if (EndsWithNoCase(target, ".txt") || EndsWithNoCase(target, ".html") ||
+        EndsWithNoCase(target, ".htm"))
         return "qrvpages.so";
     return nullptr;
 }

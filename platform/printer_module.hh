@@ -1,6 +1,8 @@
 #pragma once
+#include <cctype>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/devices.hh"
 
@@ -24,3 +26,15 @@ struct PdfOptions {
 // OpenPdfPrinter does.
 using OpenPrinterModuleFn = Printer* (*)(const std::string* path, const PdfOptions* options);
 constexpr const char* PrinterModuleEntry = "QrvOpenPdfPrinter";
+
+// Whether `name` ends in `tail` (".pdf"), in capitals or not: what tells
+// the page targets apart.
+inline bool EndsWithNoCase(const std::string& name, std::string_view tail) {
+    if (name.size() < tail.size())
+        return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - tail.size() + i])) !=
+            tail[i])
+            return false;
+    return true;
+}

@@ -71,7 +71,8 @@ PageFile::PageFile(const std::string& path, bool replace) : path_(path), replace
         removeTemporary();
         throw std::runtime_error(Error(path, err));
     }
-    setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    // A buffer of its own: given none, the C library keeps to 4 KiB.
+    setvbuf(file_, buffer_.get(), _IOFBF, BufferBytes);
 }
 
 PageFile::~PageFile() { discard(); }
@@ -91,11 +92,11 @@ void PageFile::discard() {
 
 int PageFile::status() const { return error_ ? PageFileStatus(error_) : 0; }
 
-int PageFile::close() {
+int PageFile::close(bool sync) {
     if (file_) {
         if (std::fflush(file_) != 0 && !error_)
             error_ = errno;
-        if (!inPlace_ && fsync(fileno(file_)) != 0 && errno != EINVAL && !error_)
+        if (sync && !inPlace_ && fsync(fileno(file_)) != 0 && errno != EINVAL && !error_)
             error_ = errno;
         if (std::fclose(file_) != 0 && !error_)
             error_ = errno;

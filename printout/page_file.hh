@@ -1,6 +1,7 @@
 #pragma once
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,9 @@ public:
     // The printer status of the first failure (27 disk full, 25 another),
     // or 0.
     int status() const;
-    // Writes out and closes the file; the status of any failure, or 0.
-    int close();
+    // Writes out and closes the file, and with `sync` waits until it is on
+    // the disk; the status of any failure, or 0.
+    int close(bool sync = true);
     // Puts the closed file in place and returns the name it got; throws
     // DosError with the printer status when it cannot.
     std::string place();
@@ -51,6 +53,8 @@ private:
     bool inPlace_ = false;
     bool replace_;
     std::string tempPath_;
+    static constexpr size_t BufferBytes = 1 << 16;
+    std::unique_ptr<char[]> buffer_ = std::make_unique<char[]>(BufferBytes);
     FILE* file_ = nullptr;
     int error_ = 0;
     bool placed_ = false;

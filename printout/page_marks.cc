@@ -35,7 +35,7 @@ void MarkedPages::mark(const PrintMark& m) {
                                     [&](const PageProgram& p) { return p.key == unique; });
              ++n)
             unique = key + "_" + std::to_string(n);
-        programs_.push_back({std::string(m.name), "", unique});
+        programs_.push_back({std::string(m.name), "", unique, false});
         listed_.assign(LineNumbers, false);
         anchored_.assign(LineNumbers, false);
         linkOpen_ = false;
@@ -69,8 +69,10 @@ void MarkedPages::mark(const PrintMark& m) {
         linkOpen_ = false;
         break;
     case PrintMark::CrossReference:
-        if (program >= 0)
+        if (program >= 0) {
+            programs_[program].crossReference = true;
             current_.events.push_back({PageEvent::CrossReference, here(), program});
+        }
         break;
     }
 }
@@ -85,7 +87,8 @@ void MarkedPages::endPage(const PrintedPage& page) {
     // What marks the end of the page marks the start of the next.
     MarkedPage next;
     auto carry = [end](auto& marks, auto& into) {
-        auto first = std::find_if(marks.begin(), marks.end(), [end](auto& m) { return m.at >= end; });
+        auto first =
+            std::find_if(marks.begin(), marks.end(), [end](auto& m) { return m.at >= end; });
         for (auto i = first; i != marks.end(); ++i) {
             into.push_back(*i);
             into.back().at = 0;

@@ -15,6 +15,7 @@
 struct PageProgram {
     std::string name, title;
     std::string key;  // for anchors: the name in safe characters, unique in the printout
+    bool crossReference = false;  // it has one
 };
 
 struct PageAnchor {
@@ -51,6 +52,7 @@ public:
     explicit MarkedPages(std::function<void(const MarkedPage&)> pageDone);
 
     void byte(uint8_t b) { PrintByte(layout_, b); }
+    void bytes(const uint8_t* b, size_t count) { PrintBytes(layout_, b, count); }
     void mark(const PrintMark& m);
     void finish() { FinishPrintout(layout_); }
 

@@ -41,9 +41,10 @@ void StartProgram(PdfNavigation& n, cairo_surface_t* surface, const MarkedPages&
     if (!p.title.empty())
         label += ": " + Utf8(p.title);
     n.program = e.program;
-    n.programEntry = n.pagesEntry = cairo_pdf_surface_add_outline(
-        surface, CAIRO_PDF_OUTLINE_ROOT, label.c_str(),
-        PagePosition(page.number, TopAt(n, *page.page, e.at)).c_str(), cairo_pdf_outline_flags_t(0));
+    n.programEntry = n.pagesEntry =
+        cairo_pdf_surface_add_outline(surface, CAIRO_PDF_OUTLINE_ROOT, label.c_str(),
+                                      PagePosition(page.number, TopAt(n, *page.page, e.at)).c_str(),
+                                      cairo_pdf_outline_flags_t(0));
     n.pageInProgram = 0;
     n.printedPage.assign(LineNumbers, 0);
     n.printedY.assign(LineNumbers, 0);

@@ -95,10 +95,7 @@ int PitchWithoutWidth(const PrintLayout& l) {
     return l.basePitch;  // 15 cpi has no condensed form
 }
 
-void Print(PrintLayout& l, uint8_t code) {
-    int width = CharWidth(l);
-    if (l.x + width > l.rightMargin && l.x > l.leftMargin)
-        LineFeed(l);
+uint8_t CurrentStyle(const PrintLayout& l) {
     uint8_t style = 0;
     if (l.emphasized || l.doubleStrike)
         style |= StyleBold;
@@ -106,9 +103,16 @@ void Print(PrintLayout& l, uint8_t code) {
         style |= StyleItalic;
     if (l.underline)
         style |= StyleUnderline;
-    if (l.page.chars.size() == PrintedPage::MaxPageChars)
+    return style;
+}
+
+void Print(PrintLayout& l, uint8_t code) {
+    int width = CharWidth(l);
+    if (l.x + width > l.rightMargin && l.x > l.leftMargin)
+        LineFeed(l);
+    if (l.page.chars.size() >= PrintedPage::MaxPageChars)
         MakeRoom(l);
-    l.page.chars.push_back({l.x, l.y, width, code, style});
+    l.page.chars.push_back({int16_t(l.x), int16_t(l.y), uint8_t(width), code, CurrentStyle(l)});
     l.pageUsed = true;
     l.x += width;
 }
@@ -325,6 +329,35 @@ void PrintByte(PrintLayout& l, uint8_t byte) {
     case 18: l.condensed = false; break;
     case 20: l.doubleWidth = l.doubleWidthLine = false; break;
     default: break;  // NUL, BEL, DC1, DC3, CAN and the rest print nothing
+    }
+}
+
+void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
+    const uint8_t* end = bytes + count;
+    while (bytes < end) {
+        if (*bytes < 32 || l.skip > 0 || !l.escape.empty()) {
+            PrintByte(l, *bytes++);
+            continue;
+        }
+        // Characters up to the next control code: the same width and style
+        // for all, until the line ends by itself (which may change the width).
+        int width = CharWidth(l);
+        uint8_t style = CurrentStyle(l);
+        // As many as the line takes (the first always).
+        size_t fit = l.x + width > l.rightMargin ? 0 : size_t((l.rightMargin - l.x) / width);
+        fit = std::min(size_t(end - bytes), std::max<size_t>(fit, l.x > l.leftMargin ? 0 : 1));
+        auto& chars = l.page.chars;
+        // No further than the page has room for; Print makes more.
+        fit = std::min(fit, PrintedPage::MaxPageChars - std::min(chars.size(), PrintedPage::MaxPageChars));
+        int16_t x = int16_t(l.x), y = int16_t(l.y), w = int16_t(width);
+        const uint8_t* stop = bytes + fit;
+        for (; bytes < stop && *bytes >= 32; ++bytes, x = int16_t(x + w))
+            chars.push_back({x, y, uint8_t(w), *bytes, style});
+        l.pageUsed |= int16_t(l.x) != x;
+        l.x = x;
+        // The rest goes on on the next line.
+        if (bytes < end && *bytes >= 32)
+            Print(l, *bytes++);
     }
 }
 

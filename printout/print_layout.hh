@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -27,10 +28,12 @@ enum PrintStyle : uint8_t {
     StyleUnderline = 4,
 };
 
+// Eight bytes: a page holds thousands, and a long printout goes through
+// millions.
 struct PrintedChar {
-    int x = 0;
-    int y = 0;          // top of the character's line
-    int width = 0;      // advance: the pitch, doubled for double width
+    int16_t x = 0;
+    int16_t y = 0;      // top of the character's line
+    uint8_t width = 0;  // advance: the pitch, doubled for double width
     uint8_t code = 0;   // code page 437
     uint8_t style = 0;  // PrintStyle bits
 };
@@ -78,6 +81,9 @@ struct PrintLayout {
 
 // Acts on one byte.
 void PrintByte(PrintLayout& layout, uint8_t byte);
+// Acts on `count` bytes in order, as PrintByte on each would; a run of
+// characters in one mode goes faster.
+void PrintBytes(PrintLayout& layout, const uint8_t* bytes, size_t count);
 // Ends the printout: a page with something on it is finished.
 void FinishPrintout(PrintLayout& layout);
 

@@ -38,7 +38,7 @@ const char* Help =
     "  --version       the version\n"
     "\n"
     "Exit status: 0 the output is written, 1 the input cannot be read or the\n"
-    "output cannot be written, 2 wrong usage.\n";
+    "output cannot be written, 2 wrong usage, 128+N stopped by signal N.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "qrvprint: " << message << "\n" << Usage;

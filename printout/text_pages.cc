@@ -1,14 +1,43 @@
 #include "printout/text_pages.hh"
 
+#include <cstring>
+
 #include "platform/cp437.hh"
 
+using namespace print_units;
+
 namespace {
+
+// Each code's UTF-8, worked out once.
+struct Utf8Table {
+    char bytes[256][4];
+    uint8_t size[256];
+    Utf8Table() {
+        for (int code = 0; code < 256; ++code) {
+            std::string s;
+            AppendUtf8(s, Cp437ToUnicode(static_cast<uint8_t>(code)));
+            size[code] = static_cast<uint8_t>(s.size());
+            s.copy(bytes[code], s.size());
+        }
+    }
+};
+const Utf8Table Utf8Of;
+
+// Writes the UTF-8 of `code` at `to` (up to 4 bytes); the end.
+char* PutUtf8(char* to, uint8_t code) {
+    if (code < 0x80) {
+        *to = static_cast<char>(code);
+        return to + 1;
+    }
+    std::memcpy(to, Utf8Of.bytes[code], 4);
+    return to + Utf8Of.size[code];
+}
 
 void AppendCode(std::string& out, uint8_t code) {
     if (code < 0x80)
         out += static_cast<char>(code);
     else
-        AppendUtf8(out, Cp437ToUnicode(code));
+        out.append(Utf8Of.bytes[code], Utf8Of.size[code]);
 }
 
 void AppendCp437(std::string& out, std::string_view text) {
@@ -78,10 +107,49 @@ void AppendTextPage(const PageText& t, std::string& out) {
         size_t end = line.to;
         while (end > line.from && t.cells[end - 1].code == ' ')
             --end;
+        // Room for the longest UTF-8, written in place.
+        size_t at = out.size();
+        out.resize(at + 3 * (end - line.from) + 1);
+        char* to = out.data() + at;
         for (size_t i = line.from; i < end; ++i)
-            AppendCode(out, t.cells[i].code);
-        out += '\n';
+            to = PutUtf8(to, t.cells[i].code);
+        *to++ = '\n';
+        out.resize(static_cast<size_t>(to - out.data()));
         row = line.row + 1;
+    }
+}
+
+void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
+    const auto& chars = page.chars;
+    // A page printed down and along, each character behind the one before
+    // and all of one width on whole lines, as a listing prints, is written
+    // as it comes; at anything else it is laid out first.
+    auto laidOut = [&, start = out.size()] {
+        out.resize(start);
+        LayOutText(page, work);
+        AppendTextPage(work, out);
+    };
+    int row = 0, width = chars.empty() ? 0 : chars[0].width;
+    char line[4 * 256];
+    for (size_t i = 0; i < chars.size();) {
+        int y = chars[i].y;
+        if (y % LineSpacing != 0 || y / LineSpacing < row || chars[i].x != 0)
+            return laidOut();
+        for (; row < y / LineSpacing; ++row)
+            out += '\n';
+        char* to = line;
+        char* lastInk = line;
+        for (int x = 0; i < chars.size() && chars[i].y == y; ++i, x += width) {
+            const PrintedChar& c = chars[i];
+            if (c.x != x || c.width != width || to > line + sizeof line - 4)
+                return laidOut();
+            to = PutUtf8(to, c.code);
+            if (c.code != ' ')
+                lastInk = to;
+        }
+        out.append(line, static_cast<size_t>(lastInk - line));
+        out += '\n';
+        row = y / LineSpacing + 1;
     }
 }
 
@@ -203,6 +271,8 @@ std::string HtmlHead(const MarkedPages& marks, const std::string& fallbackTitle)
                 out += " ";
                 AppendEscaped(out, p.title);
             }
+            if (p.crossReference)
+                out += " (<a href=\"#" + p.key + "-xref\">cross-reference</a>)";
             out += "</li>\n";
         }
         out += "</ol>\n</nav>\n";

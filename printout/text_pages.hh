@@ -11,6 +11,8 @@
 // The page's lines in UTF-8, LF after each, no blanks at their ends and
 // none of the printer's modes; blank lines where the paper moved on.
 void AppendTextPage(const PageText& text, std::string& out);
+// The same from the page itself (laid out in `work` when it has to be).
+void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out);
 
 // What an HTML page keeps from page to page.
 struct HtmlPages {

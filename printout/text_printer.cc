@@ -15,15 +15,6 @@
 
 namespace {
 
-bool EndsWith(const std::string& s, std::string_view tail) {
-    if (s.size() < tail.size())
-        return false;
-    for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
-            return false;
-    return true;
-}
-
 class TextPrinter : public Printer {
 public:
     TextPrinter(const std::string& path, const PdfOptions& options)
@@ -34,6 +25,7 @@ public:
         if (html_ && !(body_ = std::tmpfile()))
             throw std::runtime_error("cannot write the printer output " + path + ": " +
                                      std::strerror(errno));
+        giveRoom();
     }
     ~TextPrinter() override {
         if (!closed_) {
@@ -48,16 +40,19 @@ public:
     }
 
     int send(uint8_t byte) override {
-        if (status_ || closed_)
-            return status_ ? status_ : dos::DeviceFault;
-        pages_.byte(byte);
-        return status_;
+        size_t accepted = 0;
+        return sendBlockWithoutRoom(&byte, 1, accepted);
     }
-    void flush() override {}
+    void flush() override {
+        takeRoom();
+        giveRoom();
+    }
     bool takesMarks() const override { return html_; }
     void mark(const PrintMark& m) override {
+        takeRoom();
         if (!status_ && !closed_)
             pages_.mark(m);
+        giveRoom();
     }
     void close() override;
     void discard() {
@@ -67,6 +62,32 @@ public:
     }
 
 private:
+    // The bytes of a listing go into a buffer offered as room, and are laid
+    // out a buffer at a time (or at a mark, which applies behind them).
+    static constexpr size_t RoomBytes = 1 << 16;
+    void takeRoom() {
+        if (!room())
+            return;
+        size_t n = static_cast<size_t>(room() - room_.get());
+        offerRoom(nullptr, nullptr);
+        if (n > 0 && !status_ && !closed_)
+            pages_.bytes(room_.get(), n);
+    }
+    void giveRoom() {
+        if (!status_ && !closed_)
+            offerRoom(room_.get(), room_.get() + RoomBytes);
+    }
+    int sendBlockWithoutRoom(const uint8_t* bytes, size_t count, size_t& accepted) override {
+        takeRoom();
+        accepted = 0;
+        if (status_ || closed_)
+            return status_ ? status_ : dos::DeviceFault;
+        pages_.bytes(bytes, count);
+        accepted = count;
+        giveRoom();
+        return status_;
+    }
+
     void takePage(const MarkedPage& page);
     void write(std::string_view bytes);
     void failed(int err) {
@@ -84,6 +105,7 @@ private:
     bool html_;
     std::optional<PageFile> file_;  // none: standard output
     std::FILE* body_ = nullptr;     // the HTML pages, until the head that lists the programs
+    std::unique_ptr<uint8_t[]> room_ = std::make_unique<uint8_t[]>(RoomBytes);
     MarkedPages pages_;
     HtmlPages htmlPages_;
     PageText text_;
@@ -122,14 +144,14 @@ void TextPrinter::takePage(const MarkedPage& page) {
     }
     if (page.number > 1)
         out_ += '\f';
-    LayOutText(*page.page, text_);
-    AppendTextPage(text_, out_);
+    AppendTextPage(*page.page, text_, out_);
     write(out_);
 }
 
 void TextPrinter::close() {
     if (closed_)
         return;
+    takeRoom();
     closed_ = true;
     if (!status_)
         pages_.finish();
@@ -146,8 +168,10 @@ void TextPrinter::close() {
             failed(errno);
         write(HtmlTail());
     }
+    // Not waited for on the disk, as a printer file is not: text is
+    // written in the time a listing takes, and a sync could take longer.
     if (file_)
-        if (int s = file_->close(); s && !status_)
+        if (int s = file_->close(false); s && !status_)
             status_ = s;
     if (status_)
         throw DosError(status_, name);
@@ -162,9 +186,13 @@ void TextPrinter::close() {
 
 }  // namespace
 
-bool IsHtmlName(const std::string& path) { return EndsWith(path, ".html") || EndsWith(path, ".htm"); }
+bool IsHtmlName(const std::string& path) {
+    return EndsWithNoCase(path, ".html") || EndsWithNoCase(path, ".htm");
+}
 
-bool IsTextName(const std::string& path) { return IsHtmlName(path) || EndsWith(path, ".txt"); }
+bool IsTextName(const std::string& path) {
+    return IsHtmlName(path) || EndsWithNoCase(path, ".txt");
+}
 
 void DiscardText(Printer& printer) {
     if (auto* text = dynamic_cast<TextPrinter*>(&printer))

@@ -39,14 +39,18 @@ TEST(ListingMarks, SayWhereProgramsLinesAndReferencesArePrinted) {
     t.fake.drives.put("A:OTHER.BAS", "5 GOTO 5\r\n");
     t.select("JUMPS", "   20", "   50");
     t.select("OTHER");
+    t.select("MISSING");
     EXPECT_EQ(t.run(), 0);
     const std::string& bytes = t.fake.printer.bytes;
     const auto& marks = t.fake.printer.marks;
 
     auto programs = OfKind(marks, PrintMark::Program);
-    ASSERT_EQ(programs.size(), 2u);
+    ASSERT_EQ(programs.size(), 3u);
     EXPECT_EQ(programs[0].name, "JUMPS.BAS");
     EXPECT_EQ(programs[1].name, "OTHER.BAS");
+    // A program not found has its report.
+    EXPECT_EQ(programs[2].name, "MISSING.BAS");
+    EXPECT_NE(bytes.find("Program = MISSING.BAS Not Found", programs[2].at), std::string::npos);
     // Before the program's title block.
     EXPECT_EQ(bytes.find("Program: JUMPS.BAS"), bytes.find("Program: ", programs[0].at));
     auto titles = OfKind(marks, PrintMark::Title);

@@ -16,8 +16,10 @@
 #include <variant>
 #include <vector>
 
+#include "platform/dos_error.hh"
 #include "printout/pdf_printer.hh"
 #include "printout/text_printer.hh"
+#include "printout_fixture.hh"
 
 namespace {
 
@@ -37,7 +39,9 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-bool Have(const std::string& tool) { return system(("command -v " + tool + " >/dev/null").c_str()) == 0; }
+bool Have(const std::string& tool) {
+    return system(("command -v " + tool + " >/dev/null").c_str()) == 0;
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,15 +107,8 @@ const std::string StreamText =
     "    5 REM\n"
     "    7 GOTO 5: GOSUB 100\n";
 
-class PageTargets : public ::testing::Test {
+class PageTargets : public PrintoutTest {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/qrv-pages-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     void Print(Printer& printer, bool withMarks = true) {
         for (const Step& step : Stream) {
             if (const auto* bytes = std::get_if<std::string>(&step)) {
@@ -124,8 +121,6 @@ protected:
         }
         printer.close();
     }
-
-    fs::path dir;
 };
 
 TEST_F(PageTargets, TextIsThePagesInUtf8) {
@@ -159,10 +154,12 @@ struct PdfRead {
 };
 
 PdfRead ReadPdf(const fs::path& pdf) {
-    json d = json::parse(Output("qpdf --json --json-key=qpdf --json-key=pages --json-key=outlines '" +
-                             pdf.string() + "'"));
+    json d = json::parse(Output(
+        "qpdf --json --json-key=qpdf --json-key=pages --json-key=outlines '" + pdf.string() + "'"));
     const json& objects = d["qpdf"][1];
-    auto value = [&](const std::string& ref) -> const json& { return objects["obj:" + ref]["value"]; };
+    auto value = [&](const std::string& ref) -> const json& {
+        return objects["obj:" + ref]["value"];
+    };
     std::map<std::string, int> pageOf;
     for (const json& p : d["pages"])
         pageOf[p["object"]] = p["pageposfrom1"];
@@ -242,9 +239,11 @@ TEST_F(PageTargets, PdfHasAnOutlineAndLinks) {
 
 // Chromium's view of a page: the document after it is loaded, as HTML.
 std::string DumpDom(const fs::path& html, const fs::path& profile) {
-    std::string command = "timeout 60 chromium --headless --disable-gpu --disable-quic --no-first-run"
-                          " --disable-background-networking --disable-component-update"
-                          " --disable-sync --user-data-dir='" + profile.string() + "'";
+    std::string command =
+        "timeout 60 chromium --headless --disable-gpu --disable-quic --no-first-run"
+        " --disable-background-networking --disable-component-update"
+        " --disable-sync --user-data-dir='" +
+        profile.string() + "'";
     if (geteuid() == 0)
         command += " --no-sandbox";
     return Output(command + " --dump-dom 'file://" + html.string() + "' 2>/dev/null");
@@ -253,7 +252,8 @@ std::string DumpDom(const fs::path& html, const fs::path& profile) {
 std::set<std::string> AllMatches(const std::string& text, const std::string& pattern) {
     std::set<std::string> found;
     std::regex re(pattern);
-    for (auto i = std::sregex_iterator(text.begin(), text.end(), re); i != std::sregex_iterator(); ++i)
+    for (auto i = std::sregex_iterator(text.begin(), text.end(), re); i != std::sregex_iterator();
+         ++i)
         found.insert((*i)[1]);
     return found;
 }
@@ -268,7 +268,8 @@ std::string PageText(const std::string& dom, int page) {
     from += start.size();
     std::string inner = dom.substr(from, dom.find("</pre>", from) - from);
     inner = std::regex_replace(inner, std::regex("<[^>]*>"), "");
-    for (auto [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+    for (auto [entity, c] :
+         {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
         inner = std::regex_replace(inner, std::regex(entity), c);
     return inner;
 }
@@ -328,6 +329,84 @@ TEST_F(PageTargets, QrvprintWritesWebPagesAndText) {
     std::string html = ReadFile(dir / "out.html");
     EXPECT_EQ(AllMatches(html, "id=\"(page-[0-9]+)\"").size(), 3u);
     EXPECT_EQ(html.find("href="), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The real lister, 26 programs in one run with their cross-references:
+// P01 jumps over pages to its line 200, on its last page of listing.
+TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
+    if (!Have("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    std::string args;
+    for (int n = 1; n <= 26; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%02d.BAS", n);
+        std::string program = "10 ZTITLE$=\"Program " + std::to_string(n) +
+                              "\"\r\n20 GOTO 200\r\n30 GOSUB 999\r\n";
+        for (int line = 40; line < 200 && n == 1; line += 1)
+            program += std::to_string(line) + " PRINT " + std::to_string(line) + "\r\n";
+        program += "200 GOTO 30\r\n";
+        std::ofstream(dir / name, std::ios::binary) << program;
+        args += " " + (dir / name).string();
+    }
+    std::string list =
+        "cd '" + dir.string() + "' && " QRV_BIN_DIR "/qrvlist --list --xref --printer ";
+    ASSERT_EQ(system((list + "out.pdf" + args + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(system((list + "out.html" + args + " 2>/dev/null").c_str()), 0);
+
+    PdfRead read = ReadPdf(dir / "out.pdf");
+    const json& o = read.outlines;
+    ASSERT_EQ(o.size(), 26u);
+    for (int n = 1; n <= 26; ++n) {
+        char title[40];
+        std::snprintf(title, sizeof title, "P%02d.BAS: Program %d", n, n);
+        EXPECT_EQ(o[n - 1]["title"], title);
+        const json& kids = o[n - 1]["kids"];
+        ASSERT_FALSE(kids.empty());
+        EXPECT_EQ(kids[0]["title"], "Page 1");
+        EXPECT_EQ(kids.back()["title"], "Cross-reference");
+    }
+    // The first program's pages of listing, then its cross-reference.
+    const json& first = o[0]["kids"];
+    ASSERT_GE(first.size(), 4u) << first.dump();
+    int xrefPage = first.back()["destpageposfrom1"];
+    EXPECT_EQ(xrefPage, int(first.size()));
+    size_t links = 0;
+    for (const auto& page : read.links)
+        for (const PdfLink& l : page) {
+            ++links;
+            EXPECT_GT(l.toPage, 0) << "a link on page " << l.page << " leads nowhere";
+        }
+    // Each program: GOTO 200 and GOTO 30 (not GOSUB 999); in its
+    // cross-reference 30 and its referrer 200, 200 and 20, the 30 of 999
+    // (not 999), and ZTITLE$'s line 10.
+    EXPECT_EQ(links, 26u * 8);
+    // P01's GOTO 200 on page 1 leads to the page before the
+    // cross-reference, where line 200 is.
+    ASSERT_FALSE(read.links[0].empty());
+    EXPECT_EQ(read.links[0][0].toPage, xrefPage - 1);
+
+    std::string html = ReadFile(dir / "out.html");
+    std::set<std::string> ids = AllMatches(html, "id=\"([^\"]+)\"");
+    std::set<std::string> targets = AllMatches(html, "href=\"#([^\"]+)\"");
+    EXPECT_TRUE(targets.count("P26.BAS-200"));
+    EXPECT_TRUE(targets.count("P26.BAS-xref"));
+    EXPECT_FALSE(targets.count("P26.BAS-999"));
+    for (const std::string& t : targets)
+        EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageTargets, FullDiskUnderTheTextIsOutOfPaper) {
+    auto open = [](const std::string& path) { return OpenTextPrinter(path, {}); };
+    EXPECT_EXIT(std::exit(PrintOntoFullDisk(open, dir / "full.txt")),
+                ::testing::ExitedWithCode(dos::OutOfPaper), "");
 }
 
 }  // namespace

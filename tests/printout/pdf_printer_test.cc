@@ -17,6 +17,7 @@
 
 #include "e2e/e2e_support.hh"
 #include "platform/dos_error.hh"
+#include "printout_fixture.hh"
 
 namespace {
 
@@ -64,23 +65,14 @@ std::vector<std::string> PageLines(const fs::path& pdf, int page) {
     return lines;
 }
 
-class PdfPrinterTest : public ::testing::Test {
+class PdfPrinterTest : public PrintoutTest {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/qrv-pdf-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     void Print(const fs::path& pdf, const std::string& bytes, PdfOptions options = {}) {
         auto printer = OpenPdfPrinter(pdf.string(), options);
         for (char c : bytes)
             ASSERT_EQ(printer->send(uint8_t(c)), 0);
         printer->close();
     }
-
-    fs::path dir;
 };
 
 std::string Digits(int n) {
@@ -220,34 +212,13 @@ TEST_F(PdfPrinterTest, TargetThatCannotBeCreatedIsRefusedAtOpening) {
     }
 }
 
-// A disk that fills up while the pages are written: the printer reports
-// out of paper at once and for good, close() reports it too, and no broken
-// file is left.
-int PrintOntoFullDisk(const fs::path& pdf) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{20000, 20000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    auto printer = OpenPdfPrinter(pdf.string(), "letter");
-    std::string page = "A page of text that fills the disk\r\n\f";
-    int status = 0;
-    for (int i = 0; i < 5000 && status == 0; ++i)
-        for (char c : page)
-            if ((status = printer->send(uint8_t(c))) != 0)
-                break;
-    if (status == 0 || printer->send('x') != status)
-        return 1;
-    try {
-        printer->close();
-    } catch (const DosError& e) {
-        return e.code() == status && !fs::exists(pdf) ? status : 2;
-    }
-    return 3;
-}
-
+// A disk that fills up while the pages are written: out of paper at once
+// and for good, and no broken file is left.
 TEST_F(PdfPrinterTest, FullDiskIsOutOfPaper) {
     fs::path pdf = dir / "full.pdf";
-    EXPECT_EXIT(std::exit(PrintOntoFullDisk(pdf)), ::testing::ExitedWithCode(dos::OutOfPaper),
-                "");
+    auto open = [](const std::string& path) { return OpenPdfPrinter(path, "letter"); };
+    EXPECT_EXIT(std::exit(PrintOntoFullDisk(open, pdf)),
+                ::testing::ExitedWithCode(dos::OutOfPaper), "");
 }
 
 class QrvprintTest : public PdfPrinterTest {
