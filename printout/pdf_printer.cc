@@ -247,9 +247,10 @@ int PdfPrinter::send(uint8_t byte) {
     return status_;
 }
 
-// One call for characters of one line in one face and pitch, each glyph put
-// on the printer's grid; the text goes along so that it can be copied and
-// searched.
+// One call for the characters of a page in one face and pitch, line after
+// line, each glyph put on the printer's grid; the text goes along so that it
+// can be copied and searched. A call a line cost cairo a sixth more, for
+// the same page.
 void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& order, size_t from,
                          size_t to) {
     const PrintedChar& first = page.chars[order[from]];
@@ -257,9 +258,14 @@ void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& ord
     glyphs_.clear();
     clusters_.clear();
     utf8_.clear();
-    double baseline = Baseline(face, first.y);
+    int lineY = -1;
+    double baseline = 0;
     for (size_t i = from; i < to; ++i) {
         const PrintedChar& c = page.chars[order[i]];
+        if (c.y != lineY) {
+            lineY = c.y;
+            baseline = Baseline(face, c.y);
+        }
         glyphs_.push_back({face.glyph[c.code], c.x * PointsX, baseline});
         const std::string& text = glyphText_[c.code];
         utf8_ += text;
@@ -297,7 +303,7 @@ void PdfPrinter::renderPage(const PrintedPage& page) {
         auto face = [](const PrintedChar& c) { return c.style & (StyleBold | StyleItalic); };
         while (to < order_.size()) {
             const PrintedChar& b = chars[order_[to]];
-            if (b.y != a.y || b.width != a.width || face(b) != face(a))
+            if (b.width != a.width || face(b) != face(a))
                 break;
             ++to;
         }
