@@ -13,7 +13,8 @@
 #include "platform/host_clock.hh"
 #include "platform/host_drives.hh"
 #include "platform/host_printer.hh"
-#include "platform/terminal_ui.hh"
+#include "platform/program_module.hh"
+#include "platform/terminal_module.hh"
 
 struct HostDevices::Impl {
     explicit Impl(const HostConfig& config)
@@ -65,6 +66,27 @@ std::string Plain(const DosError& e) {
 }
 }  // namespace
 
+namespace {
+// The terminal front end, from its module.
+struct Terminal {
+    explicit Terminal(Screen& screen) {
+        static std::string problem;
+        static const auto entry = reinterpret_cast<TerminalModuleFn>(
+            ModuleEntry("qrvterm.so", "the terminal front end", TerminalModuleEntry, problem));
+        if (!entry)
+            throw std::runtime_error(problem);
+        entry(&module);
+        ui = module.open(screen);
+    }
+    ~Terminal() { module.close(ui); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    TerminalModule module{};
+    TerminalUI* ui = nullptr;
+};
+}  // namespace
+
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program) {
     const char* me = program_invocation_short_name;
     bool lister = std::string(me) == "qrvlist";
@@ -88,9 +110,9 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     }
 
     Screen screen;
-    std::optional<TerminalUI> ui;
+    std::optional<Terminal> terminal;
     try {
-        ui.emplace(screen);
+        terminal.emplace(screen);
     } catch (const std::exception& e) {
         devices->shutdown();
         std::fprintf(stderr, "%s: %s\n", me, e.what());
@@ -99,11 +121,12 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     // The terminal first, so that anything the printer has to say is
     // readable; the next program draws its own screen.
     devices->setBeforeChain([&] {
-        ui->handOver();
+        terminal->module.handOver(*terminal->ui);
         devices->shutdown();
     });
 
-    Machine machine{screen, *ui, *ui, *ui, devices->printer(), devices->drives(),
+    TerminalUI& ui = *terminal->ui;
+    Machine machine{screen, ui, ui, ui, devices->printer(), devices->drives(),
                     devices->clock(), devices->sleeper(), devices->chainer()};
     int status = 0;
     std::string failure;
@@ -121,7 +144,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         status = 2;
         failure = "unexpected failure";
     }
-    ui->restore();
+    terminal->module.restore(ui);
     devices->shutdown();
     if (!failure.empty())
         std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());

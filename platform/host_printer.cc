@@ -1,6 +1,5 @@
 #include "platform/host_printer.hh"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +19,7 @@
 
 #include "platform/dos_error.hh"
 #include "platform/printer_module.hh"
+#include "platform/program_module.hh"
 
 extern char** environ;
 
@@ -282,19 +282,9 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
 // for beside the program and then where it is installed.
 std::unique_ptr<Printer> OpenPdfModule(const std::string& target, const PdfOptions& options) {
     using Open = OpenPrinterModuleFn;
-    static std::string problem = "the PDF printer (qrvpdf.so) is not installed beside the program";
-    static const Open open = []() -> Open {
-        std::error_code ec;
-        std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-        for (const std::filesystem::path& dir : {bin, bin / QRV_PDF_MODULE_DIR}) {
-            std::filesystem::path file = dir / "qrvpdf.so";
-            if (void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL))
-                return reinterpret_cast<Open>(dlsym(module, PrinterModuleEntry));
-            if (std::filesystem::exists(file, ec))  // there, but it cannot be loaded
-                problem = dlerror();
-        }
-        return nullptr;
-    }();
+    static std::string problem;
+    static const Open open =
+        reinterpret_cast<Open>(ModuleEntry("qrvpdf.so", "the PDF printer", PrinterModuleEntry, problem));
     if (!open)
         throw std::runtime_error("cannot print to " + target + ": " + problem);
     return std::unique_ptr<Printer>(open(&target, &options));

@@ -288,22 +288,25 @@ TEST(ListingRun, ProgressMessageOfTheLineBeingListedWhenAFrameIsDrawn) {
             const std::string& printed = t.fake.printer.bytes;
             // Shown before its line is printed, after the one before it.
             EXPECT_EQ(printed.find("\n" + field + " "), std::string::npos) << row;
-            if (n > 100)
+            if (n > 100) {
                 EXPECT_NE(printed.find("\n" + std::string(field.size() - 3, ' ') +
                                        std::to_string(n - 10) + " "),
                           std::string::npos)
                     << row;
+            }
         };
         ListingFixture& f = t;
         EXPECT_EQ(f.run(), stop ? 1 : 0);
-        if (dueEvery > 0)
+        if (dueEvery > 0) {
             EXPECT_GT(frames, 40 / dueEvery / 2);
+        }
         return Run{t.screenText(), t.fake.printer.bytes};
     };
     for (bool stop : {false, true}) {
         Run always = list(1, stop);
-        if (stop)
+        if (stop) {
             EXPECT_NE(always.screen.find("Line No.   250"), std::string::npos) << always.screen;
+        }
         for (int every : {3, 7, 0}) {
             Run r = list(every, stop);
             EXPECT_EQ(r.screen, always.screen) << "a frame due every " << every;
