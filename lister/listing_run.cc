@@ -115,6 +115,8 @@ struct Run {
             } catch (const DosError& e) {
                 if (e.code() != dos::DeviceTimeout)
                     throw;
+                // The screen shows where the printer stands while it waits.
+                showProgress();
                 checkForStop();
             }
         }

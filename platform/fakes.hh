@@ -63,6 +63,7 @@ public:
 
     std::string bytes;     // everything accepted, in order
     int refusals = 0;      // how many sends were refused
+    std::function<void()> onRefusal;  // called at each refusal
 
 private:
     struct Failure { size_t at; int code; int times; };
