@@ -300,7 +300,10 @@ def main():
             listing("26 corpus programs in one run", programs[:26], work, floor, 31, False)
             several = [gen[60000], corp[60000], gen[60000], corp[60000]]
         else:
-            print("-- corpus-built programs: skipped, no corpus at %s" % CORPUS)
+            line = "TARGET listing, corpus-built program, 60000 lines: skipped, no corpus at %s" \
+                % CORPUS
+            results.append(line)
+            print(line)
             several = [gen[60000]] * 4
         listing("four 60,000-line programs in one run", several, work, floor, 15, False)
         interactive(gen[60000], work)
