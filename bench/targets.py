@@ -169,7 +169,7 @@ def pdf(big, small, work):
                 ["sh", "-c", 'enscript -q -p - "$1" | ps2pdf - "$2"', "sh", big, out_e],
                 before=remove(out_e))
     print("-- PDF: the 60,000-line generated program")
-    rounds([q, e], 3, warmup=0)
+    rounds([q, e], 5, warmup=0)
     print("   " + ms(q) + ", " + ms(e))
     target("PDF, faster than enscript | ps2pdf", *ratio(e, q), 5, False)
     out_s = os.path.join(work, "s.pdf")
@@ -245,7 +245,7 @@ def interactive(big, work):
     b = Command("batch", [QRVLIST, "--list", big, "--printer", "/dev/null"])
     b1 = Command("batch, one line", [QRVLIST, "--list", one, "--printer", "/dev/null"])
     print("-- interactive: the 60,000-line generated program through the dialogue")
-    rounds([t, t1, b, b1], 7, warmup=0)
+    rounds([t, t1, b, b1], 11, warmup=0)
     for c in (t, t1, b, b1):
         print("   " + ms(c))
     median, fastest = ratio(t, b)
@@ -289,20 +289,23 @@ def main():
             if os.path.isdir(os.path.join(CORPUS, "ascii")) else []
         gen = {n: generated(n) for n in (1000, 6000, 10000, 60000)}
         start_up(work)
-        for n, count in ((1000, 21), (10000, 21), (60000, 15)):
+        for n, count in ((1000, 31), (10000, 31), (60000, 31)):
             listing("generated program, %d lines" % n, [gen[n]], work, floor, count,
                     n == 60000)
         if programs:
             corp = {n: corpus_built(n) for n in (1000, 10000, 60000)}
-            for n, count in ((1000, 21), (10000, 21), (60000, 15)):
+            for n, count in ((1000, 31), (10000, 31), (60000, 31)):
                 listing("corpus-built program, %d lines" % n, [corp[n]], work, floor, count,
                         n == 60000)
-            listing("26 corpus programs in one run", programs[:26], work, floor, 21, False)
+            listing("26 corpus programs in one run", programs[:26], work, floor, 31, False)
             several = [gen[60000], corp[60000], gen[60000], corp[60000]]
         else:
-            print("-- corpus-built programs: skipped, no corpus at %s" % CORPUS)
+            line = "TARGET listing, corpus-built program, 60000 lines: skipped, no corpus at %s" \
+                % CORPUS
+            results.append(line)
+            print(line)
             several = [gen[60000]] * 4
-        listing("four 60,000-line programs in one run", several, work, floor, 9, False)
+        listing("four 60,000-line programs in one run", several, work, floor, 15, False)
         interactive(gen[60000], work)
         pdf(gen[60000], gen[6000], work)
     print("-- summary (%.0f s)" % (time.monotonic() - started))

@@ -157,7 +157,7 @@ void PrinterStream::printFilling(std::string_view text) {
     if (static_cast<int>(text.size()) > width_ - col_ && col_ != 0)
         newLine();
     if (static_cast<int>(text.size()) < width_ - col_) {
-        sendRun(text, PrintableCount(text));
+        print(text);  // on the new line, where it stays
         return;
     }
     // The text fills the line: it goes out in runs, each ending with the

@@ -72,14 +72,14 @@ struct Run {
     // drawn over or around it: written for every line, it cost a sixth of
     // a listing that nobody watches.
     enum class Progress { None, Reading, Printing } pending = Progress::None;
-    std::string pendingField;
+    char pendingField[5] = {};  // a line number field
     // The screen has changed since the last frame other than by the
     // message (before a program's first frame).
     bool screenChanged = true;
 
     void progress(Progress what, std::string_view field) {
         pending = what;
-        pendingField.assign(field);
+        std::copy_n(field.begin(), sizeof pendingField, pendingField);
         if (ctx.machine.display.frameDue()) {
             showProgress();
             ctx.machine.display.present(false);
@@ -87,10 +87,11 @@ struct Run {
         }
     }
     void showProgress() {
+        std::string_view field(pendingField, sizeof pendingField);
         if (pending == Progress::Reading)
-            message("11, Reading Line No. ", pendingField);
+            message("11, Reading Line No. ", field);
         else if (pending == Progress::Printing)
-            message(pageText.second, pendingField);
+            message(pageText.second, field);
         pending = Progress::None;
     }
 
@@ -123,6 +124,8 @@ struct Run {
             } catch (const DosError& e) {
                 if (e.code() != dos::DeviceTimeout)
                     throw;
+                // The screen shows where the printer stands while it waits.
+                showProgress();
                 checkForStop();
             }
         }

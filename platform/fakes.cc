@@ -37,6 +37,8 @@ int FakePrinter::send(uint8_t byte) {
             if (f.times > 0)
                 --f.times;
             ++refusals;
+            if (onRefusal)
+                onRefusal();
             return f.code;
         }
     }

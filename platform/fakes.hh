@@ -87,6 +87,7 @@ public:
         marks.push_back({bytes.size(), m.kind, m.number, std::string(m.name),
                          std::vector<int>(m.lines, m.lines + m.lineCount)});
     }
+    std::function<void()> onRefusal;  // called at each refusal
 
 private:
     struct Failure { size_t at; int code; int times; };

@@ -15,8 +15,9 @@
 #include "platform/host_clock.hh"
 #include "platform/host_drives.hh"
 #include "platform/host_printer.hh"
+#include "platform/program_module.hh"
 #include "platform/stop_request.hh"
-#include "platform/terminal_ui.hh"
+#include "platform/terminal_module.hh"
 
 std::string PrinterWaitText(const std::string& file) {
     return "waiting for " + file + ", which another program is printing to";
@@ -129,6 +130,29 @@ struct RowNotice {
 };
 }  // namespace
 
+namespace {
+// The terminal front end, from its module.
+struct Terminal {
+    explicit Terminal(Screen& screen) {
+        static std::string problem;
+        static const auto entry = reinterpret_cast<TerminalModuleFn>(
+            ModuleEntry("qrvterm.so", "the terminal front end", TerminalModuleEntry, problem));
+        if (!entry)
+            throw std::runtime_error(problem);
+        module.requestStop = RequestStop;
+        module.clearStopRequest = ClearStopRequest;
+        entry(&module);
+        ui = module.open(screen);
+    }
+    ~Terminal() { module.close(ui); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    TerminalModule module{};
+    TerminalUI* ui = nullptr;
+};
+}  // namespace
+
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program) {
     const char* me = program_invocation_short_name;
     bool lister = std::string(me) == "qrvlist";
@@ -152,9 +176,9 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     }
 
     Screen screen;
-    std::optional<TerminalUI> ui;
+    std::optional<Terminal> terminal;
     try {
-        ui.emplace(screen);
+        terminal.emplace(screen);
     } catch (const std::exception& e) {
         devices->shutdown();
         std::fprintf(stderr, "%s: %s\n", me, e.what());
@@ -167,17 +191,18 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         else
             waitNotice.show("Waiting: another program is printing to " +
                             file.substr(file.rfind('/') + 1));
-        ui->present(true);
+        terminal->ui->present(true);
     });
     // The terminal first, so that anything the printer has to say is
     // readable. The last screen stays in the terminal (the letter program's
     // End Program box) until the next program draws its own.
     devices->setBeforeChain([&] {
-        ui->restore();
+        terminal->module.restore(*terminal->ui);
         devices->shutdown();
     });
 
-    Machine machine{screen, *ui, *ui, *ui, devices->printer(), devices->drives(),
+    TerminalUI& ui = *terminal->ui;
+    Machine machine{screen, ui, ui, ui, devices->printer(), devices->drives(),
                     devices->clock(), devices->sleeper(), devices->chainer()};
     int status = 0;
     std::string failure;
@@ -195,7 +220,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         status = 2;
         failure = "unexpected failure";
     }
-    ui->restore();
+    terminal->module.restore(ui);
     devices->setPrinterWait({});
     devices->shutdown();
     if (!failure.empty())

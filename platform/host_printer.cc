@@ -1,6 +1,5 @@
 #include "platform/host_printer.hh"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +23,7 @@
 #include "platform/dos_error.hh"
 #include "platform/printer_module.hh"
 #include "platform/stop_request.hh"
+#include "platform/program_module.hh"
 
 extern char** environ;
 
@@ -456,30 +456,15 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
 std::unique_ptr<Printer> OpenPageModule(const std::string& module, const std::string& target,
                                         const PdfOptions& options) {
     using Open = OpenPrinterModuleFn;
-    struct Found {
-        Open open = nullptr;
-        std::string problem;
-    };
-    static std::map<std::string, Found> loaded;
+    static std::map<std::string, std::pair<Open, std::string>> loaded;
     auto [at, fresh] = loaded.try_emplace(module);
-    Found& found = at->second;
-    if (fresh) {
-        found.problem = "the page printer (" + module + ") is not installed beside the program";
-        std::error_code ec;
-        std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-        for (const std::filesystem::path& dir : {bin, bin / QRV_PDF_MODULE_DIR}) {
-            std::filesystem::path file = dir / module;
-            if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-                found.open = reinterpret_cast<Open>(dlsym(handle, PrinterModuleEntry));
-                break;
-            }
-            if (std::filesystem::exists(file, ec))  // there, but it cannot be loaded
-                found.problem = dlerror();
-        }
-    }
-    if (!found.open)
-        throw std::runtime_error("cannot print to " + target + ": " + found.problem);
-    return std::unique_ptr<Printer>(found.open(&target, &options));
+    auto& [open, problem] = at->second;
+    if (fresh)
+        open = reinterpret_cast<Open>(
+            ModuleEntry(module, "the page printer", PrinterModuleEntry, problem));
+    if (!open)
+        throw std::runtime_error("cannot print to " + target + ": " + problem);
+    return std::unique_ptr<Printer>(open(&target, &options));
 }
 
 // The module that prints to `target`, or null for a byte printer.

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -63,6 +65,7 @@ constexpr double PointsY = 72.0 / PerInchY;
 struct Face {
     cairo_font_face_t* face = nullptr;
     unsigned long glyph[256] = {};
+    bool glyphShared[256] = {};  // the glyph also stands for another code drawn
     double advance = 0.6;  // of a character, in em
     double ascent = 0.93, descent = 0.24;
 };
@@ -91,6 +94,11 @@ void LoadFace(Face& f, bool bold, bool italic) {
             f.glyph[code] = glyphs[0].index;
         cairo_glyph_free(glyphs);
     }
+    // Among the codes that are drawn (the others are control codes).
+    for (int a = 32; a < 256; ++a)
+        for (int b = a + 1; b < 256; ++b)
+            if (f.glyph[a] == f.glyph[b])
+                f.glyphShared[a] = f.glyphShared[b] = true;
     cairo_text_extents_t zero;
     cairo_glyph_t g{f.glyph['0'], 0, 0};
     cairo_scaled_font_glyph_extents(font, &g, 1, &zero);
@@ -158,6 +166,10 @@ private:
     std::vector<cairo_text_cluster_t> clusters_;
     std::string utf8_;
     std::string glyphText_[256];
+    // The codes drawn with their text so far, by face and pitch: the PDF
+    // maps a glyph to the text it was first drawn with, so a glyph drawn
+    // again (that stands for no other code) needs its text no more.
+    std::map<std::pair<int, int>, std::bitset<256>> drawnWithText_;
 };
 
 PdfPrinter::PdfPrinter(const std::string& path, const Paper& paper, const PdfOptions& options)
@@ -198,23 +210,28 @@ int PdfPrinter::send(uint8_t byte) {
     return status_;
 }
 
-// One call for characters of one line in one face and pitch, each glyph put
-// on the printer's grid; the text goes along so that it can be copied and
-// searched.
+// One call for the characters of a page in one face and pitch, line after
+// line, each glyph put on the printer's grid; the text goes along so that it
+// can be copied and searched. A call a line cost cairo a sixth more, for
+// the same page, and the text of glyphs it has already mapped a tenth.
 void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& order, size_t from,
                          size_t to) {
     const PrintedChar& first = page.chars[order[from]];
-    const Face& face = faces_[first.style & (StyleBold | StyleItalic)];
+    int style = first.style & (StyleBold | StyleItalic);
+    const Face& face = faces_[style];
+    std::bitset<256>& withText = drawnWithText_[{style, first.width}];
     glyphs_.clear();
-    clusters_.clear();
-    utf8_.clear();
-    double baseline = Baseline(face, first.y);
+    bool needsText = false;
+    int lineY = -1;
+    double baseline = 0;
     for (size_t i = from; i < to; ++i) {
         const PrintedChar& c = page.chars[order[i]];
+        if (c.y != lineY) {
+            lineY = c.y;
+            baseline = Baseline(face, c.y);
+        }
         glyphs_.push_back({face.glyph[c.code], c.x * PointsX, baseline});
-        const std::string& text = glyphText_[c.code];
-        utf8_ += text;
-        clusters_.push_back({int(text.size()), 1});
+        needsText |= !withText[c.code] || face.glyphShared[c.code];
     }
     if (glyphs_.empty())
         return;
@@ -222,6 +239,18 @@ void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& ord
     cairo_matrix_init_scale(&matrix, first.width * PointsX / face.advance, FontSize(face));
     cairo_set_font_face(cr_, face.face);
     cairo_set_font_matrix(cr_, &matrix);
+    if (!needsText) {
+        cairo_show_glyphs(cr_, glyphs_.data(), int(glyphs_.size()));
+        return;
+    }
+    clusters_.clear();
+    utf8_.clear();
+    for (size_t i = from; i < to; ++i) {
+        uint8_t code = page.chars[order[i]].code;
+        utf8_ += glyphText_[code];
+        clusters_.push_back({int(glyphText_[code].size()), 1});
+        withText[code] = true;
+    }
     cairo_show_text_glyphs(cr_, utf8_.data(), int(utf8_.size()), glyphs_.data(),
                            int(glyphs_.size()), clusters_.data(), int(clusters_.size()),
                            cairo_text_cluster_flags_t(0));
@@ -249,7 +278,7 @@ void PdfPrinter::renderPage(const MarkedPage& marked) {
         auto face = [](const PrintedChar& c) { return c.style & (StyleBold | StyleItalic); };
         while (to < order_.size()) {
             const PrintedChar& b = chars[order_[to]];
-            if (b.y != a.y || b.width != a.width || face(b) != face(a))
+            if (b.width != a.width || face(b) != face(a))
                 break;
             ++to;
         }

@@ -76,11 +76,14 @@ TEST(DialogueDetails, WithoutOptionsTheShellGoesOnAtRow15) {
 TEST(DialogueDetails, TheLettersEndBoxStaysWhileTheListerStartsAndTheListerIsFoundFromDriveB) {
     SKIP_WITHOUT_TMUX();
     TempFolder dir("qrv-details");
-    // The lister alone in its folder, the letter program alone on drive B:.
+    // The lister alone in its folder, the letter program alone on drive B:,
+    // each with the terminal module it needs beside it.
     fs::create_directories(dir.path / "bin");
     fs::create_directories(dir.path / "floppy");
     fs::copy_file(BinDir + "/qrvlist", dir.path / "bin/qrvlist");
+    fs::copy_file(BinDir + "/qrvterm.so", dir.path / "bin/qrvterm.so");
     fs::copy_file(BinDir + "/QRVMAIL", dir.path / "floppy/QRVMAIL");
+    fs::copy_file(BinDir + "/qrvterm.so", dir.path / "floppy/qrvterm.so");
     TmuxSession s("exec " + (dir.path / "bin/qrvlist").string() + " --drive A=" +
                       dir.path.string() + " --drive B=" + (dir.path / "floppy").string() +
                       " --drive C=" + BinDir + "/data --pause-scale 0 --printer " +

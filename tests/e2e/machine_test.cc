@@ -22,8 +22,9 @@ void Write(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// An installed copy of the lister: PREFIX/bin/qrvlist with the delivered
-// files in PREFIX/share/qrvlist, and a home folder of its own.
+// An installed copy of the lister: PREFIX/bin/qrvlist with its terminal
+// module in PREFIX/lib/qrvlist, the delivered files in PREFIX/share/qrvlist,
+// and a home folder of its own.
 struct Installed {
     TempFolder dir{"qrv-installed"};
     fs::path bin = dir.path / "usr/bin", share = dir.path / "usr/share/qrvlist",
@@ -33,6 +34,8 @@ struct Installed {
         fs::create_directories(home);
         fs::create_directories(share.parent_path());
         fs::copy_file(BinDir + "/qrvlist", bin / "qrvlist");
+        fs::create_directories(dir.path / "usr/lib/qrvlist");
+        fs::copy_file(BinDir + "/qrvterm.so", dir.path / "usr/lib/qrvlist/qrvterm.so");
         fs::copy(BinDir + "/data", share, fs::copy_options::recursive);
     }
     // The lister with HOME (and XDG_DATA_HOME, when given) set.

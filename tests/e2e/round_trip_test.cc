@@ -86,8 +86,10 @@ TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
     TempFolder dir("qrv-roundtrip");
-    // A copy of QRVMAIL alone in a folder: there is no qrvlist to start.
+    // A copy of QRVMAIL and its terminal module alone in a folder: there is
+    // no qrvlist to start.
     fs::copy_file(BinDir + "/QRVMAIL", dir.path / "QRVMAIL");
+    fs::copy_file(BinDir + "/qrvterm.so", dir.path / "qrvterm.so");
     std::string letter = (dir.path / "QRVMAIL").string();
     TmuxSession s(letter + Flags(dir) + "; echo \"shell again, status $?\"", 80, 25,
                   dir.path.string());

@@ -48,7 +48,7 @@ protected:
 TEST_F(Installed, FilesAreInTheirPlaces) {
     ASSERT_EQ(status, 0) << Read(root / "work/install.log");
     for (const char* path : {"bin/qrvlist", "bin/QRVMAIL", "bin/qrvprint", "lib/qrvlist/qrvpdf.so",
-                             "lib/qrvlist/qrvpages.so",
+                             "lib/qrvlist/qrvpages.so", "lib/qrvlist/qrvterm.so",
                              "share/qrvlist/QRVOPT", "share/qrvlist/LOAN.BAS",
                              "share/man/man1/qrvlist.1", "share/man/man1/QRVMAIL.1",
                              "share/man/man1/qrvprint.1"})

@@ -346,6 +346,39 @@ TEST(ListingRun, ProgressMessageOfTheLineBeingListedWhenAFrameIsDrawn) {
     }
 }
 
+// A printer that does not answer at a page break: while the run waits for
+// it, the screen shows the line listed last, though no frame was due.
+TEST(ListingRun, ProgressMessageWhileThePrinterDoesNotAnswer) {
+    std::string source;
+    for (int n = 1; n <= 80; ++n)
+        source += std::to_string(n) + " PRINT " + std::to_string(n) + "\r\n";
+    Listing t;
+    t.fake.drives.put("A:P.BAS", source);
+    t.select("P");
+    t.fake.display.due = [] { return false; };
+    ListingFixture& plain = t;
+    ASSERT_EQ(plain.run(), 0);
+    const std::string listing = t.fake.printer.bytes;
+    size_t formFeed = listing.find('\x0c');
+    ASSERT_NE(formFeed, std::string::npos);
+    size_t lastLine = listing.rfind("\r\n   ", formFeed);
+    std::string field = listing.substr(lastLine + 2, 5);
+
+    Listing w;
+    w.fake.drives.put("A:P.BAS", source);
+    w.select("P");
+    w.fake.display.due = [] { return false; };
+    std::vector<std::string> shown;
+    w.fake.printer.onRefusal = [&] { shown.push_back(w.fake.screen.rowText(11)); };
+    w.fake.printer.failAt(formFeed, dos::DeviceTimeout, 3);
+    ListingFixture& waiting = w;
+    ASSERT_EQ(waiting.run(), 0);
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_NE(shown[i].find("Line No. " + field), std::string::npos) << shown[i];
+    EXPECT_EQ(w.fake.printer.bytes, listing);
+}
+
 TEST(ListingRun, NoLimitOnTheNumberOfLines) {
     std::string source;
     for (int i = 1; i <= 33000; ++i)

@@ -104,17 +104,20 @@ TEST(SplitLineNumber, FieldTextPrefixAndFirstChar) {
 
 TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
     // Texts across the block boundaries, with NUL and bytes above 127; one
-    // line split serves for all, long ones and short ones by turns.
+    // line split serves for all, long ones and short ones by turns, behind
+    // line number fields short and long (the blanks of the field do not
+    // stand in front of the text's first letter).
     std::mt19937 random(1983);
     const std::string alphabet("\":' FWx\0\xff\t", 10);
+    const std::string fields[] = {"10 ", "7", "65529" + std::string(40, ' ')};
     SourceLine line;
     for (int n = 0; n < 3000; ++n) {
-        std::string text = "A";
+        std::string text(1, "AF\":W"[random() % 5]);
         // Now and then a line of more quotes than are recorded.
         int size = static_cast<int>(random() % (n % 2 ? 12 : n % 10 ? 130 : 1500));
         for (int i = 0; i < size; ++i)
             text += alphabet[random() % alphabet.size()];
-        std::string whole = "10 " + text;
+        std::string whole = fields[n % 3] + text;
         SplitLineNumber(whole, line);
         ASSERT_EQ(line.lineText, text);
         std::vector<int> quotes, colons, loopLetters;
