@@ -11,6 +11,7 @@
 
 #include "e2e_support.hh"
 #include "tmux_session.hh"
+#include "tmux_steps.hh"
 
 namespace {
 
@@ -72,22 +73,8 @@ TEST(ListerSession, AProgramLinkedFromOutsideTheDriveIsABadFileName) {
                       " --pause-scale 0",
                   80, 25, dir.path.string());
 
-    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
-    s.sendText("a");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 1")) << s.screen();
-    s.sendText("link");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Beginning Line No. [1....]")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Ending Line No. [65529]")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 2")) << s.screen();
-    s.sendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "a"));
+    ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "link"));
 
     ASSERT_TRUE(s.waitFor("ERR=  64", TmuxSession::Duration(15000))) << s.screen();
     ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();

@@ -13,6 +13,7 @@
 
 #include "e2e_support.hh"
 #include "tmux_session.hh"
+#include "tmux_steps.hh"
 
 namespace {
 
@@ -131,18 +132,8 @@ TEST(RoundTrip, CrossReferenceFlagIsPassedOnThroughTheLetter) {
     ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
     s.sendKeys({"Space", "Enter"});
     ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
-    ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Address of Drive containing Programs")) << s.screen();
-    s.sendText("c");
-    s.sendKeys({"Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 1")) << s.screen();
-    s.sendText("tables");
-    s.sendKeys({"Enter", "Enter", "Enter"});
-    ASSERT_TRUE(s.waitFor("Enter Source Program Name No. 2")) << s.screen();
-    s.sendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "c"));
+    ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "tables"));
     ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
     EXPECT_EQ(s.exitStatus(), 0);
 
