@@ -28,8 +28,10 @@ struct PdfNavigation {
     std::vector<float> printedY;
     std::vector<bool> awaited;  // a forward reference wants its name
     std::string attributes;
-    // Links come with a document structure, which is opened with the
-    // first link: without one the links' structure would be left dangling.
+    // cairo makes every link an element of the document's structure, and
+    // without an element around them writes the pages' references to that
+    // structure but not the structure (a damaged file): a Document element
+    // is opened with the first link.
     bool structureOpen = false;
 };
 
