@@ -1,7 +1,6 @@
 #include "lister/cross_reference.hh"
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -191,51 +190,6 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
                 x.outOfOrder[id] = true;
             lines.push_back(lineNumber);
         }
-    }
-}
-
-void MergeCrossReference(CrossReference& into, CrossReference&& from) {
-    into.linesListed += from.linesListed;
-    into.statements += from.statements;
-    into.referenceCount += from.referenceCount;
-    // Moved where `into` has none yet, so that the two are not held twice.
-    auto append = [](auto& to, auto& more) {
-        if (to.empty())
-            to.swap(more);
-        else
-            to.insert(to.end(), more.begin(), more.end());
-        more = {};
-    };
-    append(into.references, from.references);
-    append(into.farReferences, from.farReferences);
-    std::vector<int> merged;
-    for (uint32_t f = 0; f < from.names.size(); ++f) {
-        // The printed name tells the kind: FN in front only for a
-        // function, a ( behind only for an array.
-        std::string_view name = from.names[f];
-        NameKind kind = NameKind::Plain;
-        if (name.size() > 2 && name.substr(0, 2) == "FN") {
-            kind = NameKind::Function;
-            name.remove_prefix(2);
-        } else if (name.back() == '(') {
-            kind = NameKind::Array;
-            name.remove_suffix(1);
-        }
-        uint32_t id = NameId(into, name, kind);
-        std::vector<int>& lines = into.linesOf[id];
-        std::vector<int>& more = from.linesOf[f];
-        if (lines.empty()) {
-            lines.swap(more);
-        } else {
-            merged.clear();
-            std::merge(lines.begin(), lines.end(), more.begin(), more.end(),
-                       std::back_inserter(merged));
-            merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-            lines.swap(merged);
-        }
-        more = {};
-        if (from.outOfOrder[f])
-            into.outOfOrder[id] = true;
     }
 }
 

@@ -88,7 +88,12 @@ TEST(LineReader, ReadsLinesAsTheInterpreterDoes) {
         EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
 }
 
-TEST(LineReader, GivesReferencesNamesAndStatements) {
+// Both readings: the quick one the cross-reference uses and the plain one
+// from the tokens.
+class LineReaderReading : public testing::TestWithParam<void (*)(std::string_view, LineReading&)> {};
+
+TEST_P(LineReaderReading, GivesReferencesNamesAndStatements) {
+    auto ReadProgramLine = GetParam();
     LineReading r;
     ReadProgramLine("IFX>0THEN100 ELSE 20:A(1)=FNB", r);
     ASSERT_EQ(r.references.size(), 2u);
@@ -120,6 +125,8 @@ TEST(LineReader, GivesReferencesNamesAndStatements) {
     ASSERT_EQ(r.references.size(), 1u);
     EXPECT_GT(r.references[0].target, 99999);
 }
+INSTANTIATE_TEST_SUITE_P(QuickAndPlain, LineReaderReading,
+                         testing::Values(&ReadProgramLine, &ReadProgramLineByTokens));
 
 // The keyword table read both ways gives every keyword its own token back.
 TEST(LineReader, KeywordTableServesBothDirections) {
