@@ -133,6 +133,14 @@ struct PackedIndex {
 
 const PackedIndex Packed;
 
+constexpr std::array<int8_t, 256> MakeLetterNumbers() {
+    std::array<int8_t, 256> n{};
+    for (int i = 0; i < 256; ++i)
+        n[size_t(i)] = int8_t(i >= 'A' && i <= 'Z' ? i - 'A' : i >= 'a' && i <= 'z' ? i - 'a' : -1);
+    return n;
+}
+constexpr std::array<int8_t, 256> LetterNumbers = MakeLetterNumbers();
+
 }  // namespace
 
 KeywordAt LongestKeywordAt(std::string_view text) {
@@ -156,14 +164,17 @@ KeywordAt LongestKeywordAt(std::string_view text) {
 KeywordAt QuickLongestKeywordAt(std::string_view text) {
     if (text.size() < 2)
         return {};
-    int first = LetterNo(text[0]), second = LetterNo(text[1]);
+    int first = LetterNumbers[uint8_t(text[0])], second = LetterNumbers[uint8_t(text[1])];
     if (first < 0 || second < 0)
         return {};
     const std::vector<PackedSpelling>& candidates = Packed.byLetters[first][second];
     if (candidates.empty())
         return {};
     uint64_t word = 0;
-    std::memcpy(&word, text.data(), std::min<size_t>(8, text.size()));
+    if (text.size() >= 8)
+        std::memcpy(&word, text.data(), 8);
+    else
+        std::memcpy(&word, text.data(), text.size());
     for (const PackedSpelling& p : candidates) {
         if ((word & p.mask) != p.value)
             continue;

@@ -304,8 +304,10 @@ void ReadProgramLine(std::string_view line, LineReading& into) {
     into.names.clear();
     into.statements = 0;
     const size_t n = line.size();
-    into.padded.assign(line.data(), n);
-    into.padded.append(Padding, '\0');
+    if (into.padded.size() < n + Padding)
+        into.padded.resize(n + Padding);
+    std::memcpy(into.padded.data(), line.data(), n);
+    std::memset(into.padded.data() + n, 0, Padding);
     const std::string_view text(into.padded.data(), n);
     const char* s = into.padded.data();
     size_t pos = 0;

@@ -80,7 +80,9 @@ struct LineReading {
     std::vector<LineReference> references;
     std::vector<NameUse> names;
     int statements = 0;  // the colons in code divide them; 0 for a blank text
-    std::string padded;  // ReadProgramLine's copy of the text
+    // ReadProgramLine's copy of the text, with at least 8 zero bytes behind
+    // it: a name's bytes may be read 8 at a time from it.
+    std::string padded;
 };
 
 // Fills `into` (emptied first, its storage kept) from `text`, in one pass
