@@ -43,6 +43,9 @@ bool StartsNumber(std::string_view text, size_t pos) {
 // The end of the DATA items that begin at `pos`: the next colon outside
 // literals.
 size_t DataEnd(std::string_view text, size_t pos) {
+    size_t colon = text.find(':', pos);
+    if (text.substr(pos, colon - pos).find('"') == std::string_view::npos)
+        return colon == std::string_view::npos ? text.size() : colon;
     bool inString = false;
     size_t end = pos;
     for (; end < text.size() && (inString || text[end] != ':'); ++end)
@@ -112,7 +115,9 @@ size_t NumberEnd(std::string_view text, size_t pos) {
 long LineNumberValue(std::string_view text, size_t pos, size_t& end) {
     long value = 0;
     for (end = pos; end < text.size() && IsDigit(text[end]); ++end)
-        value = value > (LONG_MAX - 9) / 10 ? LONG_MAX : value * 10 + (text[end] - '0');
+        value = end - pos < 18                ? value * 10 + (text[end] - '0')
+                : value > (LONG_MAX - 9) / 10 ? LONG_MAX
+                                              : value * 10 + (text[end] - '0');
     return value;
 }
 
@@ -341,16 +346,22 @@ void ReadProgramLine(std::string_view line, LineReading& into) {
             pos += kw.length;
             unsigned k = kw.token;
             separated = true;
-            inOn = inOn || k == token::On;
-            zeroIsNoLine = k == token::Resume || ((k == token::Goto || k == token::Gosub) && inOn);
+            zeroIsNoLine = false;
             expect = Expect::Nothing;
             switch (k) {
+            case token::On: inOn = true; break;
             case token::Goto:
-            case token::Gosub: expect = Expect::LineList; break;
+            case token::Gosub:
+                zeroIsNoLine = inOn;
+                expect = Expect::LineList;
+                break;
+            case token::Resume:
+                zeroIsNoLine = true;
+                expect = Expect::OneLine;
+                break;
             case token::Then:
             case token::Else:
             case token::Restore:
-            case token::Resume:
             case token::Run:
             case token::Return:
             case token::Edit:
