@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs a command and writes its CPU time (user + system, seconds) to a file:
-cputime.py OUT CMD [ARG ...]. Finer than /usr/bin/time's hundredths."""
+cputime.py OUT CMD [ARG ...]. Finer than /usr/bin/time's hundredths. The
+command's process id goes to OUT.pid as it starts."""
 import os
 import sys
 
@@ -11,6 +12,8 @@ if pid == 0:
         os.execvp(cmd[0], cmd)
     finally:
         os._exit(127)
+with open(out + ".pid", "w") as f:
+    f.write("%d\n" % pid)
 _, status, usage = os.wait4(pid, 0)
 with open(out + ".part", "w") as f:
     f.write("%.6f\n" % (usage.ru_utime + usage.ru_stime))

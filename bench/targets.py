@@ -185,9 +185,11 @@ def pdf(big, small, work):
 
 
 def interactive(big, work):
-    """The same listing through the dialogue in a tmux terminal and in batch;
-    also each less the same run of a one-line program, which leaves what the
-    listing itself costs (the target) without the dialogue's screens."""
+    """The same listing through the dialogue in a tmux terminal and in batch.
+    The target is on the listing itself: the interactive run's CPU time from
+    the last key of the dialogue on (read from /proc when the key is sent),
+    against the batch run's; each less the same for a one-line program,
+    which leaves out start-up, the dialogue's screens and the end."""
     if not shutil.which("tmux"):
         print("-- interactive: skipped, tmux is missing")
         return
@@ -210,13 +212,19 @@ def interactive(big, work):
     def keys(*k):
         subprocess.run(["tmux", "send-keys", "-t", session, *k], check=True)
 
+    def cpu_so_far(pid):
+        """Seconds the process has run (user + system) so far."""
+        with open("/proc/%d/schedstat" % pid) as f:
+            return int(f.read().split()[0]) / 1e9
+
     class Dialogue(Command):
         def __init__(self, name, program):
             super().__init__(name, None)
             self.program = program
+            self.after_dialogue = []  # CPU time from the last key on
 
         def once(self):
-            remove(cpu)()
+            remove(cpu, cpu + ".pid")()
             subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25",
                             "python3 %s/cputime.py %s %s --drive A=%s --printer /dev/null "
                             "--pause-scale 0; sleep 30" % (BENCH, cpu, QRVLIST, work)],
@@ -228,9 +236,13 @@ def interactive(big, work):
                                     ("Enter Source Program Name No. 1", [self.program, "Enter"]),
                                     ("Enter Beginning Line No.", ["Enter"]),
                                     ("Enter Ending Line No.", ["Enter"]),
-                                    ("Enter Source Program Name No. 2", ["Enter"])):
+                                    ("Enter Source Program Name No. 2", [])):
                     wait_for(wait)
-                    keys(*typed)
+                    if typed:
+                        keys(*typed)
+                pid = int(open(cpu + ".pid").read())
+                before = cpu_so_far(pid)
+                keys("Enter")
                 end = time.monotonic() + 60
                 while not os.path.exists(cpu):
                     if time.monotonic() > end:
@@ -239,6 +251,7 @@ def interactive(big, work):
             finally:
                 subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
             self.times.append(float(open(cpu).read()))
+            self.after_dialogue.append(self.times[-1] - before)
 
     t = Dialogue("interactive", "BIG")
     t1 = Dialogue("interactive, one line", "ONE")
@@ -250,9 +263,12 @@ def interactive(big, work):
         print("   " + ms(c))
     median, fastest = ratio(t, b)
     print("   whole runs, interactive/batch: %.2f (fastest runs %.2f)" % (median, fastest))
+    ta, t1a = t.after_dialogue, t1.after_dialogue
+    print("   interactive from the last key on: %.2f ms (fastest %.2f), one line %.2f ms"
+          % (statistics.median(ta) * 1e3, min(ta) * 1e3, statistics.median(t1a) * 1e3))
     alone = statistics.median((x - x1) / (y - y1)
-                              for x, x1, y, y1 in zip(t.times, t1.times, b.times, b1.times))
-    fastest = (min(t.times) - min(t1.times)) / (min(b.times) - min(b1.times))
+                              for x, x1, y, y1 in zip(ta, t1a, b.times, b1.times))
+    fastest = (min(ta) - min(t1a)) / (min(b.times) - min(b1.times))
     target("interactive, the listing's CPU time, times the batch run's", alone, fastest, 1.1,
            True)
 
