@@ -26,27 +26,34 @@ constexpr std::array<char, 200> DigitPairs = MakeDigitPairs();
 
 // Writes the digits of `value` in front of `end`, two at a time; returns
 // where they begin.
-char* PutDigits(char* end, uint64_t value) {
-    auto pair = [&](unsigned two) {
+char* PutDigits(char* end, uint32_t value) {
+    while (value >= 100) {
+        uint32_t rest = value / 100;
         end -= 2;
-        std::memcpy(end, &DigitPairs[2 * two], 2);
-    };
-    for (; value > UINT32_MAX; value /= 100)
-        pair(unsigned(value % 100));
-    uint32_t v = uint32_t(value);
-    for (; v >= 100; v /= 100)
-        pair(v % 100);
-    if (v >= 10)
-        pair(v);
-    else
-        *--end = char('0' + v);
+        std::memcpy(end, &DigitPairs[2 * (value - 100 * rest)], 2);
+        value = rest;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, &DigitPairs[2 * value], 2);
+    } else {
+        *--end = char('0' + value);
+    }
     return end;
 }
 
 void AppendRightJustified(std::string& out, long value, size_t columns) {
     char digits[24];
     char* end = digits + sizeof digits;
-    char* p = PutDigits(end, uint64_t(value));
+    char* p = end;
+    if (value <= long(UINT32_MAX)) {
+        p = PutDigits(end, uint32_t(value));
+    } else {
+        do {
+            *--p = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+    }
     while (size_t(end - p) < columns)
         *--p = ' ';
     out.append(p, size_t(end - p));

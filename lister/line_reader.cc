@@ -113,11 +113,13 @@ size_t NumberEnd(std::string_view text, size_t pos) {
 
 // The digits from `pos` to `end` as a line number (LONG_MAX when too long).
 long LineNumberValue(std::string_view text, size_t pos, size_t& end) {
+    end = pos;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
     long value = 0;
-    for (end = pos; end < text.size() && IsDigit(text[end]); ++end)
-        value = end - pos < 18                ? value * 10 + (text[end] - '0')
-                : value > (LONG_MAX - 9) / 10 ? LONG_MAX
-                                              : value * 10 + (text[end] - '0');
+    for (size_t i = pos; i < end; ++i)
+        value = i - pos < 18 || value <= (LONG_MAX - 9) / 10 ? value * 10 + (text[i] - '0')
+                                                            : LONG_MAX;
     return value;
 }
 
