@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "lister/basic_tokens.hh"
@@ -142,6 +143,22 @@ TEST(LineReader, KeywordTableServesBothDirections) {
             KeywordAt at = LongestKeywordAt(kw);
             EXPECT_EQ(at.token, prefix * 256 + b) << kw;
             EXPECT_EQ(at.length, std::string(kw).size()) << kw;
+            // The quick search too, in small letters, and with a name behind.
+            std::string lower = kw;
+            for (char& c : lower)
+                c = char(std::tolower(uint8_t(c)));
+            for (const std::string& text : {std::string(kw), lower, lower + "X1"}) {
+                KeywordAt quick = QuickLongestKeywordAt(text);
+                EXPECT_EQ(quick.token, at.token) << text;
+                EXPECT_EQ(quick.length, at.length) << text;
+            }
+            // Cut short, the two searches find the same shorter keyword or none.
+            for (size_t n = 0; n < lower.size(); ++n) {
+                KeywordAt plain = LongestKeywordAt(lower.substr(0, n));
+                KeywordAt quick = QuickLongestKeywordAt(lower.substr(0, n));
+                EXPECT_EQ(quick.token, plain.token) << lower.substr(0, n);
+                EXPECT_EQ(quick.length, plain.length) << lower.substr(0, n);
+            }
         }
     EXPECT_GT(found, 150);
     EXPECT_STREQ(KeywordOfToken(token::Goto), "GOTO");
@@ -150,6 +167,7 @@ TEST(LineReader, KeywordTableServesBothDirections) {
     EXPECT_STREQ(KeywordOfToken(token::Fn), "FN");
     EXPECT_EQ(LongestKeywordAt("ERRORX").length, 5u);
     EXPECT_EQ(LongestKeywordAt("X").length, 0u);
+
 }
 
 }  // namespace
