@@ -123,6 +123,28 @@ long LineNumberValue(std::string_view text, size_t pos, size_t& end) {
     return value;
 }
 
+// What a keyword takes a line number for.
+LineScanner::Expect ExpectedAfter(unsigned kw) {
+    using Expect = LineScanner::Expect;
+    switch (kw) {
+    case token::Goto:
+    case token::Gosub: return Expect::LineList;
+    case token::Then:
+    case token::Else:
+    case token::Restore:
+    case token::Resume:
+    case token::Run:
+    case token::Return:
+    case token::Edit:
+    case token::Auto: return Expect::OneLine;
+    case token::List:
+    case token::Llist:
+    case token::Delete: return Expect::LineRange;
+    case token::Renum: return Expect::RenumFirst;
+    default: return Expect::Nothing;
+    }
+}
+
 }  // namespace
 
 bool LineScanner::next(Token& t) {
@@ -196,23 +218,7 @@ void LineScanner::keyword(Token& t, unsigned kw, size_t length) {
     // ON ERROR GOTO 0, ON KEY(1) GOSUB 0 and the like turn a trap off.
     inOn_ = inOn_ || kw == token::On;
     zeroIsNoLine_ = kw == token::Resume || ((kw == token::Goto || kw == token::Gosub) && inOn_);
-    switch (kw) {
-    case token::Goto:
-    case token::Gosub: expect_ = Expect::LineList; break;
-    case token::Then:
-    case token::Else:
-    case token::Restore:
-    case token::Resume:
-    case token::Run:
-    case token::Return:
-    case token::Edit:
-    case token::Auto: expect_ = Expect::OneLine; break;
-    case token::List:
-    case token::Llist:
-    case token::Delete: expect_ = Expect::LineRange; break;
-    case token::Renum: expect_ = Expect::RenumFirst; break;
-    default: expect_ = Expect::Nothing; break;
-    }
+    expect_ = ExpectedAfter(kw);
     if (kw == token::Rem)
         after_ = After::Rem;
     else if (kw == token::Data)
@@ -349,29 +355,12 @@ void ReadProgramLine(std::string_view line, LineReading& into) {
             unsigned k = kw.token;
             separated = true;
             zeroIsNoLine = false;
-            expect = Expect::Nothing;
+            expect = ExpectedAfter(k);
             switch (k) {
             case token::On: inOn = true; break;
             case token::Goto:
-            case token::Gosub:
-                zeroIsNoLine = inOn;
-                expect = Expect::LineList;
-                break;
-            case token::Resume:
-                zeroIsNoLine = true;
-                expect = Expect::OneLine;
-                break;
-            case token::Then:
-            case token::Else:
-            case token::Restore:
-            case token::Run:
-            case token::Return:
-            case token::Edit:
-            case token::Auto: expect = Expect::OneLine; break;
-            case token::List:
-            case token::Llist:
-            case token::Delete: expect = Expect::LineRange; break;
-            case token::Renum: expect = Expect::RenumFirst; break;
+            case token::Gosub: zeroIsNoLine = inOn; break;
+            case token::Resume: zeroIsNoLine = true; break;
             case token::Rem: pos = n; break;
             case token::Data: pos = DataEnd(text, pos); break;
             case token::Fn: behindFn = true; break;
