@@ -308,9 +308,9 @@ constexpr size_t Padding = 8;
 }  // namespace
 
 // LineScanner's reading with the tokens left out and their states kept in
-// locals: next, keyword, name, number and lineNumber in one loop over a
-// copy of the line with zeros behind it, which end it where a byte is
-// looked at ahead.
+// locals: next, keyword, name, number and lineNumber in one loop, over a
+// copy of the line with zeros behind it so that eight bytes can be read
+// from any place in it.
 void ReadProgramLine(std::string_view line, LineReading& into) {
     using Expect = LineScanner::Expect;
     into.references.clear();
