@@ -273,6 +273,74 @@ def interactive(big, work):
            True)
 
 
+def flat_target(text, small_kb, big_kb, small_lines, big_lines, under_kb=None):
+    """Peak memory flat in the number of pages: the big run at most 2 MB over
+    the small one (and under `under_kb` where given)."""
+    flat = big_kb <= small_kb + 2048 and (under_kb is None or big_kb < under_kb)
+    line = "TARGET %s: %.1f MB for %s lines (%s lines %.1f MB): %s" % (
+        text, big_kb / 1024, big_lines, small_lines, small_kb / 1024, "met" if flat else "not met")
+    results.append(line)
+    print(line, flush=True)
+
+
+def xref(big, corpus_big, work):
+    """--xref against the same listing without it, and its peak memory."""
+    plain = Command("without --xref", [QRVLIST, "--list", big, "--printer", "/dev/null"])
+    with_x = Command("with --xref", [QRVLIST, "--list", "--xref", big, "--printer", "/dev/null"])
+    print("-- cross-reference: the 60,000-line generated program")
+    rounds([plain, with_x], 31)
+    print("   " + ms(plain) + ", " + ms(with_x))
+    target("cross-reference, --xref times the listing without it", *ratio(with_x, plain), 1.5,
+           True)
+    peaks = [(name, peak_kib(with_x.argv[:3] + [p, "--printer", "/dev/null"], work))
+             for name, p in (("generated", big), ("corpus-built", corpus_big)) if p]
+    worst = max(kb for _, kb in peaks)
+    line = "TARGET cross-reference, peak memory with --xref under 8 MB: %.1f MB (%s): %s" % (
+        worst / 1024, ", ".join("%s %.1f MB" % (n, kb / 1024) for n, kb in peaks),
+        "met" if worst < 8192 else "not met")
+    results.append(line)
+    print(line, flush=True)
+
+
+def navigable(big, small, work):
+    """The listing as UTF-8 text, as a web page and as a PDF with its outline
+    and links, against the plain listing to a file and the PDF without them.
+    qrvlist draws no PDF without its marks, so that one is the same listing
+    as printer bytes through a pipe into qrvprint, which draws the same pages
+    with no outline or links (its CPU time counts both processes)."""
+    out = {ext: os.path.join(work, "nav." + ext) for ext in ("prn", "txt", "html", "pdf")}
+    plain_pdf = os.path.join(work, "plain.pdf")
+
+    def to(ext, name):
+        return Command(name, [QRVLIST, "--list", big, "--printer", out[ext]],
+                       before=remove(out[ext]))
+
+    plain, text, html = to("prn", "plain listing"), to("txt", "text"), to("html", "HTML")
+    pdf_marks = to("pdf", "PDF with outline and links")
+    pdf_plain = Command("PDF without them",
+                        ["sh", "-c", '"$1" --list "$2" --printer - | "$3" - -o "$4"', "sh",
+                         QRVLIST, big, os.path.join(BIN, "qrvprint"), plain_pdf],
+                        before=remove(plain_pdf))
+    print("-- navigable output: the 60,000-line generated program")
+    html_again = to("html", "HTML beside the PDFs")
+    rounds([plain, text, html], 11)
+    rounds([html_again, pdf_marks, pdf_plain], 5, warmup=0)
+    for c in (plain, text, html, html_again, pdf_marks, pdf_plain):
+        print("   " + ms(c))
+    target("text output, times the plain listing", *ratio(text, plain), 2, True)
+    target("HTML, faster than the PDF (the PDF's time over the HTML's)",
+           *ratio(pdf_marks, html_again), 1, False)
+    target("PDF with outline and links, times the PDF without", *ratio(pdf_marks, pdf_plain),
+           1.3, True)
+    for ext, name in (("txt", "text"), ("html", "HTML"), ("pdf", "PDF")):
+        kb = []
+        for program in (small, big):
+            remove(out[ext])()
+            kb.append(peak_kib([QRVLIST, "--list", program, "--printer", out[ext]], work))
+        flat_target("%s, peak memory flat in the number of pages" % name, kb[0], kb[1],
+                    "6,000", "60,000")
+
+
 def main():
     for tool in ("enscript", "ps2pdf", "cc"):
         if not shutil.which(tool):
@@ -324,6 +392,8 @@ def main():
         listing("four 60,000-line programs in one run", several, work, floor, 15, False)
         interactive(gen[60000], work)
         pdf(gen[60000], gen[6000], work)
+        xref(gen[60000], corp[60000] if programs else None, work)
+        navigable(gen[60000], gen[6000], work)
     print("-- summary (%.0f s)" % (time.monotonic() - started))
     for line in results:
         print(line)

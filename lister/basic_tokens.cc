@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -102,6 +103,44 @@ struct KeywordIndex {
 
 const KeywordIndex Index;
 
+// The index's spellings as numbers: the first eight bytes, and a mask that
+// folds the case of the letters among them and drops the bytes behind the
+// keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte.
+struct PackedSpelling {
+    uint64_t value, mask;
+    Spelling spelling;
+};
+
+static_assert(std::endian::native == std::endian::little, "the bytes are packed low first");
+
+struct PackedIndex {
+    std::array<std::array<std::vector<PackedSpelling>, 26>, 26> byLetters;
+
+    PackedIndex() {
+        for (size_t a = 0; a < 26; ++a)
+            for (size_t b = 0; b < 26; ++b)
+                for (const Spelling& s : Index.byLetters[a][b]) {
+                    PackedSpelling p{0, 0, s};
+                    for (size_t i = 0; i < s.length && i < 8; ++i) {
+                        bool letter = LetterNo(s.text[i]) >= 0;
+                        p.value |= uint64_t(uint8_t(s.text[i])) << (8 * i);
+                        p.mask |= uint64_t(letter ? 0xDF : 0xFF) << (8 * i);
+                    }
+                    byLetters[a][b].push_back(p);
+                }
+    }
+};
+
+const PackedIndex Packed;
+
+constexpr std::array<int8_t, 256> MakeLetterNumbers() {
+    std::array<int8_t, 256> n{};
+    for (int i = 0; i < 256; ++i)
+        n[size_t(i)] = int8_t(i >= 'A' && i <= 'Z' ? i - 'A' : i >= 'a' && i <= 'z' ? i - 'a' : -1);
+    return n;
+}
+constexpr std::array<int8_t, 256> LetterNumbers = MakeLetterNumbers();
+
 }  // namespace
 
 KeywordAt LongestKeywordAt(std::string_view text) {
@@ -114,6 +153,37 @@ KeywordAt LongestKeywordAt(std::string_view text) {
         if (s.length > text.size())
             continue;
         size_t i = 2;
+        while (i < s.length && Upper(text[i]) == s.text[i])
+            ++i;
+        if (i == s.length)
+            return {s.token, s.length};
+    }
+    return {};
+}
+
+KeywordAt QuickLongestKeywordAt(std::string_view text) {
+    if (text.size() < 2)
+        return {};
+    int first = LetterNumbers[uint8_t(text[0])], second = LetterNumbers[uint8_t(text[1])];
+    if (first < 0 || second < 0)
+        return {};
+    const std::vector<PackedSpelling>& candidates = Packed.byLetters[first][second];
+    if (candidates.empty())
+        return {};
+    uint64_t word = 0;
+    if (text.size() >= 8)
+        std::memcpy(&word, text.data(), 8);
+    else
+        std::memcpy(&word, text.data(), text.size());
+    for (const PackedSpelling& p : candidates) {
+        if ((word & p.mask) != p.value)
+            continue;
+        const Spelling& s = p.spelling;
+        if (s.length <= 8)
+            return {s.token, s.length};
+        if (s.length > text.size())
+            continue;
+        size_t i = 8;
         while (i < s.length && Upper(text[i]) == s.text[i])
             ++i;
         if (i == s.length)

@@ -52,3 +52,6 @@ struct KeywordAt {
     size_t length = 0;
 };
 KeywordAt LongestKeywordAt(std::string_view text);
+// The same, comparing up to eight bytes at once: for the line reader, which
+// asks at the start of every word.
+KeywordAt QuickLongestKeywordAt(std::string_view text);

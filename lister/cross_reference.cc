@@ -1,7 +1,8 @@
 #include "lister/cross_reference.hh"
 
 #include <algorithm>
-#include <iterator>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -13,14 +14,46 @@ bool Exists(const CrossReference& x, long target) {
     return target >= 0 && target <= HighestLine && x.exists[size_t(target)];
 }
 
+constexpr std::array<char, 200> MakeDigitPairs() {
+    std::array<char, 200> d{};
+    for (int i = 0; i < 100; ++i) {
+        d[size_t(2 * i)] = char('0' + i / 10);
+        d[size_t(2 * i + 1)] = char('0' + i % 10);
+    }
+    return d;
+}
+constexpr std::array<char, 200> DigitPairs = MakeDigitPairs();
+
+// Writes the digits of `value` in front of `end`, two at a time; returns
+// where they begin.
+char* PutDigits(char* end, uint32_t value) {
+    while (value >= 100) {
+        uint32_t rest = value / 100;
+        end -= 2;
+        std::memcpy(end, &DigitPairs[2 * (value - 100 * rest)], 2);
+        value = rest;
+    }
+    if (value >= 10) {
+        end -= 2;
+        std::memcpy(end, &DigitPairs[2 * value], 2);
+    } else {
+        *--end = char('0' + value);
+    }
+    return end;
+}
+
 void AppendRightJustified(std::string& out, long value, size_t columns) {
     char digits[24];
     char* end = digits + sizeof digits;
     char* p = end;
-    do {
-        *--p = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
+    if (value <= long(UINT32_MAX)) {
+        p = PutDigits(end, uint32_t(value));
+    } else {
+        do {
+            *--p = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+    }
     while (size_t(end - p) < columns)
         *--p = ' ';
     out.append(p, size_t(end - p));
@@ -53,12 +86,24 @@ void PrintedName(std::string& out, std::string_view name, NameKind kind) {
         out += '(';
 }
 
-// The name's number.
+// Each byte from a to z of `w` in capitals, the others as they are: for
+// bytes below 0x80, as the bytes of names are.
+uint64_t UpperAscii(uint64_t w) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    uint64_t fromA = w + Ones * (0x80 - 'a');     // high bit where a byte >= 'a'
+    uint64_t beyondZ = w + Ones * (0x80 - 'z' - 1);  // high bit where a byte > 'z'
+    uint64_t lower = fromA & ~beyondZ & Ones * 0x80;
+    return w - (lower >> 2);
+}
+
+// The name's number. `name` has 8 bytes readable from its start (it lies
+// in LineReading::padded).
 uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     if (name.size() <= 7) {
-        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56;
-        for (size_t i = 0; i < name.size(); ++i)
-            key |= uint64_t(uint8_t(Upper(name[i]))) << (8 * i);
+        uint64_t bytes;
+        std::memcpy(&bytes, name.data(), 8);
+        bytes &= ~0ull >> (64 - 8 * name.size());
+        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | UpperAscii(bytes);
         size_t slot = Slot(x.packedNames, key);
         if (x.packedNames[slot] == key)
             return x.packedIds[slot];
@@ -87,31 +132,32 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     return it->second;
 }
 
-// `head`, then the line numbers six columns each; a printed line stays
-// shorter than `width` (one that reached it would be ended by the printer
-// as well), and the numbers that do not fit go on lines of their own
-// behind six blanks. Line numbers have at most 5 digits: each is written
-// into its columns in place, since an entry may hold thousands.
-void PrintEntry(std::string& out, const std::vector<int>& lines, int width,
+// `out` (the entry's head), then the line numbers six columns each, the
+// k-th of `count` being numberAt(k); a printed line stays shorter than
+// `width` (one that reached it would be ended by the printer as well),
+// and the numbers that do not fit go on lines of their own behind six
+// blanks. Line numbers have at most 5 digits: each is written into its
+// columns in place, since an entry may hold thousands.
+template <class NumberAt>
+void PrintEntry(std::string& out, size_t count, NumberAt numberAt, int width,
                 const std::function<void(std::string_view)>& line) {
+    size_t used = out.size();
+    out.resize(std::max(used, size_t(std::max(width, 0))) + NumberColumns);
+    char* d = out.data();
     size_t onLine = 0;
-    for (int n : lines) {
-        if (onLine > 0 && out.size() + NumberColumns >= size_t(width)) {
-            line(out);
-            out.assign(NumberColumns, ' ');
+    for (size_t k = 0; k < count; ++k) {
+        if (onLine > 0 && used + NumberColumns >= size_t(width)) {
+            line({d, used});
+            std::memset(d, ' ', NumberColumns);
+            used = NumberColumns;
             onLine = 0;
         }
-        size_t at = out.size();
-        out.append(NumberColumns, ' ');
-        char* p = out.data() + at + NumberColumns;
-        unsigned v = unsigned(n);
-        do {
-            *--p = char('0' + v % 10);
-            v /= 10;
-        } while (v > 0);
+        std::memcpy(d + used, "      ", NumberColumns);
+        PutDigits(d + used + NumberColumns, unsigned(numberAt(k)));
+        used += NumberColumns;
         ++onLine;
     }
-    line(out);
+    line({d, used});
 }
 
 // Sorts `v` by `less` and keeps one of each run of equals.
@@ -154,13 +200,16 @@ std::string Counted(long n, const char* what) {
 }  // namespace
 
 int LeadingLineNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    int value = -1;
-    for (size_t digits = 0; i < text.size() && digits < 5 && text[i] >= '0' && text[i] <= '9';
-         ++i, ++digits)
-        value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && *p == ' ')
+        ++p;
+    end = std::min(end, p + 5);
+    if (p == end || unsigned(*p - '0') > 9)
+        return -1;
+    int value = 0;
+    for (; p < end && unsigned(*p - '0') <= 9; ++p)
+        value = value * 10 + (*p - '0');
     return value;
 }
 
@@ -183,59 +232,15 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
             x.farReferences.push_back({r.target, lineNumber});
     }
     x.referenceCount += long(x.reading.references.size());
+    std::string_view padded = x.reading.padded;
     for (const NameUse& use : x.reading.names) {
-        uint32_t id = NameId(x, text.substr(use.offset, use.length), use.kind);
+        uint32_t id = NameId(x, padded.substr(use.offset, use.length), use.kind);
         std::vector<int>& lines = x.linesOf[id];
         if (lines.empty() || lines.back() != lineNumber) {
             if (!lines.empty() && lineNumber < lines.back())
                 x.outOfOrder[id] = true;
             lines.push_back(lineNumber);
         }
-    }
-}
-
-void MergeCrossReference(CrossReference& into, CrossReference&& from) {
-    into.linesListed += from.linesListed;
-    into.statements += from.statements;
-    into.referenceCount += from.referenceCount;
-    // Moved where `into` has none yet, so that the two are not held twice.
-    auto append = [](auto& to, auto& more) {
-        if (to.empty())
-            to.swap(more);
-        else
-            to.insert(to.end(), more.begin(), more.end());
-        more = {};
-    };
-    append(into.references, from.references);
-    append(into.farReferences, from.farReferences);
-    std::vector<int> merged;
-    for (uint32_t f = 0; f < from.names.size(); ++f) {
-        // The printed name tells the kind: FN in front only for a
-        // function, a ( behind only for an array.
-        std::string_view name = from.names[f];
-        NameKind kind = NameKind::Plain;
-        if (name.size() > 2 && name.substr(0, 2) == "FN") {
-            kind = NameKind::Function;
-            name.remove_prefix(2);
-        } else if (name.back() == '(') {
-            kind = NameKind::Array;
-            name.remove_suffix(1);
-        }
-        uint32_t id = NameId(into, name, kind);
-        std::vector<int>& lines = into.linesOf[id];
-        std::vector<int>& more = from.linesOf[f];
-        if (lines.empty()) {
-            lines.swap(more);
-        } else {
-            merged.clear();
-            std::merge(lines.begin(), lines.end(), more.begin(), more.end(),
-                       std::back_inserter(merged));
-            merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-            lines.swap(merged);
-        }
-        more = {};
-        if (from.outOfOrder[f])
-            into.outOfOrder[id] = true;
     }
 }
 
@@ -247,32 +252,30 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
         return a.target != b.target ? a.target < b.target : a.from < b.from;
     });
     std::string out;
-    std::vector<int> lines;
     long missing = 0;
-    auto entry = [&](long target) {
+    auto entry = [&](long target, size_t count, auto numberAt) {
         out.clear();
         AppendRightJustified(out, target, 5);
         bool exists = Exists(x, target);
         missing += !exists;
         out += exists ? ' ' : '?';
-        PrintEntry(out, lines, width, line);
+        PrintEntry(out, count, numberAt, width, line);
     };
     line("Line references");
     line("");
     const std::vector<uint64_t>& refs = x.references;
-    for (size_t i = 0; i < refs.size();) {
+    for (size_t i = 0, to; i < refs.size(); i = to) {
         uint64_t target = refs[i] >> FromBits;
-        lines.clear();
-        for (; i < refs.size() && refs[i] >> FromBits == target; ++i)
-            lines.push_back(int(refs[i] & ((1u << FromBits) - 1)));
-        entry(long(target));
+        for (to = i + 1; to < refs.size() && refs[to] >> FromBits == target; ++to) {
+        }
+        entry(long(target), to - i,
+              [&](size_t k) { return int(refs[i + k] & ((1u << FromBits) - 1)); });
     }
-    for (size_t i = 0; i < far.size();) {
+    for (size_t i = 0, to; i < far.size(); i = to) {
         long target = far[i].target;
-        lines.clear();
-        for (; i < far.size() && far[i].target == target; ++i)
-            lines.push_back(far[i].from);
-        entry(target);
+        for (to = i + 1; to < far.size() && far[to].target == target; ++to) {
+        }
+        entry(target, to - i, [&](size_t k) { return far[i + k].from; });
     }
     line("");
 
@@ -290,7 +293,7 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
         out = x.names[id];
         if (out.size() < 8)
             out.append(8 - out.size(), ' ');
-        PrintEntry(out, uses, width, line);
+        PrintEntry(out, uses.size(), [&](size_t k) { return uses[k]; }, width, line);
     }
     line("");
     // The summary, broken behind a comma where the line would be too long.

@@ -11,9 +11,7 @@
 // The cross-reference of one program's listing, gathered as its lines go
 // by: the line numbers of the whole program (to tell which targets exist)
 // and, of the lines listed, the line-number references and the names. It
-// holds no program text, only the numbers and each name once. The names'
-// tables and the counts belong to whoever notes the lines listed (see
-// CrossReferenceFeed); `exists` to whoever notes the program's lines.
+// holds no program text, only the numbers and each name once.
 struct CrossReference {
     struct Reference {
         long target;
@@ -56,11 +54,6 @@ void NoteProgramLine(CrossReference& x, int lineNumber);
 // A line listed: `lineNumber` as NoteProgramLine takes it, `text` what
 // follows the number.
 void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text);
-
-// Adds what `from` gathered of the lines listed (not its line numbers of
-// the program) to `into`, as if they had been noted into it; `from` is
-// left empty.
-void MergeCrossReference(CrossReference& into, CrossReference&& from);
 
 // The printed lines of the cross-reference, in order: the sections "Line
 // references" and "Variables", then the summary. A line holds as many

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 
 #include "lister/basic_tokens.hh"
 
@@ -30,6 +31,120 @@ bool IsHexDigit(char c) {
 }
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
+bool StartsNumber(std::string_view text, size_t pos) {
+    char c = text[pos];
+    size_t n = text.size();
+    return IsDigit(c) || (c == '.' && pos + 1 < n && IsDigit(text[pos + 1])) ||
+           (c == '&' && pos + 1 < n &&
+            (IsOctalDigit(text[pos + 1]) || text[pos + 1] == 'H' || text[pos + 1] == 'h' ||
+             text[pos + 1] == 'O' || text[pos + 1] == 'o'));
+}
+
+// The end of the DATA items that begin at `pos`: the next colon outside
+// literals.
+size_t DataEnd(std::string_view text, size_t pos) {
+    size_t colon = text.find(':', pos);
+    if (text.substr(pos, colon - pos).find('"') == std::string_view::npos)
+        return colon == std::string_view::npos ? text.size() : colon;
+    bool inString = false;
+    size_t end = pos;
+    for (; end < text.size() && (inString || text[end] != ':'); ++end)
+        inString ^= text[end] == '"';
+    return end;
+}
+
+// The end of the name that begins at `pos`, its type suffix included.
+size_t NameEnd(std::string_view text, size_t pos) {
+    size_t n = text.size();
+    ++pos;
+    while (pos < n && Is(text[pos], NameChar))
+        ++pos;
+    if (pos < n) {
+        char s = text[pos];
+        if (s == '%' || s == '!' || s == '#' || s == '$')
+            ++pos;
+    }
+    return pos;
+}
+
+// A name that ends at `pos` is an array's.
+bool ArrayFollows(std::string_view text, size_t pos) {
+    size_t n = text.size();
+    while (pos < n && IsBlank(text[pos]))
+        ++pos;
+    return pos < n && (text[pos] == '(' || text[pos] == '[');
+}
+
+// The end of the number that begins at `pos` (StartsNumber).
+size_t NumberEnd(std::string_view text, size_t pos) {
+    size_t n = text.size();
+    if (text[pos] == '&') {
+        ++pos;
+        bool hex = pos < n && (text[pos] == 'H' || text[pos] == 'h');
+        if (pos < n && (hex || text[pos] == 'O' || text[pos] == 'o'))
+            ++pos;
+        while (pos < n && (hex ? IsHexDigit(text[pos]) : IsOctalDigit(text[pos])))
+            ++pos;
+        return pos;
+    }
+    while (pos < n && IsDigit(text[pos]))
+        ++pos;
+    if (pos < n && text[pos] == '.') {
+        ++pos;
+        while (pos < n && IsDigit(text[pos]))
+            ++pos;
+    }
+    // An exponent only where digits follow: 1ELSE is 1 and ELSE.
+    if (pos < n && (text[pos] == 'E' || text[pos] == 'e' || text[pos] == 'D' ||
+                    text[pos] == 'd')) {
+        size_t d = pos + 1;
+        if (d < n && (text[d] == '+' || text[d] == '-'))
+            ++d;
+        if (d < n && IsDigit(text[d])) {
+            pos = d;
+            while (pos < n && IsDigit(text[pos]))
+                ++pos;
+        }
+    }
+    if (pos < n && (text[pos] == '%' || text[pos] == '!' || text[pos] == '#'))
+        ++pos;
+    return pos;
+}
+
+// The digits from `pos` to `end` as a line number (LONG_MAX when too long).
+long LineNumberValue(std::string_view text, size_t pos, size_t& end) {
+    end = pos;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
+    long value = 0;
+    for (size_t i = pos; i < end; ++i)
+        value = i - pos < 18 || value <= (LONG_MAX - 9) / 10 ? value * 10 + (text[i] - '0')
+                                                            : LONG_MAX;
+    return value;
+}
+
+// What a keyword takes a line number for.
+LineScanner::Expect ExpectedAfter(unsigned kw) {
+    using Expect = LineScanner::Expect;
+    switch (kw) {
+    case token::Goto:
+    case token::Gosub: return Expect::LineList;
+    case token::Then:
+    case token::Else:
+    case token::Restore:
+    case token::Resume:
+    case token::Run:
+    case token::Return:
+    case token::Edit:
+    case token::Auto: return Expect::OneLine;
+    case token::List:
+    case token::Llist:
+    case token::Delete: return Expect::LineRange;
+    case token::Renum: return Expect::RenumFirst;
+    default: return Expect::Nothing;
+    }
+}
+
 }  // namespace
 
 bool LineScanner::next(Token& t) {
@@ -38,12 +153,7 @@ bool LineScanner::next(Token& t) {
     if (after_ == After::Rem || after_ == After::Data) {
         bool data = after_ == After::Data;
         after_ = After::Code;
-        size_t end = n;
-        if (data) {
-            bool inString = false;
-            for (end = pos_; end < n && (inString || text_[end] != ':'); ++end)
-                inString ^= text_[end] == '"';
-        }
+        size_t end = data ? DataEnd(text_, pos_) : n;
         if (end > pos_) {
             t.kind = data ? TokenKind::Data : TokenKind::Remark;
             t.offset = pos_;
@@ -78,10 +188,7 @@ bool LineScanner::next(Token& t) {
             if (behindFn)
                 t.nameKind = NameKind::Function;
         }
-    } else if (IsDigit(c) || (c == '.' && pos_ + 1 < n && IsDigit(text_[pos_ + 1])) ||
-               (c == '&' && pos_ + 1 < n &&
-                (IsOctalDigit(text_[pos_ + 1]) || text_[pos_ + 1] == 'H' ||
-                 text_[pos_ + 1] == 'h' || text_[pos_ + 1] == 'O' || text_[pos_ + 1] == 'o'))) {
+    } else if (StartsNumber(text_, pos_)) {
         if (!(IsDigit(c) && lineNumber(t)))
             number(t);
     } else {
@@ -111,23 +218,7 @@ void LineScanner::keyword(Token& t, unsigned kw, size_t length) {
     // ON ERROR GOTO 0, ON KEY(1) GOSUB 0 and the like turn a trap off.
     inOn_ = inOn_ || kw == token::On;
     zeroIsNoLine_ = kw == token::Resume || ((kw == token::Goto || kw == token::Gosub) && inOn_);
-    switch (kw) {
-    case token::Goto:
-    case token::Gosub: expect_ = Expect::LineList; break;
-    case token::Then:
-    case token::Else:
-    case token::Restore:
-    case token::Resume:
-    case token::Run:
-    case token::Return:
-    case token::Edit:
-    case token::Auto: expect_ = Expect::OneLine; break;
-    case token::List:
-    case token::Llist:
-    case token::Delete: expect_ = Expect::LineRange; break;
-    case token::Renum: expect_ = Expect::RenumFirst; break;
-    default: expect_ = Expect::Nothing; break;
-    }
+    expect_ = ExpectedAfter(kw);
     if (kw == token::Rem)
         after_ = After::Rem;
     else if (kw == token::Data)
@@ -137,68 +228,25 @@ void LineScanner::keyword(Token& t, unsigned kw, size_t length) {
 }
 
 void LineScanner::name(Token& t) {
-    size_t n = text_.size();
-    ++pos_;
-    while (pos_ < n && Is(text_[pos_], NameChar))
-        ++pos_;
-    if (pos_ < n) {
-        char s = text_[pos_];
-        if (s == '%' || s == '!' || s == '#' || s == '$')
-            ++pos_;
-    }
+    pos_ = NameEnd(text_, pos_);
     t.kind = TokenKind::Name;
-    size_t j = pos_;
-    while (j < n && IsBlank(text_[j]))
-        ++j;
-    if (j < n && (text_[j] == '(' || text_[j] == '['))
+    if (ArrayFollows(text_, pos_))
         t.nameKind = NameKind::Array;
     expect_ = Expect::Nothing;
 }
 
 void LineScanner::number(Token& t) {
-    size_t n = text_.size();
     t.kind = TokenKind::Number;
     if (expect_ != Expect::RenumFirst)
         expect_ = Expect::Nothing;
-    if (text_[pos_] == '&') {
-        ++pos_;
-        bool hex = pos_ < n && (text_[pos_] == 'H' || text_[pos_] == 'h');
-        if (pos_ < n && (hex || text_[pos_] == 'O' || text_[pos_] == 'o'))
-            ++pos_;
-        while (pos_ < n && (hex ? IsHexDigit(text_[pos_]) : IsOctalDigit(text_[pos_])))
-            ++pos_;
-        return;
-    }
-    while (pos_ < n && IsDigit(text_[pos_]))
-        ++pos_;
-    if (pos_ < n && text_[pos_] == '.') {
-        ++pos_;
-        while (pos_ < n && IsDigit(text_[pos_]))
-            ++pos_;
-    }
-    // An exponent only where digits follow: 1ELSE is 1 and ELSE.
-    if (pos_ < n && (text_[pos_] == 'E' || text_[pos_] == 'e' || text_[pos_] == 'D' ||
-                     text_[pos_] == 'd')) {
-        size_t d = pos_ + 1;
-        if (d < n && (text_[d] == '+' || text_[d] == '-'))
-            ++d;
-        if (d < n && IsDigit(text_[d])) {
-            pos_ = d;
-            while (pos_ < n && IsDigit(text_[pos_]))
-                ++pos_;
-        }
-    }
-    if (pos_ < n && (text_[pos_] == '%' || text_[pos_] == '!' || text_[pos_] == '#'))
-        ++pos_;
+    pos_ = NumberEnd(text_, pos_);
 }
 
 bool LineScanner::lineNumber(Token& t) {
     if (expect_ == Expect::Nothing || expect_ == Expect::RenumFirst || !separated_)
         return false;
-    size_t n = text_.size(), end = pos_;
-    long value = 0;
-    for (; end < n && IsDigit(text_[end]); ++end)
-        value = value > (LONG_MAX - 9) / 10 ? LONG_MAX : value * 10 + (text_[end] - '0');
+    size_t end;
+    long value = LineNumberValue(text_, pos_, end);
     if (value == 0 && zeroIsNoLine_)
         return false;
     pos_ = end;
@@ -210,7 +258,7 @@ bool LineScanner::lineNumber(Token& t) {
     return true;
 }
 
-void ReadProgramLine(std::string_view text, LineReading& into) {
+void ReadProgramLineByTokens(std::string_view text, LineReading& into) {
     into.references.clear();
     into.names.clear();
     into.statements = 0;
@@ -231,4 +279,143 @@ void ReadProgramLine(std::string_view text, LineReading& into) {
         default: break;
         }
     }
+}
+
+namespace {
+
+// What a byte starts, for the loop below.
+enum class Start : uint8_t { Other, Blank, Letter, Digit, Quote, Apostrophe, Period, Ampersand };
+
+constexpr std::array<Start, 256> MakeStarts() {
+    std::array<Start, 256> s{};
+    for (int i = 0; i < 256; ++i)
+        s[size_t(i)] = Classes[size_t(i)] & Blank    ? Start::Blank
+                       : Classes[size_t(i)] & Letter ? Start::Letter
+                       : Classes[size_t(i)] & Digit  ? Start::Digit
+                                                     : Start::Other;
+    s['"'] = Start::Quote;
+    s['\''] = Start::Apostrophe;
+    s['.'] = Start::Period;
+    s['&'] = Start::Ampersand;
+    return s;
+}
+constexpr std::array<Start, 256> Starts = MakeStarts();
+
+// Bytes of zeros behind the copy of a line: a keyword is looked for eight
+// bytes at a time, and no keyword holds a zero byte.
+constexpr size_t Padding = 8;
+
+}  // namespace
+
+// LineScanner's reading with the tokens left out and their states kept in
+// locals: next, keyword, name, number and lineNumber in one loop, over a
+// copy of the line with zeros behind it so that eight bytes can be read
+// from any place in it.
+void ReadProgramLine(std::string_view line, LineReading& into) {
+    using Expect = LineScanner::Expect;
+    into.references.clear();
+    into.names.clear();
+    into.statements = 0;
+    const size_t n = line.size();
+    if (into.padded.size() < n + Padding)
+        into.padded.resize(n + Padding);
+    std::memcpy(into.padded.data(), line.data(), n);
+    std::memset(into.padded.data() + n, 0, Padding);
+    const std::string_view text(into.padded.data(), n);
+    const char* s = into.padded.data();
+    size_t pos = 0;
+    while (pos < n && IsBlank(s[pos]))
+        ++pos;
+    if (pos >= n)
+        return;
+    // Every byte that is not a blank starts a token, and the first one the
+    // first statement.
+    int statements = 1;
+    Expect expect = Expect::Nothing;
+    bool inOn = false, separated = false, zeroIsNoLine = false, behindFn = false;
+    while (pos < n) {
+        size_t start = pos;
+        char c = s[pos];
+        bool fn = behindFn;
+        switch (Starts[uint8_t(c)]) {
+        case Start::Blank: ++pos; continue;
+        case Start::Letter: {
+            KeywordAt kw = fn ? KeywordAt{} : QuickLongestKeywordAt({s + pos, n + Padding - pos});
+            behindFn = false;
+            if (!kw.length) {
+                pos = NameEnd(text, pos);
+                NameKind kind = fn                       ? NameKind::Function
+                                : ArrayFollows(text, pos) ? NameKind::Array
+                                                          : NameKind::Plain;
+                into.names.push_back({start, pos - start, kind});
+                expect = Expect::Nothing;
+                continue;
+            }
+            pos += kw.length;
+            unsigned k = kw.token;
+            separated = true;
+            zeroIsNoLine = false;
+            expect = ExpectedAfter(k);
+            switch (k) {
+            case token::On: inOn = true; break;
+            case token::Goto:
+            case token::Gosub: zeroIsNoLine = inOn; break;
+            case token::Resume: zeroIsNoLine = true; break;
+            case token::Rem: pos = n; break;
+            case token::Data: pos = DataEnd(text, pos); break;
+            case token::Fn: behindFn = true; break;
+            default: break;
+            }
+            continue;
+        }
+        case Start::Quote: {
+            const void* close = std::memchr(s + pos + 1, '"', n - pos - 1);
+            pos = close ? size_t(static_cast<const char*>(close) - s) + 1 : n;
+            expect = Expect::Nothing;
+            break;
+        }
+        case Start::Apostrophe: pos = n; break;
+        case Start::Digit:
+            if (expect != Expect::Nothing && expect != Expect::RenumFirst && separated) {
+                size_t end;
+                long value = LineNumberValue(text, pos, end);
+                if (value != 0 || !zeroIsNoLine) {
+                    into.references.push_back({pos, end - pos, value});
+                    pos = end;
+                    if (expect == Expect::OneLine)
+                        expect = Expect::Nothing;
+                    separated = false;
+                    break;
+                }
+            }
+            [[fallthrough]];
+        case Start::Period:
+        case Start::Ampersand:
+            if (StartsNumber(text, pos)) {
+                if (expect != Expect::RenumFirst)
+                    expect = Expect::Nothing;
+                pos = NumberEnd(text, pos);
+                break;
+            }
+            [[fallthrough]];
+        default:
+            ++pos;
+            if (c == ',' && (expect == Expect::LineList || expect == Expect::RenumFirst)) {
+                if (expect == Expect::RenumFirst)
+                    expect = Expect::OneLine;
+                separated = true;
+            } else if (c == '-' && expect == Expect::LineRange) {
+                separated = true;
+            } else {
+                expect = Expect::Nothing;
+            }
+            if (c == ':') {
+                inOn = false;
+                ++statements;
+            }
+            break;
+        }
+        behindFn = false;
+    }
+    into.statements = statements;
 }

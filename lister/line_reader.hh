@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,8 +46,10 @@ public:
     // False when the text is used up.
     bool next(Token& token);
 
-private:
+    // What the line read so far takes a number for.
     enum class Expect : uint8_t { Nothing, OneLine, LineList, LineRange, RenumFirst };
+
+private:
     enum class After : uint8_t { Code, Rem, Data, Fn };
     void name(Token& t);
     void number(Token& t);
@@ -77,7 +80,14 @@ struct LineReading {
     std::vector<LineReference> references;
     std::vector<NameUse> names;
     int statements = 0;  // the colons in code divide them; 0 for a blank text
+    // ReadProgramLine's copy of the text, with at least 8 zero bytes behind
+    // it: a name's bytes may be read 8 at a time from it.
+    std::string padded;
 };
 
-// Fills `into` (emptied first, its storage kept) from `text`.
+// Fills `into` (emptied first, its storage kept) from `text`, in one pass
+// that makes no tokens: the cross-reference reads every line listed.
 void ReadProgramLine(std::string_view text, LineReading& into);
+// The same read through LineScanner's tokens, plainly: what
+// ReadProgramLine must agree with.
+void ReadProgramLineByTokens(std::string_view text, LineReading& into);

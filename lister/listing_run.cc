@@ -7,7 +7,6 @@
 
 #include "kit/basic_number.hh"
 #include "lister/cross_reference.hh"
-#include "lister/cross_reference_feed.hh"
 #include "lister/error_report.hh"
 #include "lister/source_reader.hh"
 #include "lister/statement_layout.hh"
@@ -50,8 +49,7 @@ struct Run {
     int pageNo = 1;
     bool sourceAtEnd = false;
     std::pair<int, std::string> pageText{0, ""};  // the progress message's start, by page
-    std::unique_ptr<CrossReference> xref;         // of the program being listed, with --xref
-    std::unique_ptr<CrossReferenceFeed> xrefFeed;  // its listed lines
+    std::unique_ptr<CrossReference> xref;  // of the program being listed, with --xref
 
     int width() const { return layout.lineWidth; }
 
@@ -436,7 +434,7 @@ void Run::ListProgramLines() {
             PrintCodeLine(line);
         }
         if (xref)
-            xrefFeed->add(lineNumber, line.lineText);
+            NoteListedLine(*xref, lineNumber, line.lineText);
         if (r.atEnd)
             return;
         if (layout.lineCount >= PageLines)
@@ -494,8 +492,6 @@ void Run::PrintMarkedXrefLine(std::string_view text) {
 
 void Run::PrintCrossReference() {
     place = runplace::CrossReference;
-    xrefFeed->finish();
-    xrefFeed.reset();
     PageBreak();
     mark({PrintMark::CrossReference});
     xrefSection = 0;
@@ -572,11 +568,8 @@ void Run::ListProgram() {
     openSource(runplace::ReopenSource);
     place = runplace::TitleBlockEnd;
     printer.newLine();
-    xrefFeed.reset();
-    if (ctx.crossReference) {
+    if (ctx.crossReference)
         xref = std::make_unique<CrossReference>();
-        xrefFeed = std::make_unique<CrossReferenceFeed>(*xref);
-    }
     ListProgramLines();
     showProgress();
     source.reset();

@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "lister/line_reader.hh"
 #include "lister/source_reader.hh"
 #include "lister/statement_layout.hh"
 #include "lister/tokenized_source.hh"
@@ -229,6 +230,50 @@ TEST(Corpus, EveryProgramListsWithItsCrossReference) {
     EXPECT_GT(jumps, 10000u);
     std::cout << lacking << " of " << files.size()
               << " corpus programs refer to lines they do not have\n";
+}
+
+bool SameReading(const LineReading& a, const LineReading& b) {
+    auto sameReference = [](const LineReference& x, const LineReference& y) {
+        return x.offset == y.offset && x.length == y.length && x.target == y.target;
+    };
+    auto sameName = [](const NameUse& x, const NameUse& y) {
+        return x.offset == y.offset && x.length == y.length && x.kind == y.kind;
+    };
+    return a.statements == b.statements &&
+           std::equal(a.references.begin(), a.references.end(), b.references.begin(),
+                      b.references.end(), sameReference) &&
+           std::equal(a.names.begin(), a.names.end(), b.names.begin(), b.names.end(), sameName);
+}
+
+// The cross-reference's quick reading of a line against the tokens', on
+// every line of every program (the tokenized ones as their text), whole
+// and behind the line number, and on every end of each.
+TEST(Corpus, QuickLineReadingAgreesWithTheTokens) {
+    auto files = CorpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
+    auto tokenized = CorpusFiles("tokenized");
+    files.insert(files.end(), tokenized.begin(), tokenized.end());
+    LineReading quick, plain;
+    size_t lines = 0;
+    for (const fs::path& path : files) {
+        FakeMachine fake;
+        fake.drives.put("A:F.BAS", ReadWholeFile(path.string()));
+        auto file = DecodeIfTokenized(fake.drives.openRead("A:F.BAS"));
+        while (!SourceAtEnd(*file)) {
+            SourceLineRead r = ReadSourceLine(*file);
+            SourceLine line = SplitLineNumber(r.text);
+            ++lines;
+            for (std::string_view text : {std::string_view(r.text), line.lineText})
+                for (size_t end = 0; end <= text.size(); ++end) {
+                    ReadProgramLine(text.substr(0, end), quick);
+                    ReadProgramLineByTokens(text.substr(0, end), plain);
+                    ASSERT_TRUE(SameReading(quick, plain))
+                        << path.filename() << ": " << text.substr(0, end);
+                }
+        }
+    }
+    EXPECT_GT(lines, 10000u);
 }
 
 }  // namespace

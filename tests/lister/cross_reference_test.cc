@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "lister/cross_reference_feed.hh"
 #include "listing_fixture.hh"
 
 namespace {
@@ -151,39 +150,6 @@ TEST(CrossReference, CondensedLinesTakeMoreNumbers) {
     for (int n = 1; n <= 20; ++n)
         first += std::string(6 - std::to_string(n).size(), ' ') + std::to_string(n);
     EXPECT_NE(printed.find("\r\n" + first + "\r\n          21    22"), std::string::npos);
-}
-
-}  // namespace
-
-namespace {
-
-std::string Printed(CrossReference& x) {
-    std::string all;
-    ForEachCrossReferenceLine(x, 80, [&](std::string_view line) { all.append(line) += '\n'; });
-    return all;
-}
-
-// Blocks of a few lines: the thread reads them all, in order, and ends
-// whether finished or not.
-TEST(CrossReferenceFeed, GivesWhatTheLinesNotedOneByOneGive) {
-    CrossReference direct, fed;
-    {
-        CrossReferenceFeed feed(fed, 64);
-        for (int n = 1; n <= 3000; ++n) {
-            std::string text = "A" + std::to_string(n % 7) + "=1:GOSUB " + std::to_string(n * 3);
-            NoteListedLine(direct, n, text);
-            feed.add(n, text);
-        }
-        feed.finish();
-    }
-    EXPECT_EQ(Printed(fed), Printed(direct));
-    EXPECT_NE(Printed(fed).find("3000 lines listed, 6000 statements, 3000 references"),
-              std::string::npos);
-
-    CrossReference abandoned;
-    CrossReferenceFeed feed(abandoned, 64);
-    for (int n = 1; n <= 3000; ++n)
-        feed.add(n, "GOTO 10");
 }
 
 }  // namespace

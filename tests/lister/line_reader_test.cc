@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 #include "lister/basic_tokens.hh"
@@ -88,7 +89,12 @@ TEST(LineReader, ReadsLinesAsTheInterpreterDoes) {
         EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
 }
 
-TEST(LineReader, GivesReferencesNamesAndStatements) {
+// Both readings: the quick one the cross-reference uses and the plain one
+// from the tokens.
+class LineReaderReading : public testing::TestWithParam<void (*)(std::string_view, LineReading&)> {};
+
+TEST_P(LineReaderReading, GivesReferencesNamesAndStatements) {
+    auto ReadProgramLine = GetParam();
     LineReading r;
     ReadProgramLine("IFX>0THEN100 ELSE 20:A(1)=FNB", r);
     ASSERT_EQ(r.references.size(), 2u);
@@ -120,6 +126,9 @@ TEST(LineReader, GivesReferencesNamesAndStatements) {
     ASSERT_EQ(r.references.size(), 1u);
     EXPECT_GT(r.references[0].target, 99999);
 }
+INSTANTIATE_TEST_SUITE_P(QuickAndPlain, LineReaderReading,
+                         testing::Values(&ReadProgramLine, &ReadProgramLineByTokens),
+                         [](const auto& info) { return info.index == 0 ? "Quick" : "Tokens"; });
 
 // The keyword table read both ways gives every keyword its own token back.
 TEST(LineReader, KeywordTableServesBothDirections) {
@@ -134,6 +143,22 @@ TEST(LineReader, KeywordTableServesBothDirections) {
             KeywordAt at = LongestKeywordAt(kw);
             EXPECT_EQ(at.token, prefix * 256 + b) << kw;
             EXPECT_EQ(at.length, std::string(kw).size()) << kw;
+            // The quick search too, in small letters, and with a name behind.
+            std::string lower = kw;
+            for (char& c : lower)
+                c = char(std::tolower(uint8_t(c)));
+            for (const std::string& text : {std::string(kw), lower, lower + "X1"}) {
+                KeywordAt quick = QuickLongestKeywordAt(text);
+                EXPECT_EQ(quick.token, at.token) << text;
+                EXPECT_EQ(quick.length, at.length) << text;
+            }
+            // Cut short, the two searches find the same shorter keyword or none.
+            for (size_t n = 0; n < lower.size(); ++n) {
+                KeywordAt plain = LongestKeywordAt(lower.substr(0, n));
+                KeywordAt quick = QuickLongestKeywordAt(lower.substr(0, n));
+                EXPECT_EQ(quick.token, plain.token) << lower.substr(0, n);
+                EXPECT_EQ(quick.length, plain.length) << lower.substr(0, n);
+            }
         }
     EXPECT_GT(found, 150);
     EXPECT_STREQ(KeywordOfToken(token::Goto), "GOTO");
@@ -142,6 +167,7 @@ TEST(LineReader, KeywordTableServesBothDirections) {
     EXPECT_STREQ(KeywordOfToken(token::Fn), "FN");
     EXPECT_EQ(LongestKeywordAt("ERRORX").length, 5u);
     EXPECT_EQ(LongestKeywordAt("X").length, 0u);
+
 }
 
 }  // namespace
