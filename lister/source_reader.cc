@@ -53,27 +53,36 @@ size_t LineEnd(std::string_view bytes) {
 // Bit i set where byte i of the 32 from `p` is `c`.
 uint32_t ChunkMarks(const char* p, char c) { return ByteMarks(p, c) | ByteMarks(p + 16, c) << 16; }
 
-void MarkLine(std::string_view text, LineMarks& m) {
+// `readable` bytes from text.data() on may be read, at least its size: a
+// last block with 32 of them at hand is read where it lies, its marks past
+// the text's end masked off, and only a shorter one is copied.
+void MarkLine(std::string_view text, size_t readable, LineMarks& m) {
     const char* p = text.data();
     size_t size = text.size();
     m.quotes.clear();
     m.colons.clear();
     m.loopLetters.clear();
     m.lastApostrophe = 0;
-    char rest[32] = {};
+    char rest[32];
     uint32_t blankBefore = 0;  // bit 0: a blank just in front of the chunk
     for (size_t at = 0; at < size; at += 32) {
         const char* chunk = p + at;
+        uint32_t inText = ~uint32_t{0};
         if (size - at < 32) {
-            // The rest in a chunk of its own: no mark is a NUL byte.
-            std::memcpy(rest, chunk, size - at);
-            chunk = rest;
+            if (readable - at >= 32) {
+                inText = (uint32_t{1} << (size - at)) - 1;
+            } else {
+                // The rest in a chunk of its own: no mark is a NUL byte.
+                std::memset(rest, 0, sizeof rest);
+                std::memcpy(rest, chunk, size - at);
+                chunk = rest;
+            }
         }
         uint32_t blanks = ChunkMarks(chunk, ' ');
-        uint32_t quotes = ChunkMarks(chunk, '"'), colons = ChunkMarks(chunk, ':'),
-                 apostrophes = ChunkMarks(chunk, '\''),
+        uint32_t quotes = ChunkMarks(chunk, '"') & inText, colons = ChunkMarks(chunk, ':') & inText,
+                 apostrophes = ChunkMarks(chunk, '\'') & inText,
                  loopLetters = (ChunkMarks(chunk, 'F') | ChunkMarks(chunk, 'W')) &
-                               (blanks << 1 | blankBefore);
+                               (blanks << 1 | blankBefore) & inText;
         blankBefore = blanks >> 31;
         // Bit k is position at + k + 1.
         int first = static_cast<int>(at) + 1;
@@ -167,13 +176,35 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
     r.atEnd = SourceAtEnd(file);
 }
 
+void ReadSourceLine(InputFile& file, SourceLineView& r) {
+    std::string_view ahead = file.ahead();
+    size_t n = LineEnd(ahead);
+    // The line, its end (CR LF whole) and the byte behind it at hand.
+    size_t taken = n + 1;
+    if (n < ahead.size() && ahead[n] == '\r' && taken < ahead.size() && ahead[taken] == '\n')
+        ++taken;
+    if (n > MaxSourceLine || taken >= ahead.size() || ahead[n] == EndOfFileMark) {
+        ReadSourceLine(file, r.copy);
+        r.line = r.copy.text;
+        r.readable = r.line.size();
+        r.atEnd = r.copy.atEnd;
+        return;
+    }
+    r.line = ahead.substr(0, n);
+    r.readable = ahead.size();
+    r.atEnd = ahead[taken] == EndOfFileMark;
+    file.take(taken);
+}
+
 SourceLine SplitLineNumber(std::string_view line) {
     SourceLine s;
     SplitLineNumber(line, s);
     return s;
 }
 
-void SplitLineNumber(std::string_view line, SourceLine& s) {
+void SplitLineNumber(std::string_view line, SourceLine& s) { SplitLineNumber(line, line.size(), s); }
+
+void SplitLineNumber(std::string_view line, size_t readable, SourceLine& s) {
     size_t d = 0;
     while (d < line.size() && IsDigit(line[d]))
         ++d;
@@ -192,7 +223,7 @@ void SplitLineNumber(std::string_view line, SourceLine& s) {
     s.lineText = line.substr(p);
     s.keywordPrefix = s.lineText.substr(0, 3);
     s.firstChar = s.lineText.substr(0, 1);
-    MarkLine(s.lineText, s.marks);
+    MarkLine(s.lineText, readable - p, s.marks);
 }
 
 bool IsRemarkLine(const SourceLine& line) {
@@ -264,9 +295,11 @@ void SplitTrailingRemark(Statement& s) {
 StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
     : line(l), later(storage) {
     // At most one statement per character and a colon, each with "  :":
-    // reserved at once, so that the texts grow into it without moving.
-    later.clear();
-    later.reserve(4 * line.lineText.size() + 3);
+    // made at once, so that the texts are written into it without moving.
+    // The storage only grows: a line shorter than one before finds it made.
+    size_t most = 4 * line.lineText.size() + 3;
+    if (later.size() < most)
+        later.resize(std::max(most, 2 * later.size()));
 }
 
 Statement NextStatement(StatementCutter& cutter) {
@@ -312,9 +345,11 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
         s.statementText = piece;
     } else {
         s.lineNumberField = " ";
-        size_t at = cutter.later.size();
-        cutter.later.append("  :").append(piece);
-        s.statementText = std::string_view(cutter.later).substr(at);
+        char* to = cutter.later.data() + cutter.laterUsed;
+        std::memcpy(to, "  :", 3);
+        std::memcpy(to + 3, piece.data(), piece.size());
+        s.statementText = std::string_view(to, piece.size() + 3);
+        cutter.laterUsed += piece.size() + 3;
     }
     if (c == 0) {
         s.isLast = true;

@@ -26,6 +26,20 @@ SourceLineRead ReadSourceLine(InputFile& file);
 // The same into `into`, whose storage serves again: a listing reads all its
 // lines through one.
 void ReadSourceLine(InputFile& file, SourceLineRead& into);
+
+// A line read as ReadSourceLine reads it, but not copied where the file
+// has the whole line and the byte behind it at hand: `line` then views the
+// file's bytes, valid until the file is read again. Any other line is read
+// into `copy` (whose storage serves again) and viewed there. `readable` is
+// how many bytes from line.data() on may be read, at least line.size(),
+// for searches that read whole blocks.
+struct SourceLineView {
+    std::string_view line;
+    size_t readable = 0;
+    bool atEnd = false;
+    SourceLineRead copy;
+};
+void ReadSourceLine(InputFile& file, SourceLineView& into);
 // True when the file holds nothing (before the end-of-file mark) any more.
 bool SourceAtEnd(InputFile& file);
 
@@ -78,6 +92,9 @@ struct SourceLine {
 // a line of digits alone has an empty line text.
 SourceLine SplitLineNumber(std::string_view line);
 void SplitLineNumber(std::string_view line, SourceLine& into);
+// The same for a line of which `readable` bytes (at least its size) may be
+// read: its marks are then found without copying its last block.
+void SplitLineNumber(std::string_view line, size_t readable, SourceLine& into);
 // REM (so also REMARK=1) or an apostrophe in front.
 bool IsRemarkLine(const SourceLine& line);
 
@@ -122,6 +139,7 @@ struct StatementCutter {
     std::string ownStorage;
     const SourceLine& line;
     std::string& later;
+    size_t laterUsed = 0;  // the bytes of `later` the texts cut so far fill
     int nextStart = 1;
     size_t colon = 0;    // the first of line.marks.colons not yet passed
     size_t literal = 0;  // the first of its quotes that opens a literal not wholly passed

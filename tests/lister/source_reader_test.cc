@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "lister/source_reader.hh"
 #include "platform/dos_error.hh"
 #include "platform/fakes.hh"
+#include "platform/memory_file.hh"
 
 namespace {
 
@@ -74,6 +79,122 @@ TEST(ReadSourceLine, ALineUpToTheBoundIsReadWholeALongerOneIsError23) {
     } catch (const DosError& e) {
         EXPECT_EQ(e.code(), dos::LineBufferOverflow);
     }
+}
+
+// A file read through a buffer of `piece` bytes: its lines straddle the
+// buffer's ends wherever they fall.
+class PiecesFile : public InputFile {
+public:
+    PiecesFile(std::string bytes, size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+    int get() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_++]) : -1; }
+    int peek() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_]) : -1; }
+    std::string_view ahead() override {
+        size_t end = std::min(bytes_.size(), (pos_ / piece_ + 1) * piece_);
+        return std::string_view(bytes_).substr(pos_, end - pos_);
+    }
+    void take(size_t n) override { pos_ += n; }
+
+private:
+    std::string bytes_;
+    size_t piece_, pos_ = 0;
+};
+
+std::string Described(const SourceLine& l) {
+    auto list = [](const Positions& p) {
+        std::string s;
+        for (int at : p)
+            s += std::to_string(at) + ",";
+        return s;
+    };
+    return l.lineNumberField + "|" + std::string(l.lineText) + "|" + list(l.marks.quotes) + "|" +
+           list(l.marks.colons) + "|" + list(l.marks.loopLetters) + "|" +
+           std::to_string(l.marks.lastApostrophe);
+}
+
+// The lines, ends and errors the plain reader reads from `bytes`, and the
+// line split with the plain marks.
+std::vector<std::string> ReadPlain(const std::string& bytes) {
+    MemoryFile file(bytes);
+    std::vector<std::string> lines;
+    try {
+        for (;;) {
+            SourceLineRead r = ReadSourceLine(file);
+            lines.push_back(Described(SplitLineNumber(r.text)) + (r.atEnd ? "|end" : ""));
+        }
+    } catch (const DosError& e) {
+        lines.push_back("error " + std::to_string(e.code()));
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadViews(InputFile& file) {
+    std::vector<std::string> lines;
+    SourceLineView r;
+    SourceLine line;
+    try {
+        for (;;) {
+            ReadSourceLine(file, r);
+            EXPECT_GE(r.readable, r.line.size());
+            SplitLineNumber(r.line, r.readable, line);
+            lines.push_back(Described(line) + (r.atEnd ? "|end" : ""));
+        }
+    } catch (const DosError& e) {
+        lines.push_back("error " + std::to_string(e.code()));
+    }
+    return lines;
+}
+
+// The reader that views the file's bytes reads what the plain reader
+// reads, wherever the file's buffer ends.
+void ExpectViewsAsPlain(const std::string& name, const std::string& bytes) {
+    std::vector<std::string> plain = ReadPlain(bytes);
+    MemoryFile whole(bytes);
+    ASSERT_EQ(ReadViews(whole), plain) << name;
+    for (size_t piece : {1, 2, 3, 31, 64, 4096}) {
+        PiecesFile file(bytes, piece);
+        ASSERT_EQ(ReadViews(file), plain) << name << " in pieces of " << piece;
+    }
+}
+
+TEST(ReadSourceLine, ViewsReadAsThePlainReader) {
+    const std::string cases[] = {
+        "10 A\r\n20 B\r\n", "10 A\n20 B\n", "10 A\r20 B\r", "10 A\r\n20 B\n30 C\r40 D",
+        "10 A\r\n\x1a", "10 A\x1a" "20 B\r\n", "\r\n10 A\r\n\r\n", "10 A\n\r20 B", "", "\x1a",
+        "\r", "\n\n\x1a\x1a", "10 X=1:Y=2 'A:B\r\n20 PRINT \"A:B\";C:FOR I=1 TO 2\r\n",
+        "30 IF A THEN WHILE B: WEND' \"\r\n" + std::string(40, ' ') + "F:W\"x\"'\r\n",
+        std::string(600, 'a') + "\rb\n", std::string(511, 'a') + "\x1a\n",
+        "10 " + std::string(70, ':') + "\"" + std::string(33, '"') + "\r\n",
+    };
+    for (const std::string& bytes : cases)
+        ExpectViewsAsPlain("bytes " + bytes, bytes);
+    // Without its marks (millions of them): the line at the bound whole, the
+    // longer one error 23.
+    std::string atBound(MaxSourceLine, ':');
+    MemoryFile file(atBound + "\r\n" + atBound + ":\r\n");
+    SourceLineView r;
+    ReadSourceLine(file, r);
+    EXPECT_EQ(r.line.size(), MaxSourceLine);
+    try {
+        ReadSourceLine(file, r);
+        FAIL() << "a line past the bound was read";
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), dos::LineBufferOverflow);
+    }
+}
+
+TEST(ReadSourceLine, ViewsReadTheCorpusAsThePlainReader) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    int files = 0;
+    for (const char* folder : {"ascii", "tokenized"})
+        for (const auto& e : fs::directory_iterator(fs::path(QRV_CORPUS_DIR) / folder, ec)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            ExpectViewsAsPlain(e.path().string(), bytes);
+            ++files;
+        }
+    if (files == 0)
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
 }
 
 TEST(SplitLineNumber, FieldTextPrefixAndFirstChar) {
