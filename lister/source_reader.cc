@@ -86,11 +86,9 @@ void MarkLine(std::string_view text, size_t readable, LineMarks& m) {
         blankBefore = blanks >> 31;
         // Bit k is position at + k + 1.
         int first = static_cast<int>(at) + 1;
-        if ((quotes | colons | loopLetters) != 0) {
-            m.quotes.makeRoom(32);
-            m.colons.makeRoom(32);
-            m.loopLetters.makeRoom(32);
-        }
+        m.quotes.makeRoom(32);
+        m.colons.makeRoom(32);
+        m.loopLetters.makeRoom(32);
         for (; quotes != 0 && m.quotes.size() < QuoteTable::Size; quotes &= quotes - 1)
             m.quotes.add(first + std::countr_zero(quotes));
         for (; colons != 0; colons &= colons - 1)
@@ -205,18 +203,40 @@ SourceLine SplitLineNumber(std::string_view line) {
 void SplitLineNumber(std::string_view line, SourceLine& s) { SplitLineNumber(line, line.size(), s); }
 
 void SplitLineNumber(std::string_view line, size_t readable, SourceLine& s) {
-    size_t d = 0;
-    while (d < line.size() && IsDigit(line[d]))
-        ++d;
     // Blanks, then the first five digits at most: written in place, since
     // the field's storage serves from line to line.
-    size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
     if (s.lineNumberField.size() != 5)
         s.lineNumberField.assign(5, ' ');
     char* field = s.lineNumberField.data();
-    std::memcpy(field, "     ", 5);
-    for (size_t i = 0; i < kept; ++i)
-        field[blanks + i] = line[i];
+    size_t d = 0;
+    if (std::endian::native == std::endian::little && readable >= 8) {
+        // The first 8 bytes as one word, byte i the i-th: the digits in
+        // front counted and shifted into the field at once.
+        constexpr uint64_t Ones = ~uint64_t{0} / 255;
+        uint64_t w;
+        std::memcpy(&w, line.data(), 8);
+        uint64_t x = w ^ ('0' * Ones);  // a digit's byte is now 0 to 9
+        // The top bit set in every byte of 10 and above (a byte of 138 and
+        // above carries into the next, but only bytes behind the first
+        // such one are spoilt).
+        uint64_t notDigits = ((x + (0x76 * Ones)) | x) & (0x80 * Ones);
+        d = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
+        d = std::min(d, line.size());
+        size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
+        uint64_t f = w << (8 * blanks) | (' ' * Ones & ((uint64_t{1} << (8 * blanks)) - 1));
+        std::memcpy(field, &f, 5);
+    } else {
+        size_t kept = 0;
+        while (kept < line.size() && kept < 5 && IsDigit(line[kept]))
+            ++kept;
+        size_t blanks = 5 - kept;
+        std::memcpy(field, "     ", 5);
+        for (size_t i = 0; i < kept; ++i)
+            field[blanks + i] = line[i];
+        d = kept;
+    }
+    while (d < line.size() && IsDigit(line[d]))
+        ++d;
     size_t p = d;
     while (p < line.size() && line[p] == ' ')
         ++p;
@@ -292,14 +312,25 @@ void SplitTrailingRemark(Statement& s) {
     s.statementText = s.statementText.substr(0, a >= 2 ? a - 2 : 0);
 }
 
-StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
-    : line(l), later(storage) {
-    // At most one statement per character and a colon, each with "  :":
-    // made at once, so that the texts are written into it without moving.
-    // The storage only grows: a line shorter than one before finds it made.
+namespace {
+// At most one statement per character and a colon, each with "  :": made
+// at once, so that the texts are written into it without moving. The
+// storage only grows: a line shorter than one before finds it made.
+void MakeRoom(const SourceLine& line, std::string& later) {
     size_t most = 4 * line.lineText.size() + 3;
     if (later.size() < most)
         later.resize(std::max(most, 2 * later.size()));
+}
+}  // namespace
+
+StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
+    : line(l), later(storage) {
+    MakeRoom(line, later);
+}
+
+StatementCutter::StatementCutter(const SourceLine& l)
+    : ownStorage(std::make_unique<std::string>()), line(l), later(*ownStorage) {
+    MakeRoom(line, later);
 }
 
 Statement NextStatement(StatementCutter& cutter) {

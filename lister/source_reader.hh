@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,8 +136,8 @@ struct Statement {
 // `storage` for all its lines.
 struct StatementCutter {
     StatementCutter(const SourceLine& l, std::string& storage);
-    explicit StatementCutter(const SourceLine& l) : StatementCutter(l, ownStorage) {}
-    std::string ownStorage;
+    explicit StatementCutter(const SourceLine& l);
+    std::unique_ptr<std::string> ownStorage;  // only where no storage is passed
     const SourceLine& line;
     std::string& later;
     size_t laterUsed = 0;  // the bytes of `later` the texts cut so far fill

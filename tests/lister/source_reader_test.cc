@@ -136,6 +136,13 @@ std::vector<std::string> ReadViews(InputFile& file) {
             ReadSourceLine(file, r);
             EXPECT_GE(r.readable, r.line.size());
             SplitLineNumber(r.line, r.readable, line);
+            // The field as the first five digits, right-justified.
+            size_t digits = 0;
+            while (digits < r.line.size() && digits < 5 && r.line[digits] >= '0' &&
+                   r.line[digits] <= '9')
+                ++digits;
+            EXPECT_EQ(line.lineNumberField,
+                      std::string(5 - digits, ' ') + std::string(r.line.substr(0, digits)));
             lines.push_back(Described(line) + (r.atEnd ? "|end" : ""));
         }
     } catch (const DosError& e) {
@@ -164,6 +171,7 @@ TEST(ReadSourceLine, ViewsReadAsThePlainReader) {
         "30 IF A THEN WHILE B: WEND' \"\r\n" + std::string(40, ' ') + "F:W\"x\"'\r\n",
         std::string(600, 'a') + "\rb\n", std::string(511, 'a') + "\x1a\n",
         "10 " + std::string(70, ':') + "\"" + std::string(33, '"') + "\r\n",
+        "1234567890 A\r\n99999999\r\n12345\r\n007 B\r\n65529\xff\x8a" "9\r\n\x8a" "1234567\r\n",
     };
     for (const std::string& bytes : cases)
         ExpectViewsAsPlain("bytes " + bytes, bytes);
