@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -223,4 +224,19 @@ void PrinterStream::newLineWithoutRoom() {
 
 void PrinterStream::blanksWithoutRoom(int k) { sendRun(Spaces(k), k); }
 
-void PrinterStream::printNumber(double v) { print(NumberText(v) + " "); }
+void PrinterStream::printNumber(double v) {
+    // Page numbers: whole, of a few digits, and exact as a float. Their
+    // text is NumberText's, made without its strings.
+    if (v >= 1 && v < 1e7 && v == std::floor(v)) {
+        char text[10];
+        char* end = text + sizeof text;
+        char* at = end;
+        *--at = ' ';
+        for (long n = static_cast<long>(v); n > 0; n /= 10)
+            *--at = static_cast<char>('0' + n % 10);
+        *--at = ' ';
+        print(std::string_view(at, static_cast<size_t>(end - at)));
+        return;
+    }
+    print(NumberText(v) + " ");
+}

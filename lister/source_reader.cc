@@ -39,6 +39,14 @@ size_t LineEnd(std::string_view bytes) {
     const char* p = bytes.data();
     size_t i = 0, size = bytes.size();
     for (; i + 16 <= size; i += 16) {
+#if defined(__SSE2__)
+        // Most blocks hold no byte up to the end-of-file mark's at all: one
+        // test for those, and the three marks only in a block that does.
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i mark = _mm_set1_epi8(EndOfFileMark);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, mark), mark)) == 0)
+            continue;
+#endif
         unsigned ends = ByteMarks(p + i, '\r') | ByteMarks(p + i, '\n') |
                         ByteMarks(p + i, EndOfFileMark);
         if (ends != 0)

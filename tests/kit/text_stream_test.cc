@@ -57,6 +57,14 @@ TEST(PrinterStream, NumbersHaveSignPositionAndTrailingSpace) {
     s.printNumber(7);
     s.printNumber(-7);
     EXPECT_EQ(p.bytes, " 7 -7 ");
+    // Whole numbers go their own way: the same text as any other number's.
+    for (double v : {0.0, 1.0, 9.0, 10.0, 99.0, 100.0, 65529.0, 9999999.0, 1e7, 12345678.0, 2.5,
+                     -3.0, 0.1, 1e-9}) {
+        FakePrinter q;
+        PrinterStream t(q);
+        t.printNumber(v);
+        EXPECT_EQ(q.bytes, NumberText(v) + " ") << v;
+    }
 }
 
 // Stops in a text change none of its bytes, wherever the line ends fall,
