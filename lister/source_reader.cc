@@ -127,6 +127,7 @@ std::string_view KeywordPrefixOf(std::string_view text) {
 // colons the storage stays near what it needs.
 void Positions::grow(size_t more) {
     store_.resize(store_.size() + std::max(more, std::min<size_t>(store_.size() + more, 1 << 20)));
+    room_ = store_.size();
 }
 
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }

@@ -51,7 +51,7 @@ class Positions {
 public:
     void clear() { size_ = 0; }
     void makeRoom(size_t more) {
-        if (store_.size() - size_ < more)
+        if (room_ - size_ < more)
             grow(more);
     }
     void add(int position) { store_[size_++] = position; }
@@ -63,6 +63,7 @@ public:
 private:
     void grow(size_t more);
     std::vector<int> store_;
+    size_t room_ = 0;  // store_.size(), at hand for the test on every block
     size_t size_ = 0;
 };
 
