@@ -132,7 +132,7 @@ struct Statement {
 // The cutting state of one line: where the next statement begins, the
 // first of the line's colons and literals not yet passed, and the storage
 // of the later statements' texts ("  :" and the piece behind the colon).
-// That storage is reserved for the whole line at once, so that the texts
+// That storage is made ready for the whole line at once, so that the texts
 // of statements cut earlier stay where they are; a listing passes one
 // `storage` for all its lines.
 struct StatementCutter {
