@@ -371,6 +371,34 @@ int NextColon(StatementCutter& cutter) {
 }
 }  // namespace
 
+namespace {
+// SplitTrailingRemark(s) for the line's last statement, which begins at
+// `p`: its literals are those of the line's quotes from p on, which the
+// marks hold unless the line has more than they record; found there rather
+// than by searching the statement for its quotes again.
+void SplitLastRemark(const StatementCutter& cutter, int p, Statement& s) {
+    const Positions& quotes = cutter.line.marks.quotes;
+    if (quotes.size() >= QuoteTable::Size) {
+        SplitTrailingRemark(s);
+        return;
+    }
+    std::string_view text = cutter.line.lineText;
+    int a = FindFrom(text, p, '\'');
+    size_t k = static_cast<size_t>(std::lower_bound(quotes.begin(), quotes.end(), p) - quotes.begin());
+    // A literal without its closing quote protects nothing.
+    for (; a != 0 && k + 1 < quotes.size() && quotes[k] < a; k += 2)
+        if (quotes[k + 1] > a)
+            a = FindFrom(text, quotes[k + 1] + 1, '\'');  // inside: behind its closing quote
+    if (a == 0)
+        return;
+    // Where the apostrophe stands in the statement's text, "  :" in front
+    // of a later statement's piece.
+    int at = p == 1 ? a : a - p + 4;
+    s.trailingRemark = s.statementText.substr(at - 1);
+    s.statementText = s.statementText.substr(0, at >= 2 ? at - 2 : 0);
+}
+}  // namespace
+
 void NextStatement(StatementCutter& cutter, Statement& s) {
     std::string_view text = cutter.line.lineText;
     int p = cutter.nextStart;
@@ -396,7 +424,7 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
         cutter.nextStart = static_cast<int>(text.size()) + 1;
         // Only a piece with an apostrophe has a remark to split off.
         if (cutter.line.marks.lastApostrophe >= p)
-            SplitTrailingRemark(s);
+            SplitLastRemark(cutter, p, s);
     } else {
         cutter.nextStart = c + 1;
     }

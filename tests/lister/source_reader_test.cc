@@ -190,19 +190,26 @@ TEST(ReadSourceLine, ViewsReadAsThePlainReader) {
     }
 }
 
-TEST(ReadSourceLine, ViewsReadTheCorpusAsThePlainReader) {
+// The name and bytes of every file in the corpus's `folders`.
+std::vector<std::pair<std::string, std::string>> CorpusFiles(
+    std::initializer_list<const char*> folders) {
     namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> files;
     std::error_code ec;
-    int files = 0;
-    for (const char* folder : {"ascii", "tokenized"})
+    for (const char* folder : folders)
         for (const auto& e : fs::directory_iterator(fs::path(QRV_CORPUS_DIR) / folder, ec)) {
             std::ifstream in(e.path(), std::ios::binary);
-            std::string bytes{std::istreambuf_iterator<char>(in), {}};
-            ExpectViewsAsPlain(e.path().string(), bytes);
-            ++files;
+            files.emplace_back(e.path().string(), std::string{std::istreambuf_iterator<char>(in), {}});
         }
-    if (files == 0)
+    return files;
+}
+
+TEST(ReadSourceLine, ViewsReadTheCorpusAsThePlainReader) {
+    auto files = CorpusFiles({"ascii", "tokenized"});
+    if (files.empty())
         GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
+    for (const auto& [name, bytes] : files)
+        ExpectViewsAsPlain(name, bytes);
 }
 
 TEST(SplitLineNumber, FieldTextPrefixAndFirstChar) {
@@ -310,15 +317,25 @@ TEST(NextStatement, CutsAtColonsOutsideLiteralsAndSplitsTheTrailingRemark) {
         EXPECT_EQ(Cut(c.line), c.statements) << c.line;
 }
 
+// `count` lines of the characters `chars`, the last hundred up to 400 long
+// (with more than 100 quotes, where `chars` has quotes), the others up to 40.
+std::vector<std::string> RandomLines(unsigned seed, std::string_view chars, int count) {
+    std::mt19937 random(seed);
+    std::vector<std::string> lines;
+    for (int n = 0; n < count; ++n) {
+        std::string text;
+        int size = static_cast<int>(random() % (n < count - 100 ? 40 : 400));
+        for (int i = 0; i < size; ++i)
+            text += chars[random() % chars.size()];
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 TEST(NextStatement, CutsWhereFindOutsideLiteralsFindsTheColons) {
     // Lines of colons, quotes and letters, some with more than 100 quotes:
     // the cutter must agree with a search from each statement's start.
-    std::mt19937 random(1982);
-    for (int n = 0; n < 2000; ++n) {
-        std::string text;
-        int size = static_cast<int>(random() % (n < 1900 ? 40 : 400));
-        for (int i = 0; i < size; ++i)
-            text += ":\"\"ab"[random() % 5];
+    for (std::string text : RandomLines(1982, ":\"\"ab", 2000)) {
         text = "10 A" + text;
         SourceLine line = SplitLineNumber(text);
         QuoteTable table = BuildQuoteTable(line.lineText);
@@ -339,6 +356,39 @@ TEST(NextStatement, CutsWhereFindOutsideLiteralsFindsTheColons) {
                 break;
         }
         ASSERT_EQ(cut, expected) << line.lineText;
+    }
+}
+
+// The last statement of the line `text`, cut, against the same statement
+// uncut with SplitTrailingRemark applied to it.
+void ExpectLastRemarkAsSplitTrailingRemark(const std::string& text) {
+    SourceLine line = SplitLineNumber(text);
+    StatementCutter cutter(line);
+    int start = 1;
+    Statement st;
+    for (;;) {
+        start = cutter.nextStart;
+        NextStatement(cutter, st);
+        if (st.isLast)
+            break;
+    }
+    std::string whole = (start == 1 ? "" : "  :") + std::string(line.lineText.substr(start - 1));
+    Statement plain;
+    plain.statementText = whole;
+    SplitTrailingRemark(plain);
+    ASSERT_EQ(st.statementText, plain.statementText) << text;
+    ASSERT_EQ(st.trailingRemark, plain.trailingRemark) << text;
+}
+
+TEST(NextStatement, SplitsTheLastRemarkAsSplitTrailingRemark) {
+    // Lines of colons, quotes, apostrophes and letters, some with more than
+    // 100 quotes; then every line of the corpus.
+    for (const std::string& text : RandomLines(1983, ":\"\"''ab", 3000))
+        ExpectLastRemarkAsSplitTrailingRemark("10 " + text);
+    for (const auto& [name, bytes] : CorpusFiles({"ascii"})) {
+        MemoryFile file(bytes);
+        while (!SourceAtEnd(file))
+            ExpectLastRemarkAsSplitTrailingRemark(ReadSourceLine(file).text);
     }
 }
 
