@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "kit/basic_number.hh"
 #include "platform/dos_error.hh"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 bool IsControl(char c) { return static_cast<uint8_t>(c) < 32; }
@@ -48,6 +53,22 @@ int CopyCountingPrintable(std::string_view text, uint8_t* to) {
     uint64_t controls;
     if (n < 8) {
         controls = CopyWord<uint32_t>(from, to) | CopyWord<uint32_t>(from + n - 4, to + n - 4);
+#if defined(__SSE2__)
+    } else if (n >= 16) {
+        // The same in blocks of 16 (SSE2: every x86-64): a byte below 32 is
+        // one that the maximum with 31 leaves at 31.
+        const __m128i limit = _mm_set1_epi8(31);
+        __m128i low = _mm_setzero_si128();
+        auto copyBlock = [&](size_t i) {
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), b);
+            low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_max_epu8(b, limit), limit));
+        };
+        copyBlock(n - 16);
+        for (size_t i = 0; i + 16 < n; i += 16)
+            copyBlock(i);
+        controls = static_cast<unsigned>(_mm_movemask_epi8(low));
+#endif
     } else {
         controls = CopyWord<uint64_t>(from + n - 8, to + n - 8);
         for (size_t i = 0; i + 8 < n; i += 8)
@@ -223,4 +244,19 @@ void PrinterStream::newLineWithoutRoom() {
 
 void PrinterStream::blanksWithoutRoom(int k) { sendRun(Spaces(k), k); }
 
-void PrinterStream::printNumber(double v) { print(NumberText(v) + " "); }
+void PrinterStream::printNumber(double v) {
+    // Page numbers: whole, of a few digits, and exact as a float. Their
+    // text is NumberText's, made without its strings.
+    if (v >= 1 && v < 1e7 && v == std::floor(v)) {
+        char text[10];
+        char* end = text + sizeof text;
+        char* at = end;
+        *--at = ' ';
+        for (long n = static_cast<long>(v); n > 0; n /= 10)
+            *--at = static_cast<char>('0' + n % 10);
+        *--at = ' ';
+        print(std::string_view(at, static_cast<size_t>(end - at)));
+        return;
+    }
+    print(NumberText(v) + " ");
+}

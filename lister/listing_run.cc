@@ -142,16 +142,16 @@ struct Run {
         source = DecodeIfTokenized(ctx.machine.drives.openRead(ctx.drive + fileName));
     }
 
-    // The line being listed and its statement, in storage that serves
-    // again for every line.
-    SourceLineRead lineRead;
+    // The line being listed (mostly where the file holds it) and its
+    // statement, in storage that serves again for every line.
+    SourceLineView lineRead;
     SourceLine sourceLine;
     Statement statement;
     std::string laterStatements;
 
     long linesRead = 0;  // of the file open, for errors that name the line
 
-    const SourceLineRead& readLine(int at) {
+    const SourceLineView& readLine(int at) {
         place = at;
         ++linesRead;
         try {
@@ -279,11 +279,11 @@ void Run::PrintTitleBlock() {
                 throw;
             break;
         }
-        const SourceLineRead& r = lineRead;
+        const SourceLineView& r = lineRead;
         more = !r.atEnd;
-        if (r.text.empty())
+        if (r.line.empty())
             continue;
-        SourceLine line = SplitLineNumber(r.text);
+        SourceLine line = SplitLineNumber(r.line);
         if (line.lineNumberField > "   25")
             break;
         std::string_view text = line.lineText;
@@ -374,9 +374,9 @@ void Run::MarkProgram() {
     std::vector<int> listed;
     openSource(runplace::OpenSource);
     while (!SourceAtEnd(*source)) {
-        const SourceLineRead& r = readLine(runplace::ReadSource);
-        if (!r.text.empty()) {
-            SplitLineNumber(r.text, sourceLine);
+        const SourceLineView& r = readLine(runplace::ReadSource);
+        if (!r.line.empty()) {
+            SplitLineNumber(r.line, r.readable, sourceLine);
             if (Before(entry.endingLine, sourceLine.lineNumberField))
                 break;
             int n = LineNumberOf(sourceLine.lineNumberField);
@@ -399,13 +399,13 @@ void Run::ListProgramLines() {
     screenChanged = true;
     for (;;) {
         checkForStop();
-        const SourceLineRead& r = readLine(runplace::ReadSource);
-        if (r.text.empty()) {
+        const SourceLineView& r = readLine(runplace::ReadSource);
+        if (r.line.empty()) {
             if (r.atEnd)
                 return;
             continue;
         }
-        SplitLineNumber(r.text, sourceLine);
+        SplitLineNumber(r.line, r.readable, sourceLine);
         const SourceLine& line = sourceLine;
         int lineNumber = -1;
         if (xref) {
@@ -447,9 +447,9 @@ void Run::ListProgramLines() {
 void Run::NoteRemainingLines() {
     while (!sourceAtEnd) {
         checkForStop();
-        const SourceLineRead& r = readLine(runplace::ReadSource);
-        if (!r.text.empty() && r.text[0] >= '0' && r.text[0] <= '9')
-            NoteProgramLine(*xref, LeadingLineNumber(r.text));
+        const SourceLineView& r = readLine(runplace::ReadSource);
+        if (!r.line.empty() && r.line[0] >= '0' && r.line[0] <= '9')
+            NoteProgramLine(*xref, LeadingLineNumber(r.line));
     }
 }
 

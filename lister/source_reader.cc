@@ -39,6 +39,14 @@ size_t LineEnd(std::string_view bytes) {
     const char* p = bytes.data();
     size_t i = 0, size = bytes.size();
     for (; i + 16 <= size; i += 16) {
+#if defined(__SSE2__)
+        // Most blocks hold no byte up to the end-of-file mark's at all: one
+        // test for those, and the three marks only in a block that does.
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i mark = _mm_set1_epi8(EndOfFileMark);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, mark), mark)) == 0)
+            continue;
+#endif
         unsigned ends = ByteMarks(p + i, '\r') | ByteMarks(p + i, '\n') |
                         ByteMarks(p + i, EndOfFileMark);
         if (ends != 0)
@@ -53,35 +61,42 @@ size_t LineEnd(std::string_view bytes) {
 // Bit i set where byte i of the 32 from `p` is `c`.
 uint32_t ChunkMarks(const char* p, char c) { return ByteMarks(p, c) | ByteMarks(p + 16, c) << 16; }
 
-void MarkLine(std::string_view text, LineMarks& m) {
+// `readable` bytes from text.data() on may be read, at least its size: a
+// last block with 32 of them at hand is read where it lies, its marks past
+// the text's end masked off, and only a shorter one is copied.
+void MarkLine(std::string_view text, size_t readable, LineMarks& m) {
     const char* p = text.data();
     size_t size = text.size();
     m.quotes.clear();
     m.colons.clear();
     m.loopLetters.clear();
     m.lastApostrophe = 0;
-    char rest[32] = {};
+    char rest[32];
     uint32_t blankBefore = 0;  // bit 0: a blank just in front of the chunk
     for (size_t at = 0; at < size; at += 32) {
         const char* chunk = p + at;
+        uint32_t inText = ~uint32_t{0};
         if (size - at < 32) {
-            // The rest in a chunk of its own: no mark is a NUL byte.
-            std::memcpy(rest, chunk, size - at);
-            chunk = rest;
+            if (readable - at >= 32) {
+                inText = (uint32_t{1} << (size - at)) - 1;
+            } else {
+                // The rest in a chunk of its own: no mark is a NUL byte.
+                std::memset(rest, 0, sizeof rest);
+                std::memcpy(rest, chunk, size - at);
+                chunk = rest;
+            }
         }
         uint32_t blanks = ChunkMarks(chunk, ' ');
-        uint32_t quotes = ChunkMarks(chunk, '"'), colons = ChunkMarks(chunk, ':'),
-                 apostrophes = ChunkMarks(chunk, '\''),
+        uint32_t quotes = ChunkMarks(chunk, '"') & inText, colons = ChunkMarks(chunk, ':') & inText,
+                 apostrophes = ChunkMarks(chunk, '\'') & inText,
                  loopLetters = (ChunkMarks(chunk, 'F') | ChunkMarks(chunk, 'W')) &
-                               (blanks << 1 | blankBefore);
+                               (blanks << 1 | blankBefore) & inText;
         blankBefore = blanks >> 31;
         // Bit k is position at + k + 1.
         int first = static_cast<int>(at) + 1;
-        if ((quotes | colons | loopLetters) != 0) {
-            m.quotes.makeRoom(32);
-            m.colons.makeRoom(32);
-            m.loopLetters.makeRoom(32);
-        }
+        m.quotes.makeRoom(32);
+        m.colons.makeRoom(32);
+        m.loopLetters.makeRoom(32);
         for (; quotes != 0 && m.quotes.size() < QuoteTable::Size; quotes &= quotes - 1)
             m.quotes.add(first + std::countr_zero(quotes));
         for (; colons != 0; colons &= colons - 1)
@@ -112,6 +127,7 @@ std::string_view KeywordPrefixOf(std::string_view text) {
 // colons the storage stays near what it needs.
 void Positions::grow(size_t more) {
     store_.resize(store_.size() + std::max(more, std::min<size_t>(store_.size() + more, 1 << 20)));
+    room_ = store_.size();
 }
 
 bool SourceAtEnd(InputFile& file) { return AtEndByte(file.peek()); }
@@ -167,32 +183,76 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
     r.atEnd = SourceAtEnd(file);
 }
 
+void ReadSourceLine(InputFile& file, SourceLineView& r) {
+    std::string_view ahead = file.ahead();
+    size_t n = LineEnd(ahead);
+    // The line, its end (CR LF whole) and the byte behind it at hand.
+    size_t taken = n + 1;
+    if (n < ahead.size() && ahead[n] == '\r' && taken < ahead.size() && ahead[taken] == '\n')
+        ++taken;
+    if (n > MaxSourceLine || taken >= ahead.size() || ahead[n] == EndOfFileMark) {
+        ReadSourceLine(file, r.copy);
+        r.line = r.copy.text;
+        r.readable = r.line.size();
+        r.atEnd = r.copy.atEnd;
+        return;
+    }
+    r.line = ahead.substr(0, n);
+    r.readable = ahead.size();
+    r.atEnd = ahead[taken] == EndOfFileMark;
+    file.take(taken);
+}
+
 SourceLine SplitLineNumber(std::string_view line) {
     SourceLine s;
     SplitLineNumber(line, s);
     return s;
 }
 
-void SplitLineNumber(std::string_view line, SourceLine& s) {
-    size_t d = 0;
-    while (d < line.size() && IsDigit(line[d]))
-        ++d;
+void SplitLineNumber(std::string_view line, SourceLine& s) { SplitLineNumber(line, line.size(), s); }
+
+void SplitLineNumber(std::string_view line, size_t readable, SourceLine& s) {
     // Blanks, then the first five digits at most: written in place, since
     // the field's storage serves from line to line.
-    size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
     if (s.lineNumberField.size() != 5)
         s.lineNumberField.assign(5, ' ');
     char* field = s.lineNumberField.data();
-    std::memcpy(field, "     ", 5);
-    for (size_t i = 0; i < kept; ++i)
-        field[blanks + i] = line[i];
+    size_t d = 0;
+    if (std::endian::native == std::endian::little && readable >= 8) {
+        // The first 8 bytes as one word, byte i the i-th: the digits in
+        // front counted and shifted into the field at once.
+        constexpr uint64_t Ones = ~uint64_t{0} / 255;
+        uint64_t w;
+        std::memcpy(&w, line.data(), 8);
+        uint64_t x = w ^ ('0' * Ones);  // a digit's byte is now 0 to 9
+        // The top bit set in every byte of 10 and above (a byte of 138 and
+        // above carries into the next, but only bytes behind the first
+        // such one are spoilt).
+        uint64_t notDigits = ((x + (0x76 * Ones)) | x) & (0x80 * Ones);
+        d = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
+        d = std::min(d, line.size());
+        size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
+        uint64_t f = w << (8 * blanks) | (' ' * Ones & ((uint64_t{1} << (8 * blanks)) - 1));
+        std::memcpy(field, &f, 5);
+    } else {
+        size_t kept = 0;
+        while (kept < line.size() && kept < 5 && IsDigit(line[kept]))
+            ++kept;
+        size_t blanks = 5 - kept;
+        std::memcpy(field, "     ", 5);
+        for (size_t i = 0; i < kept; ++i)
+            field[blanks + i] = line[i];
+        d = kept;
+    }
+    while (d < line.size() && IsDigit(line[d]))
+        ++d;
     size_t p = d;
     while (p < line.size() && line[p] == ' ')
         ++p;
     s.lineText = line.substr(p);
     s.keywordPrefix = s.lineText.substr(0, 3);
     s.firstChar = s.lineText.substr(0, 1);
-    MarkLine(s.lineText, s.marks);
+    MarkLine(s.lineText, readable - p, s.marks);
 }
 
 bool IsRemarkLine(const SourceLine& line) {
@@ -261,12 +321,25 @@ void SplitTrailingRemark(Statement& s) {
     s.statementText = s.statementText.substr(0, a >= 2 ? a - 2 : 0);
 }
 
+namespace {
+// At most one statement per character and a colon, each with "  :": made
+// at once, so that the texts are written into it without moving. The
+// storage only grows: a line shorter than one before finds it made.
+void MakeRoom(const SourceLine& line, std::string& later) {
+    size_t most = 4 * line.lineText.size() + 3;
+    if (later.size() < most)
+        later.resize(std::max(most, 2 * later.size()));
+}
+}  // namespace
+
 StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
     : line(l), later(storage) {
-    // At most one statement per character and a colon, each with "  :":
-    // reserved at once, so that the texts grow into it without moving.
-    later.clear();
-    later.reserve(4 * line.lineText.size() + 3);
+    MakeRoom(line, later);
+}
+
+StatementCutter::StatementCutter(const SourceLine& l)
+    : ownStorage(std::make_unique<std::string>()), line(l), later(*ownStorage) {
+    MakeRoom(line, later);
 }
 
 Statement NextStatement(StatementCutter& cutter) {
@@ -298,6 +371,34 @@ int NextColon(StatementCutter& cutter) {
 }
 }  // namespace
 
+namespace {
+// SplitTrailingRemark(s) for the line's last statement, which begins at
+// `p`: its literals are those of the line's quotes from p on, which the
+// marks hold unless the line has more than they record; found there rather
+// than by searching the statement for its quotes again.
+void SplitLastRemark(const StatementCutter& cutter, int p, Statement& s) {
+    const Positions& quotes = cutter.line.marks.quotes;
+    if (quotes.size() >= QuoteTable::Size) {
+        SplitTrailingRemark(s);
+        return;
+    }
+    std::string_view text = cutter.line.lineText;
+    int a = FindFrom(text, p, '\'');
+    size_t k = static_cast<size_t>(std::lower_bound(quotes.begin(), quotes.end(), p) - quotes.begin());
+    // A literal without its closing quote protects nothing.
+    for (; a != 0 && k + 1 < quotes.size() && quotes[k] < a; k += 2)
+        if (quotes[k + 1] > a)
+            a = FindFrom(text, quotes[k + 1] + 1, '\'');  // inside: behind its closing quote
+    if (a == 0)
+        return;
+    // Where the apostrophe stands in the statement's text, "  :" in front
+    // of a later statement's piece.
+    int at = p == 1 ? a : a - p + 4;
+    s.trailingRemark = s.statementText.substr(at - 1);
+    s.statementText = s.statementText.substr(0, at >= 2 ? at - 2 : 0);
+}
+}  // namespace
+
 void NextStatement(StatementCutter& cutter, Statement& s) {
     std::string_view text = cutter.line.lineText;
     int p = cutter.nextStart;
@@ -312,16 +413,18 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
         s.statementText = piece;
     } else {
         s.lineNumberField = " ";
-        size_t at = cutter.later.size();
-        cutter.later.append("  :").append(piece);
-        s.statementText = std::string_view(cutter.later).substr(at);
+        char* to = cutter.later.data() + cutter.laterUsed;
+        std::memcpy(to, "  :", 3);
+        std::memcpy(to + 3, piece.data(), piece.size());
+        s.statementText = std::string_view(to, piece.size() + 3);
+        cutter.laterUsed += piece.size() + 3;
     }
     if (c == 0) {
         s.isLast = true;
         cutter.nextStart = static_cast<int>(text.size()) + 1;
         // Only a piece with an apostrophe has a remark to split off.
         if (cutter.line.marks.lastApostrophe >= p)
-            SplitTrailingRemark(s);
+            SplitLastRemark(cutter, p, s);
     } else {
         cutter.nextStart = c + 1;
     }

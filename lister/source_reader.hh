@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,20 @@ SourceLineRead ReadSourceLine(InputFile& file);
 // The same into `into`, whose storage serves again: a listing reads all its
 // lines through one.
 void ReadSourceLine(InputFile& file, SourceLineRead& into);
+
+// A line read as ReadSourceLine reads it, but not copied where the file
+// has the whole line and the byte behind it at hand: `line` then views the
+// file's bytes, valid until the file is read again. Any other line is read
+// into `copy` (whose storage serves again) and viewed there. `readable` is
+// how many bytes from line.data() on may be read, at least line.size(),
+// for searches that read whole blocks.
+struct SourceLineView {
+    std::string_view line;
+    size_t readable = 0;
+    bool atEnd = false;
+    SourceLineRead copy;
+};
+void ReadSourceLine(InputFile& file, SourceLineView& into);
 // True when the file holds nothing (before the end-of-file mark) any more.
 bool SourceAtEnd(InputFile& file);
 
@@ -36,7 +51,7 @@ class Positions {
 public:
     void clear() { size_ = 0; }
     void makeRoom(size_t more) {
-        if (store_.size() - size_ < more)
+        if (room_ - size_ < more)
             grow(more);
     }
     void add(int position) { store_[size_++] = position; }
@@ -48,6 +63,7 @@ public:
 private:
     void grow(size_t more);
     std::vector<int> store_;
+    size_t room_ = 0;  // store_.size(), at hand for the test on every block
     size_t size_ = 0;
 };
 
@@ -78,6 +94,9 @@ struct SourceLine {
 // a line of digits alone has an empty line text.
 SourceLine SplitLineNumber(std::string_view line);
 void SplitLineNumber(std::string_view line, SourceLine& into);
+// The same for a line of which `readable` bytes (at least its size) may be
+// read: its marks are then found without copying its last block.
+void SplitLineNumber(std::string_view line, size_t readable, SourceLine& into);
 // REM (so also REMARK=1) or an apostrophe in front.
 bool IsRemarkLine(const SourceLine& line);
 
@@ -113,15 +132,16 @@ struct Statement {
 // The cutting state of one line: where the next statement begins, the
 // first of the line's colons and literals not yet passed, and the storage
 // of the later statements' texts ("  :" and the piece behind the colon).
-// That storage is reserved for the whole line at once, so that the texts
+// That storage is made ready for the whole line at once, so that the texts
 // of statements cut earlier stay where they are; a listing passes one
 // `storage` for all its lines.
 struct StatementCutter {
     StatementCutter(const SourceLine& l, std::string& storage);
-    explicit StatementCutter(const SourceLine& l) : StatementCutter(l, ownStorage) {}
-    std::string ownStorage;
+    explicit StatementCutter(const SourceLine& l);
+    std::unique_ptr<std::string> ownStorage;  // only where no storage is passed
     const SourceLine& line;
     std::string& later;
+    size_t laterUsed = 0;  // the bytes of `later` the texts cut so far fill
     int nextStart = 1;
     size_t colon = 0;    // the first of line.marks.colons not yet passed
     size_t literal = 0;  // the first of its quotes that opens a literal not wholly passed

@@ -150,6 +150,8 @@ public:
     // empty only at the end of the file. take(n) then takes the first n of
     // them. A file read through a buffer offers the rest of its buffer, so
     // that a reader can take a line at a time; the default offers one byte.
+    // The bytes offered stay where they are after a take, until the file
+    // is read again (get, peek or ahead).
     virtual std::string_view ahead() {
         int b = peek();
         if (b < 0)

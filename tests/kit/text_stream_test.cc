@@ -57,6 +57,14 @@ TEST(PrinterStream, NumbersHaveSignPositionAndTrailingSpace) {
     s.printNumber(7);
     s.printNumber(-7);
     EXPECT_EQ(p.bytes, " 7 -7 ");
+    // Whole numbers go their own way: the same text as any other number's.
+    for (double v : {0.0, 1.0, 9.0, 10.0, 99.0, 100.0, 65529.0, 9999999.0, 1e7, 12345678.0, 2.5,
+                     -3.0, 0.1, 1e-9}) {
+        FakePrinter q;
+        PrinterStream t(q);
+        t.printNumber(v);
+        EXPECT_EQ(q.bytes, NumberText(v) + " ") << v;
+    }
 }
 
 // Stops in a text change none of its bytes, wherever the line ends fall,
@@ -173,12 +181,12 @@ private:
 // Texts written straight into the printer's room, whole or in part, give the
 // bytes and columns that sending them byte by byte gives.
 TEST(PrinterStream, ThePrintersRoomTakesTheSameBytesAndColumns) {
-    // Every length up to 40, without a control code and with one at each
+    // Every length up to 70, without a control code and with one at each
     // place; the characters around 32, 127 and the top half count as printable.
     const std::string chars = " !~\x7f\x80\x9f\xa0\xdf\xe0\xff" "Az";
     const std::string controls = std::string("\0\x1f\x0c\x1b", 4);
     std::vector<std::string> texts;
-    for (size_t n = 0; n <= 40; ++n) {
+    for (size_t n = 0; n <= 70; ++n) {
         std::string plain;
         for (size_t i = 0; i < n; ++i)
             plain += chars[(n + i) % chars.size()];

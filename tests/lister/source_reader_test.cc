@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "lister/source_reader.hh"
 #include "platform/dos_error.hh"
 #include "platform/fakes.hh"
+#include "platform/memory_file.hh"
 
 namespace {
 
@@ -74,6 +79,137 @@ TEST(ReadSourceLine, ALineUpToTheBoundIsReadWholeALongerOneIsError23) {
     } catch (const DosError& e) {
         EXPECT_EQ(e.code(), dos::LineBufferOverflow);
     }
+}
+
+// A file read through a buffer of `piece` bytes: its lines straddle the
+// buffer's ends wherever they fall.
+class PiecesFile : public InputFile {
+public:
+    PiecesFile(std::string bytes, size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+    int get() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_++]) : -1; }
+    int peek() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_]) : -1; }
+    std::string_view ahead() override {
+        size_t end = std::min(bytes_.size(), (pos_ / piece_ + 1) * piece_);
+        return std::string_view(bytes_).substr(pos_, end - pos_);
+    }
+    void take(size_t n) override { pos_ += n; }
+
+private:
+    std::string bytes_;
+    size_t piece_, pos_ = 0;
+};
+
+std::string Described(const SourceLine& l) {
+    auto list = [](const Positions& p) {
+        std::string s;
+        for (int at : p)
+            s += std::to_string(at) + ",";
+        return s;
+    };
+    return l.lineNumberField + "|" + std::string(l.lineText) + "|" + list(l.marks.quotes) + "|" +
+           list(l.marks.colons) + "|" + list(l.marks.loopLetters) + "|" +
+           std::to_string(l.marks.lastApostrophe);
+}
+
+// The lines, ends and errors the plain reader reads from `bytes`, and the
+// line split with the plain marks.
+std::vector<std::string> ReadPlain(const std::string& bytes) {
+    MemoryFile file(bytes);
+    std::vector<std::string> lines;
+    try {
+        for (;;) {
+            SourceLineRead r = ReadSourceLine(file);
+            lines.push_back(Described(SplitLineNumber(r.text)) + (r.atEnd ? "|end" : ""));
+        }
+    } catch (const DosError& e) {
+        lines.push_back("error " + std::to_string(e.code()));
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadViews(InputFile& file) {
+    std::vector<std::string> lines;
+    SourceLineView r;
+    SourceLine line;
+    try {
+        for (;;) {
+            ReadSourceLine(file, r);
+            EXPECT_GE(r.readable, r.line.size());
+            SplitLineNumber(r.line, r.readable, line);
+            // The field as the first five digits, right-justified.
+            size_t digits = 0;
+            while (digits < r.line.size() && digits < 5 && r.line[digits] >= '0' &&
+                   r.line[digits] <= '9')
+                ++digits;
+            EXPECT_EQ(line.lineNumberField,
+                      std::string(5 - digits, ' ') + std::string(r.line.substr(0, digits)));
+            lines.push_back(Described(line) + (r.atEnd ? "|end" : ""));
+        }
+    } catch (const DosError& e) {
+        lines.push_back("error " + std::to_string(e.code()));
+    }
+    return lines;
+}
+
+// The reader that views the file's bytes reads what the plain reader
+// reads, wherever the file's buffer ends.
+void ExpectViewsAsPlain(const std::string& name, const std::string& bytes) {
+    std::vector<std::string> plain = ReadPlain(bytes);
+    MemoryFile whole(bytes);
+    ASSERT_EQ(ReadViews(whole), plain) << name;
+    for (size_t piece : {1, 2, 3, 31, 64, 4096}) {
+        PiecesFile file(bytes, piece);
+        ASSERT_EQ(ReadViews(file), plain) << name << " in pieces of " << piece;
+    }
+}
+
+TEST(ReadSourceLine, ViewsReadAsThePlainReader) {
+    const std::string cases[] = {
+        "10 A\r\n20 B\r\n", "10 A\n20 B\n", "10 A\r20 B\r", "10 A\r\n20 B\n30 C\r40 D",
+        "10 A\r\n\x1a", "10 A\x1a" "20 B\r\n", "\r\n10 A\r\n\r\n", "10 A\n\r20 B", "", "\x1a",
+        "\r", "\n\n\x1a\x1a", "10 X=1:Y=2 'A:B\r\n20 PRINT \"A:B\";C:FOR I=1 TO 2\r\n",
+        "30 IF A THEN WHILE B: WEND' \"\r\n" + std::string(40, ' ') + "F:W\"x\"'\r\n",
+        std::string(600, 'a') + "\rb\n", std::string(511, 'a') + "\x1a\n",
+        "10 " + std::string(70, ':') + "\"" + std::string(33, '"') + "\r\n",
+        "1234567890 A\r\n99999999\r\n12345\r\n007 B\r\n65529\xff\x8a" "9\r\n\x8a" "1234567\r\n",
+    };
+    for (const std::string& bytes : cases)
+        ExpectViewsAsPlain("bytes " + bytes, bytes);
+    // Without its marks (millions of them): the line at the bound whole, the
+    // longer one error 23.
+    std::string atBound(MaxSourceLine, ':');
+    MemoryFile file(atBound + "\r\n" + atBound + ":\r\n");
+    SourceLineView r;
+    ReadSourceLine(file, r);
+    EXPECT_EQ(r.line.size(), MaxSourceLine);
+    try {
+        ReadSourceLine(file, r);
+        FAIL() << "a line past the bound was read";
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), dos::LineBufferOverflow);
+    }
+}
+
+// The name and bytes of every file in the corpus's `folders`.
+std::vector<std::pair<std::string, std::string>> CorpusFiles(
+    std::initializer_list<const char*> folders) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code ec;
+    for (const char* folder : folders)
+        for (const auto& e : fs::directory_iterator(fs::path(QRV_CORPUS_DIR) / folder, ec)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            files.emplace_back(e.path().string(), std::string{std::istreambuf_iterator<char>(in), {}});
+        }
+    return files;
+}
+
+TEST(ReadSourceLine, ViewsReadTheCorpusAsThePlainReader) {
+    auto files = CorpusFiles({"ascii", "tokenized"});
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
+    for (const auto& [name, bytes] : files)
+        ExpectViewsAsPlain(name, bytes);
 }
 
 TEST(SplitLineNumber, FieldTextPrefixAndFirstChar) {
@@ -181,15 +317,25 @@ TEST(NextStatement, CutsAtColonsOutsideLiteralsAndSplitsTheTrailingRemark) {
         EXPECT_EQ(Cut(c.line), c.statements) << c.line;
 }
 
+// `count` lines of the characters `chars`, the last hundred up to 400 long
+// (with more than 100 quotes, where `chars` has quotes), the others up to 40.
+std::vector<std::string> RandomLines(unsigned seed, std::string_view chars, int count) {
+    std::mt19937 random(seed);
+    std::vector<std::string> lines;
+    for (int n = 0; n < count; ++n) {
+        std::string text;
+        int size = static_cast<int>(random() % (n < count - 100 ? 40 : 400));
+        for (int i = 0; i < size; ++i)
+            text += chars[random() % chars.size()];
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 TEST(NextStatement, CutsWhereFindOutsideLiteralsFindsTheColons) {
     // Lines of colons, quotes and letters, some with more than 100 quotes:
     // the cutter must agree with a search from each statement's start.
-    std::mt19937 random(1982);
-    for (int n = 0; n < 2000; ++n) {
-        std::string text;
-        int size = static_cast<int>(random() % (n < 1900 ? 40 : 400));
-        for (int i = 0; i < size; ++i)
-            text += ":\"\"ab"[random() % 5];
+    for (std::string text : RandomLines(1982, ":\"\"ab", 2000)) {
         text = "10 A" + text;
         SourceLine line = SplitLineNumber(text);
         QuoteTable table = BuildQuoteTable(line.lineText);
@@ -210,6 +356,39 @@ TEST(NextStatement, CutsWhereFindOutsideLiteralsFindsTheColons) {
                 break;
         }
         ASSERT_EQ(cut, expected) << line.lineText;
+    }
+}
+
+// The last statement of the line `text`, cut, against the same statement
+// uncut with SplitTrailingRemark applied to it.
+void ExpectLastRemarkAsSplitTrailingRemark(const std::string& text) {
+    SourceLine line = SplitLineNumber(text);
+    StatementCutter cutter(line);
+    int start = 1;
+    Statement st;
+    for (;;) {
+        start = cutter.nextStart;
+        NextStatement(cutter, st);
+        if (st.isLast)
+            break;
+    }
+    std::string whole = (start == 1 ? "" : "  :") + std::string(line.lineText.substr(start - 1));
+    Statement plain;
+    plain.statementText = whole;
+    SplitTrailingRemark(plain);
+    ASSERT_EQ(st.statementText, plain.statementText) << text;
+    ASSERT_EQ(st.trailingRemark, plain.trailingRemark) << text;
+}
+
+TEST(NextStatement, SplitsTheLastRemarkAsSplitTrailingRemark) {
+    // Lines of colons, quotes, apostrophes and letters, some with more than
+    // 100 quotes; then every line of the corpus.
+    for (const std::string& text : RandomLines(1983, ":\"\"''ab", 3000))
+        ExpectLastRemarkAsSplitTrailingRemark("10 " + text);
+    for (const auto& [name, bytes] : CorpusFiles({"ascii"})) {
+        MemoryFile file(bytes);
+        while (!SourceAtEnd(file))
+            ExpectLastRemarkAsSplitTrailingRemark(ReadSourceLine(file).text);
     }
 }
 
