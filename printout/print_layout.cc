@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 
 namespace {
@@ -105,6 +106,32 @@ uint8_t CurrentStyle(const PrintLayout& l) {
         style |= StyleUnderline;
     return style;
 }
+
+// The characters a run of bytes prints, made as the page's vector takes
+// them in: one pass, with no check for room at each.
+struct RunChars {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PrintedChar;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PrintedChar*;
+    using reference = PrintedChar;
+
+    const uint8_t* byte;
+    PrintedChar c;  // the next, but for its code
+
+    PrintedChar operator*() const { return {c.x, c.y, c.width, *byte, c.style}; }
+    RunChars& operator++() {
+        ++byte;
+        c.x = int16_t(c.x + c.width);
+        return *this;
+    }
+    RunChars operator++(int) {
+        RunChars was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const RunChars& o) const { return byte == o.byte; }
+};
 
 void Print(PrintLayout& l, uint8_t code) {
     int width = CharWidth(l);
@@ -351,8 +378,13 @@ void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
         fit = std::min(fit, PrintedPage::MaxPageChars - std::min(chars.size(), PrintedPage::MaxPageChars));
         int16_t x = int16_t(l.x), y = int16_t(l.y), w = int16_t(width);
         const uint8_t* stop = bytes + fit;
-        for (; bytes < stop && *bytes >= 32; ++bytes, x = int16_t(x + w))
-            chars.push_back({x, y, uint8_t(w), *bytes, style});
+        const uint8_t* run = bytes;
+        while (run < stop && *run >= 32)
+            ++run;
+        chars.insert(chars.end(), RunChars{bytes, {x, y, uint8_t(w), 0, style}},
+                     RunChars{run, {}});
+        x = int16_t(x + (run - bytes) * w);
+        bytes = run;
         l.pageUsed |= int16_t(l.x) != x;
         l.x = x;
         // The rest goes on on the next line.

@@ -29,13 +29,13 @@ enum PrintStyle : uint8_t {
 };
 
 // Eight bytes: a page holds thousands, and a long printout goes through
-// millions.
+// millions. Trivial, so that room for a run of them is made at memset speed.
 struct PrintedChar {
-    int16_t x = 0;
-    int16_t y = 0;      // top of the character's line
-    uint8_t width = 0;  // advance: the pitch, doubled for double width
-    uint8_t code = 0;   // code page 437
-    uint8_t style = 0;  // PrintStyle bits
+    int16_t x;
+    int16_t y;      // top of the character's line
+    uint8_t width;  // advance: the pitch, doubled for double width
+    uint8_t code;   // code page 437
+    uint8_t style;  // PrintStyle bits
 };
 
 // Characters in the order they were printed (overprinting keeps both).

@@ -1,5 +1,8 @@
 #include "printout/text_pages.hh"
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/cp437.hh"
@@ -31,6 +34,16 @@ char* PutUtf8(char* to, uint8_t code) {
     }
     std::memcpy(to, Utf8Of.bytes[code], 4);
     return to + Utf8Of.size[code];
+}
+
+// A PrintedChar read as one word: its x, y and width, and its code.
+static_assert(std::endian::native == std::endian::little && sizeof(PrintedChar) == 8 &&
+              offsetof(PrintedChar, x) == 0 && offsetof(PrintedChar, y) == 2 &&
+              offsetof(PrintedChar, width) == 4 && offsetof(PrintedChar, code) == 5);
+constexpr uint64_t PlaceMask = 0xff'ffff'ffff;
+constexpr int CodeShift = 40;
+uint64_t PlaceOf(int x, int y, int width) {
+    return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(uint8_t(width)) << 32;
 }
 
 void AppendCode(std::string& out, uint8_t code) {
@@ -131,22 +144,32 @@ void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
     };
     int row = 0, width = chars.empty() ? 0 : chars[0].width;
     char line[4 * 256];
-    for (size_t i = 0; i < chars.size();) {
-        int y = chars[i].y;
-        if (y % LineSpacing != 0 || y / LineSpacing < row || chars[i].x != 0)
+    const PrintedChar* c = chars.data();
+    const PrintedChar* end = c + chars.size();
+    while (c < end) {
+        int y = c->y;
+        if (y % LineSpacing != 0 || y / LineSpacing < row || c->x != 0)
             return laidOut();
         for (; row < y / LineSpacing; ++row)
             out += '\n';
         char* to = line;
         char* lastInk = line;
-        for (int x = 0; i < chars.size() && chars[i].y == y; ++i, x += width) {
-            const PrintedChar& c = chars[i];
-            if (c.x != x || c.width != width || to > line + sizeof line - 4)
-                return laidOut();
-            to = PutUtf8(to, c.code);
-            if (c.code != ' ')
+        // x, y and width of each character as one word, to be where the one
+        // before ends: no more than the buffer takes.
+        uint64_t place = PlaceOf(0, y, width);
+        const PrintedChar* stop = c + std::min<ptrdiff_t>(end - c, sizeof line / 4);
+        for (; c < stop; ++c, place += width) {
+            uint64_t word;
+            std::memcpy(&word, c, sizeof word);
+            if ((word & PlaceMask) != place)
+                break;
+            uint8_t code = static_cast<uint8_t>(word >> CodeShift);
+            to = PutUtf8(to, code);
+            if (code != ' ')
                 lastInk = to;
         }
+        if (c < end && c->y == y)
+            return laidOut();
         out.append(line, static_cast<size_t>(lastInk - line));
         out += '\n';
         row = y / LineSpacing + 1;
