@@ -40,7 +40,7 @@ char* PutUtf8(char* to, uint8_t code) {
 static_assert(std::endian::native == std::endian::little && sizeof(PrintedChar) == 8 &&
               offsetof(PrintedChar, x) == 0 && offsetof(PrintedChar, y) == 2 &&
               offsetof(PrintedChar, width) == 4 && offsetof(PrintedChar, code) == 5);
-constexpr uint64_t PlaceMask = 0xff'ffff'ffff;
+constexpr int PlaceBits = 40;
 constexpr int CodeShift = 40;
 uint64_t PlaceOf(int x, int y, int width) {
     return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(uint8_t(width)) << 32;
@@ -153,7 +153,6 @@ void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
         for (; row < y / LineSpacing; ++row)
             out += '\n';
         char* to = line;
-        char* lastInk = line;
         // x, y and width of each character as one word, to be where the one
         // before ends: no more than the buffer takes.
         uint64_t place = PlaceOf(0, y, width);
@@ -161,16 +160,16 @@ void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
         for (; c < stop; ++c, place += width) {
             uint64_t word;
             std::memcpy(&word, c, sizeof word);
-            if ((word & PlaceMask) != place)
+            if ((word ^ place) << (64 - PlaceBits) != 0)
                 break;
-            uint8_t code = static_cast<uint8_t>(word >> CodeShift);
-            to = PutUtf8(to, code);
-            if (code != ' ')
-                lastInk = to;
+            to = PutUtf8(to, static_cast<uint8_t>(word >> CodeShift));
         }
         if (c < end && c->y == y)
             return laidOut();
-        out.append(line, static_cast<size_t>(lastInk - line));
+        // No UTF-8 but that of a blank holds the byte of one.
+        while (to > line && to[-1] == ' ')
+            --to;
+        out.append(line, static_cast<size_t>(to - line));
         out += '\n';
         row = y / LineSpacing + 1;
     }
