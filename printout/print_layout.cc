@@ -1,9 +1,14 @@
 #include "printout/print_layout.hh"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <iterator>
 #include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -105,6 +110,23 @@ uint8_t CurrentStyle(const PrintLayout& l) {
     if (l.underline)
         style |= StyleUnderline;
     return style;
+}
+
+// The first byte below 32 in [from, to), or `to`.
+const uint8_t* FirstControl(const uint8_t* from, const uint8_t* to) {
+#if defined(__SSE2__)
+    // 16 at a time (SSE2: every x86-64): a byte below 32 is one that the
+    // maximum with 31 leaves at 31.
+    const __m128i limit = _mm_set1_epi8(31);
+    for (; to - from >= 16; from += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if (int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, limit), limit)))
+            return from + std::countr_zero(static_cast<unsigned>(low));
+    }
+#endif
+    while (from < to && *from >= 32)
+        ++from;
+    return from;
 }
 
 // The characters a run of bytes prints, made as the page's vector takes
@@ -378,9 +400,7 @@ void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
         fit = std::min(fit, PrintedPage::MaxPageChars - std::min(chars.size(), PrintedPage::MaxPageChars));
         int16_t x = int16_t(l.x), y = int16_t(l.y), w = int16_t(width);
         const uint8_t* stop = bytes + fit;
-        const uint8_t* run = bytes;
-        while (run < stop && *run >= 32)
-            ++run;
+        const uint8_t* run = FirstControl(bytes, stop);
         chars.insert(chars.end(), RunChars{bytes, {x, y, uint8_t(w), 0, style}},
                      RunChars{run, {}});
         x = int16_t(x + (run - bytes) * w);
