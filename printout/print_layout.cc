@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <tuple>
 
@@ -139,12 +140,18 @@ struct RunChars {
     using reference = PrintedChar;
 
     const uint8_t* byte;
-    PrintedChar c;  // the next, but for its code
+    uint64_t next;  // the next character as a word, but for its code
+    uint64_t width;
 
-    PrintedChar operator*() const { return {c.x, c.y, c.width, *byte, c.style}; }
+    PrintedChar operator*() const {
+        PrintedChar c;
+        uint64_t word = next | uint64_t(*byte) << CodeShift;
+        std::memcpy(&c, &word, sizeof c);
+        return c;
+    }
     RunChars& operator++() {
         ++byte;
-        c.x = int16_t(c.x + c.width);
+        next += width;
         return *this;
     }
     RunChars operator++(int) {
@@ -161,7 +168,7 @@ void Print(PrintLayout& l, uint8_t code) {
         LineFeed(l);
     if (l.page.chars.size() >= PrintedPage::MaxPageChars)
         MakeRoom(l);
-    l.page.chars.push_back({int16_t(l.x), int16_t(l.y), uint8_t(width), code, CurrentStyle(l)});
+    l.page.chars.push_back({int16_t(l.x), int16_t(l.y), uint8_t(width), code, CurrentStyle(l), 0});
     l.pageUsed = true;
     l.x += width;
 }
@@ -401,8 +408,8 @@ void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
         int16_t x = int16_t(l.x), y = int16_t(l.y), w = int16_t(width);
         const uint8_t* stop = bytes + fit;
         const uint8_t* run = FirstControl(bytes, stop);
-        chars.insert(chars.end(), RunChars{bytes, {x, y, uint8_t(w), 0, style}},
-                     RunChars{run, {}});
+        chars.insert(chars.end(), RunChars{bytes, CharWord(x, y, w, 0, style), uint64_t(w)},
+                     RunChars{run, 0, 0});
         x = int16_t(x + (run - bytes) * w);
         bytes = run;
         l.pageUsed |= int16_t(l.x) != x;

@@ -1,8 +1,6 @@
 #include "printout/text_pages.hh"
 
 #include <algorithm>
-#include <bit>
-#include <cstddef>
 #include <cstring>
 
 #include "platform/cp437.hh"
@@ -36,15 +34,8 @@ char* PutUtf8(char* to, uint8_t code) {
     return to + Utf8Of.size[code];
 }
 
-// A PrintedChar read as one word: its x, y and width, and its code.
-static_assert(std::endian::native == std::endian::little && sizeof(PrintedChar) == 8 &&
-              offsetof(PrintedChar, x) == 0 && offsetof(PrintedChar, y) == 2 &&
-              offsetof(PrintedChar, width) == 4 && offsetof(PrintedChar, code) == 5);
+// The place of a character: x, y and width.
 constexpr int PlaceBits = 40;
-constexpr int CodeShift = 40;
-uint64_t PlaceOf(int x, int y, int width) {
-    return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(uint8_t(width)) << 32;
-}
 
 void AppendCode(std::string& out, uint8_t code) {
     if (code < 0x80)
@@ -155,7 +146,7 @@ void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
         char* to = line;
         // x, y and width of each character as one word, to be where the one
         // before ends: no more than the buffer takes.
-        uint64_t place = PlaceOf(0, y, width);
+        uint64_t place = CharWord(0, y, width, 0, 0);
         const PrintedChar* stop = c + std::min<ptrdiff_t>(end - c, sizeof line / 4);
         for (; c < stop; ++c, place += width) {
             uint64_t word;
