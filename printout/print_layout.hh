@@ -30,14 +30,15 @@ enum PrintStyle : uint8_t {
 };
 
 // Eight bytes: a page holds thousands, and a long printout goes through
-// millions. Trivial, so that room for a run of them is made at memset speed.
+// millions. Trivial and without padding, so that a run of them can be made
+// and read a word at a time (CharWord).
 struct PrintedChar {
     int16_t x;
     int16_t y;      // top of the character's line
     uint8_t width;  // advance: the pitch, doubled for double width
     uint8_t code;   // code page 437
     uint8_t style;  // PrintStyle bits
-    uint8_t unused;
+    uint8_t unused;  // 0
 };
 
 // A PrintedChar as the word it is in memory, for the code that makes or

@@ -196,7 +196,8 @@ void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
         }
         if (c < end && c->y == y)
             return laidOut();
-        // No UTF-8 but that of a blank holds the byte of one.
+        // Of all the UTF-8 written only a blank's holds the byte ' ', so the
+        // trailing blanks are the trailing ' ' bytes.
         while (to > line && to[-1] == ' ')
             --to;
         out.append(line, static_cast<size_t>(to - line));
