@@ -1,8 +1,15 @@
 #include "printout/print_layout.hh"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -106,13 +113,62 @@ uint8_t CurrentStyle(const PrintLayout& l) {
     return style;
 }
 
+// The first byte below 32 in [from, to), or `to`.
+const uint8_t* FirstControl(const uint8_t* from, const uint8_t* to) {
+#if defined(__SSE2__)
+    // 16 at a time (SSE2: every x86-64): a byte below 32 is one that the
+    // maximum with 31 leaves at 31.
+    const __m128i limit = _mm_set1_epi8(31);
+    for (; to - from >= 16; from += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        if (int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, limit), limit)))
+            return from + std::countr_zero(static_cast<unsigned>(low));
+    }
+#endif
+    while (from < to && *from >= 32)
+        ++from;
+    return from;
+}
+
+// The characters a run of bytes prints, made as the page's vector takes
+// them in: one pass, with no check for room at each.
+struct RunChars {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PrintedChar;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PrintedChar*;
+    using reference = PrintedChar;
+
+    const uint8_t* byte;
+    uint64_t next;  // the next character as a word, but for its code
+    uint64_t width;
+
+    PrintedChar operator*() const {
+        PrintedChar c;
+        uint64_t word = next | uint64_t(*byte) << CodeShift;
+        std::memcpy(&c, &word, sizeof c);
+        return c;
+    }
+    RunChars& operator++() {
+        ++byte;
+        next += width;
+        return *this;
+    }
+    RunChars operator++(int) {
+        RunChars was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const RunChars& o) const { return byte == o.byte; }
+};
+
 void Print(PrintLayout& l, uint8_t code) {
     int width = CharWidth(l);
     if (l.x + width > l.rightMargin && l.x > l.leftMargin)
         LineFeed(l);
     if (l.page.chars.size() >= PrintedPage::MaxPageChars)
         MakeRoom(l);
-    l.page.chars.push_back({int16_t(l.x), int16_t(l.y), uint8_t(width), code, CurrentStyle(l)});
+    l.page.chars.push_back({int16_t(l.x), int16_t(l.y), uint8_t(width), code, CurrentStyle(l), 0});
     l.pageUsed = true;
     l.x += width;
 }
@@ -351,8 +407,11 @@ void PrintBytes(PrintLayout& l, const uint8_t* bytes, size_t count) {
         fit = std::min(fit, PrintedPage::MaxPageChars - std::min(chars.size(), PrintedPage::MaxPageChars));
         int16_t x = int16_t(l.x), y = int16_t(l.y), w = int16_t(width);
         const uint8_t* stop = bytes + fit;
-        for (; bytes < stop && *bytes >= 32; ++bytes, x = int16_t(x + w))
-            chars.push_back({x, y, uint8_t(w), *bytes, style});
+        const uint8_t* run = FirstControl(bytes, stop);
+        chars.insert(chars.end(), RunChars{bytes, CharWord(x, y, w, 0, style), uint64_t(w)},
+                     RunChars{run, 0, 0});
+        x = int16_t(x + (run - bytes) * w);
+        bytes = run;
         l.pageUsed |= int16_t(l.x) != x;
         l.x = x;
         // The rest goes on on the next line.

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,14 +30,28 @@ enum PrintStyle : uint8_t {
 };
 
 // Eight bytes: a page holds thousands, and a long printout goes through
-// millions.
+// millions. Trivial and without padding, so that a run of them can be made
+// and read a word at a time (CharWord).
 struct PrintedChar {
-    int16_t x = 0;
-    int16_t y = 0;      // top of the character's line
-    uint8_t width = 0;  // advance: the pitch, doubled for double width
-    uint8_t code = 0;   // code page 437
-    uint8_t style = 0;  // PrintStyle bits
+    int16_t x;
+    int16_t y;      // top of the character's line
+    uint8_t width;  // advance: the pitch, doubled for double width
+    uint8_t code;   // code page 437
+    uint8_t style;  // PrintStyle bits
+    uint8_t unused;  // 0
 };
+
+// A PrintedChar as the word it is in memory, for the code that makes or
+// reads a run of them a word at a time: x in the low 16 bits, then y,
+// width, code (from bit CodeShift) and style.
+constexpr int CodeShift = 40;
+constexpr uint64_t CharWord(int x, int y, int width, uint8_t code, uint8_t style) {
+    return uint64_t(uint16_t(x)) | uint64_t(uint16_t(y)) << 16 | uint64_t(uint8_t(width)) << 32 |
+           uint64_t(code) << CodeShift | uint64_t(style) << 48;
+}
+static_assert(std::endian::native == std::endian::little && sizeof(PrintedChar) == 8 &&
+              offsetof(PrintedChar, y) == 2 && offsetof(PrintedChar, width) == 4 &&
+              offsetof(PrintedChar, code) == 5 && offsetof(PrintedChar, style) == 6);
 
 // Characters in the order they were printed (overprinting keeps both).
 // A page holds at most MaxPageChars, so that its memory stays bounded

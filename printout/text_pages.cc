@@ -1,6 +1,11 @@
 #include "printout/text_pages.hh"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp437.hh"
 
@@ -31,6 +36,44 @@ char* PutUtf8(char* to, uint8_t code) {
     }
     std::memcpy(to, Utf8Of.bytes[code], 4);
     return to + Utf8Of.size[code];
+}
+
+// The place of a character: x, y and width.
+constexpr int PlaceBits = 40;
+
+// Writes the codes of the characters from `c` on, four at a time, while
+// they are where `place` says (it moves on with them) and ASCII; the first
+// character not written.
+const PrintedChar* PutAsciiRun(const PrintedChar* c, const PrintedChar* stop, uint64_t& place,
+                               int width, char*& to) {
+#if defined(__SSE2__)
+    const __m128i placeBits = _mm_set1_epi64x((uint64_t(1) << PlaceBits) - 1);
+    const __m128i codeBits = _mm_set1_epi64x(0xff);
+    const __m128i two = _mm_set1_epi64x(2 * width);
+    for (; stop - c >= 4; c += 4, place += 4 * uint64_t(width)) {
+        __m128i want = _mm_set_epi64x(int64_t(place + width), int64_t(place));
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 2));
+        __m128i off = _mm_or_si128(_mm_xor_si128(a, want),
+                                   _mm_xor_si128(b, _mm_add_epi64(want, two)));
+        off = _mm_and_si128(off, placeBits);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(off, _mm_setzero_si128())) != 0xffff)
+            break;
+        // Each code to the low 32 bits of its lane, the four side by side,
+        // then narrowed to bytes.
+        __m128i ca = _mm_shuffle_epi32(_mm_and_si128(_mm_srli_epi64(a, CodeShift), codeBits), 0x08);
+        __m128i cb = _mm_shuffle_epi32(_mm_and_si128(_mm_srli_epi64(b, CodeShift), codeBits), 0x08);
+        __m128i codes = _mm_packs_epi32(_mm_unpacklo_epi64(ca, cb), _mm_setzero_si128());
+        codes = _mm_packus_epi16(codes, codes);
+        if (_mm_movemask_epi8(codes) & 0xf)
+            break;
+        uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(codes));
+        std::memcpy(to, &four, 4);
+        to += 4;
+    }
+#endif
+    (void)place, (void)width, (void)to, (void)stop;
+    return c;
 }
 
 void AppendCode(std::string& out, uint8_t code) {
@@ -131,23 +174,33 @@ void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out) {
     };
     int row = 0, width = chars.empty() ? 0 : chars[0].width;
     char line[4 * 256];
-    for (size_t i = 0; i < chars.size();) {
-        int y = chars[i].y;
-        if (y % LineSpacing != 0 || y / LineSpacing < row || chars[i].x != 0)
+    const PrintedChar* c = chars.data();
+    const PrintedChar* end = c + chars.size();
+    while (c < end) {
+        int y = c->y;
+        if (y % LineSpacing != 0 || y / LineSpacing < row || c->x != 0)
             return laidOut();
         for (; row < y / LineSpacing; ++row)
             out += '\n';
         char* to = line;
-        char* lastInk = line;
-        for (int x = 0; i < chars.size() && chars[i].y == y; ++i, x += width) {
-            const PrintedChar& c = chars[i];
-            if (c.x != x || c.width != width || to > line + sizeof line - 4)
-                return laidOut();
-            to = PutUtf8(to, c.code);
-            if (c.code != ' ')
-                lastInk = to;
+        // x, y and width of each character as one word, to be where the one
+        // before ends: no more than the buffer takes.
+        uint64_t place = CharWord(0, y, width, 0, 0);
+        const PrintedChar* stop = c + std::min<ptrdiff_t>(end - c, sizeof line / 4);
+        for (c = PutAsciiRun(c, stop, place, width, to); c < stop; ++c, place += width) {
+            uint64_t word;
+            std::memcpy(&word, c, sizeof word);
+            if ((word ^ place) << (64 - PlaceBits) != 0)
+                break;
+            to = PutUtf8(to, static_cast<uint8_t>(word >> CodeShift));
         }
-        out.append(line, static_cast<size_t>(lastInk - line));
+        if (c < end && c->y == y)
+            return laidOut();
+        // Of all the UTF-8 written only a blank's holds the byte ' ', so the
+        // trailing blanks are the trailing ' ' bytes.
+        while (to > line && to[-1] == ' ')
+            --to;
+        out.append(line, static_cast<size_t>(to - line));
         out += '\n';
         row = y / LineSpacing + 1;
     }

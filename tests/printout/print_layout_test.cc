@@ -1,8 +1,11 @@
 #include "printout/print_layout.hh"
+#include "printout/text_pages.hh"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -196,6 +199,52 @@ TEST(PrintLayout, APageHoldsABoundedNumberOfCharactersAndLosesNoneThatShows) {
     }
     EXPECT_GE(pages.size(), 3u);
     EXPECT_EQ(total, count);
+}
+
+
+// Runs of characters are laid out in bulk, and the text of a page printed
+// down and along is written without laying it out as text first: both must
+// give what the plain way gives, whatever the stream holds.
+TEST(PrintLayoutFastPaths, AgreeWithThePlainWay) {
+    std::string listing;
+    for (int n = 0; n < 150; ++n)
+        listing += std::to_string(n * 10) + "  PRINT \"A\xb3\xc4 LINE\"" + std::string(n % 7, ' ') +
+                   "\r\n";
+    const std::string streams[] = {
+        listing,
+        "\x0f" + listing + "\x12",
+        "HELLO\rWORLD\r\nAB\b\b__\r\nlast   \r\n",
+        "\x1b" "E bold\x1b" "F \x1bW1wide\x1bW0 \x0eSO\r\nx\x1b" "D\x05\x0a\x00\ty\r\n"s,
+        std::string(300, 'X') + "\r\n" + std::string(200, '\xdb') + "\r\n",
+        "page one\f\fpage three\r\n\x1b" "3\x10half\r\n\x1bj\x20up\r\n",
+        "\x1bl\x05margin\r\n\x1b$\x10\x00" "abs\r\n\x1bK\x03\x00" "abcDone\r\n"s,
+    };
+    for (const std::string& bytes : streams) {
+        SCOPED_TRACE(bytes.substr(0, 40));
+        std::vector<PrintedPage> bulk;
+        PrintLayout layout;
+        layout.pageDone = [&](const PrintedPage& page) { bulk.push_back(page); };
+        for (size_t at = 0; at < bytes.size(); at += 37)
+            PrintBytes(layout, reinterpret_cast<const uint8_t*>(bytes.data()) + at,
+                       std::min<size_t>(37, bytes.size() - at));
+        FinishPrintout(layout);
+        std::vector<PrintedPage> plain = LayOut(bytes);
+        ASSERT_EQ(bulk.size(), plain.size());
+        PageText work;
+        for (size_t p = 0; p < plain.size(); ++p) {
+            ASSERT_EQ(bulk[p].chars.size(), plain[p].chars.size());
+            for (size_t i = 0; i < plain[p].chars.size(); ++i) {
+                const PrintedChar &a = bulk[p].chars[i], &b = plain[p].chars[i];
+                ASSERT_EQ(std::tuple(a.x, a.y, a.width, a.code, a.style),
+                          std::tuple(b.x, b.y, b.width, b.code, b.style));
+            }
+            std::string direct, laidOut;
+            AppendTextPage(plain[p], work, direct);
+            LayOutText(plain[p], work);
+            AppendTextPage(work, laidOut);
+            EXPECT_EQ(direct, laidOut);
+        }
+    }
 }
 
 }  // namespace
