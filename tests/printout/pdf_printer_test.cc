@@ -274,7 +274,8 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
         EXPECT_EQ(run.status, c.status) << c.args << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
     }
-    Outcome full = qrvprint("in.prn -o /dev/full/out.pdf");
+    // A folder that cannot be: the input file stands where it would be.
+    Outcome full = qrvprint("in.prn -o in.prn/out.pdf");
     EXPECT_EQ(full.status, 1) << full.output;
 }
 
