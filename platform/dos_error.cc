@@ -1,5 +1,7 @@
 #include "platform/dos_error.hh"
 
+#include <cerrno>
+
 namespace dos {
 const char* Describe(int code) {
     switch (code) {
@@ -30,3 +32,12 @@ DosError::DosError(int code, std::string subject)
     : std::runtime_error("error " + std::to_string(code) + ": " + dos::Describe(code) +
                          (subject.empty() ? "" : " (" + subject + ")")),
       code_(code), subject_(std::move(subject)) {}
+
+int PrinterStatusFromErrno(int err) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return dos::OutOfPaper;
+    default: return dos::DeviceFault;
+    }
+}

@@ -27,6 +27,10 @@ constexpr int PathFileAccess = 75;  // access denied
 const char* Describe(int code);
 }  // namespace dos
 
+// The printer status for a write to the printer's target that failed with
+// `err`: 27 out of paper for a full disk, 25 device fault otherwise.
+int PrinterStatusFromErrno(int err);
+
 // A run-time error of the running program, as BASIC's error handling sees
 // it: a number, and optionally what it concerned (a file name, a device).
 class DosError : public std::runtime_error {

@@ -27,14 +27,6 @@
 
 extern char** environ;
 
-int PrinterStatusFromErrno(int err) {
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return dos::OutOfPaper;
-    default: return dos::DeviceFault;
-    }
-}
 
 namespace {
 

@@ -5,10 +5,6 @@
 
 #include "platform/devices.hh"
 
-// The printer status for a write to the printer's target that failed with
-// `err`: 27 out of paper for a full disk, 25 device fault otherwise.
-int PrinterStatusFromErrno(int err);
-
 // Whether the target is a file of pages (a PDF), written when closed.
 bool IsPageTarget(const std::string& target);
 

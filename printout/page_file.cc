@@ -33,10 +33,6 @@ std::string NumberedName(const std::string& path, int n) {
 
 }  // namespace
 
-int PageFileStatus(int err) {
-    return err == ENOSPC || err == EDQUOT || err == EFBIG ? dos::OutOfPaper : dos::DeviceFault;
-}
-
 PageFile::PageFile(const std::string& path, bool replace) : path_(path), replace_(replace) {
     // A link's target gets the pages and the link stays; a device or FIFO
     // is written to directly.
@@ -90,7 +86,7 @@ void PageFile::discard() {
     removeTemporary();
 }
 
-int PageFile::status() const { return error_ ? PageFileStatus(error_) : 0; }
+int PageFile::status() const { return error_ ? PrinterStatusFromErrno(error_) : 0; }
 
 int PageFile::close(bool sync) {
     if (file_) {
@@ -122,12 +118,12 @@ std::string PageFile::place() {
         if (fd < 0 && errno == EEXIST && n < 10000)
             continue;
         if (fd < 0)
-            throw DosError(PageFileStatus(errno), path_);
+            throw DosError(PrinterStatusFromErrno(errno), path_);
         ::close(fd);
         if (rename(tempPath_.c_str(), name.c_str()) != 0) {
             int err = errno;
             unlink(name.c_str());
-            throw DosError(PageFileStatus(err), path_);
+            throw DosError(PrinterStatusFromErrno(err), path_);
         }
         placed_ = true;
         return name;

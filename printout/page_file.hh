@@ -60,6 +60,4 @@ private:
     bool placed_ = false;
 };
 
-// The printer status for a write that failed with `err`.
-int PageFileStatus(int err);
 

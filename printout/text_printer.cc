@@ -92,7 +92,7 @@ private:
     void write(std::string_view bytes);
     void failed(int err) {
         if (!status_)
-            status_ = PageFileStatus(err ? err : EIO);
+            status_ = PrinterStatusFromErrno(err ? err : EIO);
     }
     void tell(const std::string& text) {
         if (options_.notice)
