@@ -7,9 +7,7 @@
 #include <iterator>
 #include <tuple>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "printout/control_bytes.hh"
 
 namespace {
 
@@ -336,47 +334,6 @@ void EscapeByte(PrintLayout& l, uint8_t byte) {
 }
 
 }  // namespace
-
-#if defined(__SSE2__)
-namespace {
-// 16 bytes at a time (SSE2: every x86-64): a byte below 32 is one that the
-// maximum with 31 leaves at 31. A bit for each.
-unsigned ControlBits(__m128i b) {
-    const __m128i limit = _mm_set1_epi8(31);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, limit), limit)));
-}
-}  // namespace
-#endif
-
-const uint8_t* FirstControl(const uint8_t* from, const uint8_t* to) {
-#if defined(__SSE2__)
-    for (; to - from >= 16; from += 16) {
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        if (unsigned low = ControlBits(b))
-            return from + std::countr_zero(low);
-    }
-#endif
-    while (from < to && *from >= 32)
-        ++from;
-    return from;
-}
-
-size_t CopyPrintable(const uint8_t* from, const uint8_t* end, size_t most, uint8_t* to) {
-    size_t n = 0;
-#if defined(__SSE2__)
-    for (; n < most && end - from >= 16; n += 16, from += 16) {
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), b);
-        if (unsigned low = ControlBits(b))
-            return std::min(most, n + std::countr_zero(low));
-    }
-    if (n >= most)
-        return most;
-#endif
-    for (; n < most && from < end && *from >= 32; ++n)
-        to[n] = *from++;
-    return n;
-}
 
 int CharWidth(const PrintLayout& l) {
     int pitch = PitchWithoutWidth(l);

@@ -117,9 +117,3 @@ struct PlainLines {
     uint8_t style;
 };
 std::optional<PlainLines> PrintsPlainLines(const PrintLayout& layout);
-
-// The first byte below 32 in [from, to), or `to`.
-const uint8_t* FirstControl(const uint8_t* from, const uint8_t* to);
-// Copies the bytes from `from` on to `to` up to the first below 32, `end`
-// or `most` of them; how many. They go 16 at a time: `to` takes 15 more.
-size_t CopyPrintable(const uint8_t* from, const uint8_t* end, size_t most, uint8_t* to);
