@@ -36,10 +36,21 @@ inline const uint8_t* FirstControl(const uint8_t* from, const uint8_t* to) {
 }
 
 // Copies the bytes from `from` on to `to` up to the first below 32, `end`
-// or `most` of them; how many. They go 16 at a time: `to` takes 15 more.
+// or `most` of them; how many. They go 64 at a time, so that the end of a
+// line's run is most often found in one go: `to` takes 63 more.
 inline size_t CopyPrintable(const uint8_t* from, const uint8_t* end, size_t most, uint8_t* to) {
     size_t n = 0;
 #if defined(__SSE2__)
+    for (; n < most && end - from >= 64; n += 64, from += 64) {
+        uint64_t low = 0;
+        for (int k = 0; k < 4; ++k) {
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * k));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n + 16 * k), b);
+            low |= uint64_t(ControlBits(b)) << (16 * k);
+        }
+        if (low)
+            return std::min(most, n + std::countr_zero(low));
+    }
     for (; n < most && end - from >= 16; n += 16, from += 16) {
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + n), b);

@@ -94,10 +94,10 @@ void TextStream::startPlain() {
     std::fill(rowEnd_.begin(), rowEnd_.end(), 0);
     used_ = rowStart_ = column_ = 0;
     size_t most = size_t(Rows) * size_t(lines_.columns);
-    // Both written 16 bytes at a time: 16 more than they hold. The text: a
-    // form feed, 3 bytes a code at most and a LF a row.
-    if (codes_.size() < most + 16) {
-        codes_.resize(most + 16);
+    // Both are written 16 bytes at a time, the codes 64: room for more than
+    // they hold. The text: a form feed, 3 bytes a code at most and a LF a row.
+    if (codes_.size() < most + 64) {
+        codes_.resize(most + 64);
         out_.resize(1 + 3 * most + Rows + 16);
     }
 }
