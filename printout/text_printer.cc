@@ -12,7 +12,7 @@
 #include "printout/page_file.hh"
 #include "printout/page_marks.hh"
 #include "printout/text_pages.hh"
-#include "printout/text_stream.hh"
+#include "printout/plain_text.hh"
 
 namespace {
 
@@ -118,7 +118,7 @@ private:
     MarkedPages pages_;  // HTML
     HtmlPages htmlPages_;
     std::string out_;
-    TextStream text_;  // text
+    PlainText text_;  // text
     int status_ = 0;
     bool closed_ = false;
 };

@@ -1,4 +1,4 @@
-#include "printout/text_stream.hh"
+#include "printout/plain_text.hh"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ struct Text {
 };
 
 // Every byte through the page model, every page laid out as text.
-Text PlainWay(const std::string& bytes) {
+Text ThroughThePageModel(const std::string& bytes) {
     Text t;
     PrintLayout layout;
     PageText work;
@@ -37,14 +37,14 @@ Text PlainWay(const std::string& bytes) {
     return t;
 }
 
-Text Streamed(const std::string& bytes, size_t piece) {
+Text StraightFromTheBytes(const std::string& bytes, size_t piece) {
     Text t;
-    TextStream stream([&](std::string_view page) { t.text += page; });
+    PlainText text([&](std::string_view page) { t.text += page; });
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     for (size_t at = 0; at < bytes.size(); at += piece)
-        stream.bytes(data + at, std::min(piece, bytes.size() - at));
-    stream.finish();
-    t.pages = stream.pages();
+        text.bytes(data + at, std::min(piece, bytes.size() - at));
+    text.finish();
+    t.pages = text.pages();
     return t;
 }
 
@@ -77,10 +77,10 @@ struct StreamCase {
 };
 
 // The text made straight from the bytes must be what the page model gives,
-// whatever the stream holds and however it is cut into pieces: the plain
-// pages, the pages handed over to the page model part way and the way
-// back.
-TEST(TextStream, GivesThePageModelsText) {
+// whatever the stream holds and however it is cut into pieces: on pages
+// that go straight through, on pages handed over to the page model part
+// way, and after the way back.
+TEST(PlainText, GivesThePageModelsText) {
     const std::string listing = Listing(200, 60);
     std::string allCodes;
     for (int c = 32; c < 256; ++c)
@@ -120,9 +120,9 @@ TEST(TextStream, GivesThePageModelsText) {
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Text plain = PlainWay(c.bytes);
+        Text modelled = ThroughThePageModel(c.bytes);
         for (size_t piece : {size_t(1), size_t(7), size_t(37), std::max<size_t>(1, c.bytes.size())})
-            EXPECT_EQ(Streamed(c.bytes, piece), plain) << "in pieces of " << piece;
+            EXPECT_EQ(StraightFromTheBytes(c.bytes, piece), modelled) << "in pieces of " << piece;
     }
 }
 

@@ -10,18 +10,19 @@
 #include "printout/page_text.hh"
 #include "printout/print_layout.hh"
 
-// The printer's bytes as UTF-8 text: each page as AppendTextPage writes the
-// page model's page, a form feed between pages. A listing prints line after
-// line with nothing printed over anything and no control code but CR, LF
-// and FF; while a page goes so (PrintsPlainLines at its start), its text is
-// made from the bytes with no page model in between. At anything else the
-// page model takes over the page as printed so far, to its end.
-class TextStream {
+// The printer's bytes as plain UTF-8 text: each page as AppendTextPage
+// writes the page model's page, a form feed between pages. A listing prints
+// line after line with nothing printed over anything and no control code
+// but CR, LF and FF; while a page goes so (from a place and modes that
+// PrintsPlainLines allows), its text is made straight from the bytes, at a
+// fraction of the page model's cost. At anything else the page model takes
+// over the page as printed so far, to its end.
+class PlainText {
 public:
     // `written` gets the text a page at a time, as each ends.
-    explicit TextStream(std::function<void(std::string_view)> written);
-    TextStream(const TextStream&) = delete;
-    TextStream& operator=(const TextStream&) = delete;
+    explicit PlainText(std::function<void(std::string_view)> written);
+    PlainText(const PlainText&) = delete;
+    PlainText& operator=(const PlainText&) = delete;
 
     void bytes(const uint8_t* bytes, size_t count);
     // Ends the printout: a page with something on it is finished.
@@ -32,11 +33,11 @@ public:
 private:
     static constexpr int Rows = print_units::FormLength / print_units::LineSpacing;
 
-    const uint8_t* plainBytes(const uint8_t* from, const uint8_t* end);
+    const uint8_t* directBytes(const uint8_t* from, const uint8_t* end);
     const uint8_t* modelBytes(const uint8_t* from, const uint8_t* end);
-    void startPlain();
+    void startDirect();
     void lineFeed();
-    void endPlainPage();
+    void endDirectPage();
     void handOver();
 
     std::function<void(std::string_view)> written_;
@@ -44,9 +45,9 @@ private:
     PageText work_;
     std::string text_;  // of a page from the page model
 
-    // The page while it goes the plain way: the codes of its rows one
-    // after another, where each row ends, and the print head.
-    bool plain_ = false;
+    // The page while it goes straight from the bytes: the codes of its rows
+    // one after another, where each row ends, and the print head.
+    bool direct_ = false;
     PlainLines lines_{};
     std::vector<uint8_t> codes_;
     size_t used_ = 0;

@@ -1,4 +1,4 @@
-#include "printout/text_stream.hh"
+#include "printout/plain_text.hh"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 using namespace print_units;
 
-TextStream::TextStream(std::function<void(std::string_view)> written)
+PlainText::PlainText(std::function<void(std::string_view)> written)
     : written_(std::move(written)) {
     layout_.pageDone = [this](const PrintedPage& page) {
         text_.clear();
@@ -17,31 +17,31 @@ TextStream::TextStream(std::function<void(std::string_view)> written)
         AppendTextPage(page, work_, text_);
         written_(text_);
     };
-    startPlain();
+    startDirect();
 }
 
-void TextStream::bytes(const uint8_t* bytes, size_t count) {
+void PlainText::bytes(const uint8_t* bytes, size_t count) {
     const uint8_t* end = bytes + count;
     while (bytes < end) {
-        if (!plain_) {
+        if (!direct_) {
             bytes = modelBytes(bytes, end);
             continue;
         }
-        bytes = plainBytes(bytes, end);
+        bytes = directBytes(bytes, end);
         if (bytes < end)
             handOver();
     }
 }
 
-void TextStream::finish() {
-    if (!plain_)
+void PlainText::finish() {
+    if (!direct_)
         return FinishPrintout(layout_);
     if (used_ > 0)
-        endPlainPage();
+        endDirectPage();
 }
 
-// Up to the first byte that is not plain.
-const uint8_t* TextStream::plainBytes(const uint8_t* b, const uint8_t* end) {
+// Up to the first byte that the page model has to take.
+const uint8_t* PlainText::directBytes(const uint8_t* b, const uint8_t* end) {
     while (b < end) {
         if (*b >= 32) {
             // After a CR it would print over the row.
@@ -62,7 +62,7 @@ const uint8_t* TextStream::plainBytes(const uint8_t* b, const uint8_t* end) {
         else if (*b == '\n')
             lineFeed();
         else if (*b == '\f')
-            endPlainPage();
+            endDirectPage();
         else
             return b;
         ++b;
@@ -70,9 +70,9 @@ const uint8_t* TextStream::plainBytes(const uint8_t* b, const uint8_t* end) {
     return b;
 }
 
-// The page model's bytes, up to the end of a line or page where the plain
-// way may start again.
-const uint8_t* TextStream::modelBytes(const uint8_t* b, const uint8_t* end) {
+// The page model's bytes, up to the end of a line or page, where the page
+// may go straight from the bytes again.
+const uint8_t* PlainText::modelBytes(const uint8_t* b, const uint8_t* end) {
     const uint8_t* stop = FirstControl(b, end);
     while (stop < end && *stop != '\n' && *stop != '\f')
         stop = FirstControl(stop + 1, end);
@@ -80,15 +80,15 @@ const uint8_t* TextStream::modelBytes(const uint8_t* b, const uint8_t* end) {
         ++stop;
     PrintBytes(layout_, b, size_t(stop - b));
     if (layout_.page.chars.empty() && !layout_.pageUsed)
-        startPlain();
+        startDirect();
     return stop;
 }
 
-void TextStream::startPlain() {
+void PlainText::startDirect() {
     auto lines = PrintsPlainLines(layout_);
     if (!lines)
         return;
-    plain_ = true;
+    direct_ = true;
     lines_ = *lines;
     row_ = layout_.y / LineSpacing;
     std::fill(rowEnd_.begin(), rowEnd_.end(), 0);
@@ -102,15 +102,15 @@ void TextStream::startPlain() {
     }
 }
 
-void TextStream::lineFeed() {
+void PlainText::lineFeed() {
     if (row_ + 1 == Rows)
-        return endPlainPage();
+        return endDirectPage();
     rowEnd_[row_++] = used_;
     rowStart_ = used_;
     column_ = 0;
 }
 
-void TextStream::endPlainPage() {
+void PlainText::endDirectPage() {
     rowEnd_[row_] = used_;
     char* to = out_.data();
     if (layout_.pages > 0)
@@ -135,7 +135,7 @@ void TextStream::endPlainPage() {
 }
 
 // The page so far into the page model, as it would have printed it.
-void TextStream::handOver() {
+void PlainText::handOver() {
     rowEnd_[row_] = used_;
     auto& chars = layout_.page.chars;
     size_t from = 0;
@@ -148,5 +148,5 @@ void TextStream::handOver() {
     layout_.pageUsed = !chars.empty();
     layout_.x = int(column_) * lines_.width;
     layout_.y = row_ * LineSpacing;
-    plain_ = false;
+    direct_ = false;
 }
