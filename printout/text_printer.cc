@@ -11,8 +11,8 @@
 #include "platform/file_replace.hh"
 #include "printout/page_file.hh"
 #include "printout/page_marks.hh"
-#include "printout/text_pages.hh"
 #include "printout/plain_text.hh"
+#include "printout/text_pages.hh"
 
 namespace {
 
@@ -115,10 +115,10 @@ private:
     std::optional<PageFile> file_;  // none: standard output
     std::FILE* body_ = nullptr;     // the HTML pages, until the head that lists the programs
     std::unique_ptr<uint8_t[]> room_ = std::make_unique<uint8_t[]>(RoomBytes);
-    MarkedPages pages_;  // HTML
+    MarkedPages pages_;  // HTML goes through the page model with its marks
     HtmlPages htmlPages_;
     std::string out_;
-    PlainText text_;  // text
+    PlainText text_;  // text takes no marks
     int status_ = 0;
     bool closed_ = false;
 };
@@ -157,7 +157,7 @@ void TextPrinter::close() {
     closed_ = true;
     if (!status_ && html_)
         pages_.finish();
-    else if (!status_)
+    if (!status_ && !html_)
         text_.finish();
     std::string name = file_ ? file_->path() : "standard output";
     if (html_ && !status_ && pages() > 0) {
