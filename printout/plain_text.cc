@@ -36,6 +36,7 @@ void PlainText::bytes(const uint8_t* bytes, size_t count) {
 void PlainText::finish() {
     if (!direct_)
         return FinishPrintout(layout_);
+    // Nothing printed on it, it is no page.
     if (used_ > 0)
         endDirectPage();
 }
@@ -48,6 +49,7 @@ const uint8_t* PlainText::directBytes(const uint8_t* b, const uint8_t* end) {
             if (column_ != used_ - rowStart_)
                 return b;
             if (column_ == size_t(lines_.columns)) {
+                // A full line: the character goes on the next one.
                 lineFeed();
                 continue;
             }
