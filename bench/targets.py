@@ -327,6 +327,10 @@ def navigable(big, small, work):
     rounds([html_again, pdf_marks, pdf_plain], 5, warmup=0)
     for c in (plain, text, html, html_again, pdf_marks, pdf_plain):
         print("   " + ms(c))
+    # What the text printer itself costs: the text's time less the plain
+    # listing's, round by round (the rest of the run is the same listing).
+    print("   the text printer's own cost: %.2f ms" %
+          (statistics.median(t - p for t, p in zip(text.times, plain.times)) * 1e3))
     target("text output, times the plain listing", *ratio(text, plain), 2, True)
     target("HTML, faster than the PDF (the PDF's time over the HTML's)",
            *ratio(pdf_marks, html_again), 1, False)

@@ -7,9 +7,7 @@
 #include <iterator>
 #include <tuple>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "printout/control_bytes.hh"
 
 namespace {
 
@@ -111,23 +109,6 @@ uint8_t CurrentStyle(const PrintLayout& l) {
     if (l.underline)
         style |= StyleUnderline;
     return style;
-}
-
-// The first byte below 32 in [from, to), or `to`.
-const uint8_t* FirstControl(const uint8_t* from, const uint8_t* to) {
-#if defined(__SSE2__)
-    // 16 at a time (SSE2: every x86-64): a byte below 32 is one that the
-    // maximum with 31 leaves at 31.
-    const __m128i limit = _mm_set1_epi8(31);
-    for (; to - from >= 16; from += 16) {
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        if (int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, limit), limit)))
-            return from + std::countr_zero(static_cast<unsigned>(low));
-    }
-#endif
-    while (from < to && *from >= 32)
-        ++from;
-    return from;
 }
 
 // The characters a run of bytes prints, made as the page's vector takes
@@ -357,6 +338,16 @@ void EscapeByte(PrintLayout& l, uint8_t byte) {
 int CharWidth(const PrintLayout& l) {
     int pitch = PitchWithoutWidth(l);
     return l.doubleWidth || l.doubleWidthLine ? 2 * pitch : pitch;
+}
+
+std::optional<PlainLines> PrintsPlainLines(const PrintLayout& l) {
+    if (!l.escape.empty() || l.skip > 0 || l.leftMargin != 0 || l.x != l.leftMargin ||
+        l.lineSpacing != LineSpacing || l.y % LineSpacing != 0 || l.doubleWidthLine)
+        return std::nullopt;
+    int width = CharWidth(l);
+    // As Print wraps: the first of a line always prints.
+    int columns = std::max(1, (l.rightMargin - l.leftMargin) / width);
+    return PlainLines{width, columns, CurrentStyle(l)};
 }
 
 void PrintByte(PrintLayout& l, uint8_t byte) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The bytes sent to LPT1: laid out as a dot-matrix printer (Epson style) on
@@ -104,3 +105,15 @@ void FinishPrintout(PrintLayout& layout);
 
 // The advance of a character in the current modes.
 int CharWidth(const PrintLayout& layout);
+
+// How the page goes on while it prints as a listing does: line after line
+// from the left end, 6 lines to the inch, each character `width` on from
+// the one before, `columns` to a line (the next goes on the next line), all
+// in `style`. None when the modes or the place on the page are other than
+// that, or a sequence or a bit image is being read.
+struct PlainLines {
+    int width;
+    int columns;
+    uint8_t style;
+};
+std::optional<PlainLines> PrintsPlainLines(const PrintLayout& layout);

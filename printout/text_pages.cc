@@ -142,6 +142,30 @@ void Index(std::vector<int>& at, size_t size, const Marks& marks) {
 
 }  // namespace
 
+char* PutTextLine(const uint8_t* codes, size_t count, char* to) {
+    while (count > 0 && codes[count - 1] == ' ')
+        --count;
+#if defined(__SSE2__)
+    // Sixteen codes at a time, the last ones too: ASCII is its own UTF-8.
+    for (size_t i = 0; i < count; i += 16) {
+        size_t n = std::min<size_t>(16, count - i);
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+        if ((unsigned(_mm_movemask_epi8(b)) & ((1u << n) - 1)) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
+            to += n;
+        } else {
+            for (size_t k = i; k < i + n; ++k)
+                to = PutUtf8(to, codes[k]);
+        }
+    }
+#else
+    for (size_t i = 0; i < count; ++i)
+        to = PutUtf8(to, codes[i]);
+#endif
+    *to++ = '\n';
+    return to;
+}
+
 void AppendTextPage(const PageText& t, std::string& out) {
     int row = 0;
     for (const TextLine& line : t.lines) {

@@ -13,6 +13,11 @@
 void AppendTextPage(const PageText& text, std::string& out);
 // The same from the page itself (laid out in `work` when it has to be).
 void AppendTextPage(const PrintedPage& page, PageText& work, std::string& out);
+// One line of a page as AppendTextPage writes it, from the codes printed
+// one after another from its left end; the end of what was written at `to`.
+// Both go 16 bytes at a time: `codes` is read up to 15 past `count`, and
+// `to` takes 3 bytes a code and 16 more.
+char* PutTextLine(const uint8_t* codes, size_t count, char* to);
 
 // What an HTML page keeps from page to page.
 struct HtmlPages {

@@ -11,6 +11,7 @@
 #include "platform/file_replace.hh"
 #include "printout/page_file.hh"
 #include "printout/page_marks.hh"
+#include "printout/plain_text.hh"
 #include "printout/text_pages.hh"
 
 namespace {
@@ -19,7 +20,8 @@ class TextPrinter : public Printer {
 public:
     TextPrinter(const std::string& path, const PdfOptions& options)
         : options_(options), html_(IsHtmlName(path)),
-          pages_([this](const MarkedPage& page) { takePage(page); }) {
+          pages_([this](const MarkedPage& page) { takePage(page); }),
+          text_([this](std::string_view page) { write(page); }) {
         if (path != "-")
             file_.emplace(path, options.replace);
         if (html_ && !(body_ = std::tmpfile()))
@@ -50,7 +52,7 @@ public:
     bool takesMarks() const override { return html_; }
     void mark(const PrintMark& m) override {
         takeRoom();
-        if (!status_ && !closed_)
+        if (!status_ && !closed_ && html_)
             pages_.mark(m);
         giveRoom();
     }
@@ -71,7 +73,7 @@ private:
         size_t n = static_cast<size_t>(room() - room_.get());
         offerRoom(nullptr, nullptr);
         if (n > 0 && !status_ && !closed_)
-            pages_.bytes(room_.get(), n);
+            print(room_.get(), n);
     }
     void giveRoom() {
         if (!status_ && !closed_)
@@ -82,12 +84,19 @@ private:
         accepted = 0;
         if (status_ || closed_)
             return status_ ? status_ : dos::DeviceFault;
-        pages_.bytes(bytes, count);
+        print(bytes, count);
         accepted = count;
         giveRoom();
         return status_;
     }
 
+    void print(const uint8_t* bytes, size_t count) {
+        if (html_)
+            pages_.bytes(bytes, count);
+        else
+            text_.bytes(bytes, count);
+    }
+    int pages() const { return html_ ? pages_.layout().pages : text_.pages(); }
     void takePage(const MarkedPage& page);
     void write(std::string_view bytes);
     void failed(int err) {
@@ -106,10 +115,10 @@ private:
     std::optional<PageFile> file_;  // none: standard output
     std::FILE* body_ = nullptr;     // the HTML pages, until the head that lists the programs
     std::unique_ptr<uint8_t[]> room_ = std::make_unique<uint8_t[]>(RoomBytes);
-    MarkedPages pages_;
+    MarkedPages pages_;  // HTML goes through the page model with its marks
     HtmlPages htmlPages_;
-    PageText text_;
     std::string out_;
+    PlainText text_;  // text takes no marks
     int status_ = 0;
     bool closed_ = false;
 };
@@ -136,16 +145,9 @@ void TextPrinter::takePage(const MarkedPage& page) {
     if (status_)
         return;
     out_.clear();
-    if (html_) {
-        AppendHtmlPage(htmlPages_, pages_, page, out_);
-        if (std::fwrite(out_.data(), 1, out_.size(), body_) != out_.size())
-            failed(errno);
-        return;
-    }
-    if (page.number > 1)
-        out_ += '\f';
-    AppendTextPage(*page.page, text_, out_);
-    write(out_);
+    AppendHtmlPage(htmlPages_, pages_, page, out_);
+    if (std::fwrite(out_.data(), 1, out_.size(), body_) != out_.size())
+        failed(errno);
 }
 
 void TextPrinter::close() {
@@ -153,10 +155,12 @@ void TextPrinter::close() {
         return;
     takeRoom();
     closed_ = true;
-    if (!status_)
+    if (!status_ && html_)
         pages_.finish();
+    if (!status_ && !html_)
+        text_.finish();
     std::string name = file_ ? file_->path() : "standard output";
-    if (html_ && !status_ && pages_.layout().pages > 0) {
+    if (html_ && !status_ && pages() > 0) {
         write(HtmlHead(pages_, NameOf(name)));
         if (std::fflush(body_) != 0 || std::fseek(body_, 0, SEEK_SET) != 0)
             failed(errno);
@@ -175,7 +179,7 @@ void TextPrinter::close() {
             status_ = s;
     if (status_)
         throw DosError(status_, name);
-    if (!file_ || pages_.layout().pages == 0)
+    if (!file_ || pages() == 0)
         return;
     std::string placed = file_->place();
     if (placed != file_->path() && placed != file_->target())
