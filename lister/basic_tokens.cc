@@ -105,7 +105,9 @@ const KeywordIndex Index;
 
 // The index's spellings as numbers: the first eight bytes, and a mask that
 // folds the case of the letters among them and drops the bytes behind the
-// keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte.
+// keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte. All
+// in one array, by first two letters, so that a search reads one row of
+// bounds and then the candidates in a line.
 struct PackedSpelling {
     uint64_t value, mask;
     Spelling spelling;
@@ -114,11 +116,14 @@ struct PackedSpelling {
 static_assert(std::endian::native == std::endian::little, "the bytes are packed low first");
 
 struct PackedIndex {
-    std::array<std::array<std::vector<PackedSpelling>, 26>, 26> byLetters;
+    std::vector<PackedSpelling> spellings;
+    // The candidates of letters a, b: from bucketStart[26 * a + b] to the next.
+    std::array<uint16_t, 26 * 26 + 1> bucketStart{};
 
     PackedIndex() {
         for (size_t a = 0; a < 26; ++a)
-            for (size_t b = 0; b < 26; ++b)
+            for (size_t b = 0; b < 26; ++b) {
+                bucketStart[26 * a + b] = uint16_t(spellings.size());
                 for (const Spelling& s : Index.byLetters[a][b]) {
                     PackedSpelling p{0, 0, s};
                     for (size_t i = 0; i < s.length && i < 8; ++i) {
@@ -126,8 +131,10 @@ struct PackedIndex {
                         p.value |= uint64_t(uint8_t(s.text[i])) << (8 * i);
                         p.mask |= uint64_t(letter ? 0xDF : 0xFF) << (8 * i);
                     }
-                    byLetters[a][b].push_back(p);
+                    spellings.push_back(p);
                 }
+            }
+        bucketStart[26 * 26] = uint16_t(spellings.size());
     }
 };
 
@@ -162,23 +169,24 @@ KeywordAt LongestKeywordAt(std::string_view text) {
 }
 
 KeywordAt QuickLongestKeywordAt(std::string_view text) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data(), std::min<size_t>(text.size(), 8));
+    return QuickLongestKeywordAt(text, word);
+}
+
+KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {
     if (text.size() < 2)
         return {};
-    int first = LetterNumbers[uint8_t(text[0])], second = LetterNumbers[uint8_t(text[1])];
+    int first = LetterNumbers[uint8_t(word)], second = LetterNumbers[uint8_t(word >> 8)];
     if (first < 0 || second < 0)
         return {};
-    const std::vector<PackedSpelling>& candidates = Packed.byLetters[first][second];
-    if (candidates.empty())
-        return {};
-    uint64_t word = 0;
-    if (text.size() >= 8)
-        std::memcpy(&word, text.data(), 8);
-    else
-        std::memcpy(&word, text.data(), text.size());
-    for (const PackedSpelling& p : candidates) {
-        if ((word & p.mask) != p.value)
+    size_t bucket = size_t(26 * first + second);
+    const PackedSpelling* p = Packed.spellings.data() + Packed.bucketStart[bucket];
+    const PackedSpelling* end = Packed.spellings.data() + Packed.bucketStart[bucket + 1];
+    for (; p < end; ++p) {
+        if ((word & p->mask) != p->value)
             continue;
-        const Spelling& s = p.spelling;
+        const Spelling& s = p->spelling;
         if (s.length <= 8)
             return {s.token, s.length};
         if (s.length > text.size())

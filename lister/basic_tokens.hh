@@ -55,3 +55,6 @@ KeywordAt LongestKeywordAt(std::string_view text);
 // The same, comparing up to eight bytes at once: for the line reader, which
 // asks at the start of every word.
 KeywordAt QuickLongestKeywordAt(std::string_view text);
+// The same with the text's first eight bytes at hand in `word`, the first
+// lowest, zeros behind the text's end.
+KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word);

@@ -96,8 +96,8 @@ uint64_t UpperAscii(uint64_t w) {
     return w - (lower >> 2);
 }
 
-// The name's number. `name` has 8 bytes readable from its start (it lies
-// in LineReading::padded).
+// The name's number. `name` has 8 bytes readable from its start (as
+// ReadLineUses gives names).
 uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     if (name.size() <= 7) {
         uint64_t bytes;
@@ -218,29 +218,50 @@ void NoteProgramLine(CrossReference& x, int lineNumber) {
         x.exists[size_t(lineNumber)] = true;
 }
 
-void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
-    ++x.linesListed;
-    ReadProgramLine(text, x.reading);
-    x.statements += x.reading.statements;
-    // A line without a number can be neither a target nor cited.
-    if (lineNumber < 0)
-        return;
-    for (const LineReference& r : x.reading.references) {
-        if (r.target <= HighestLine)
-            x.references.push_back(uint64_t(r.target) << FromBits | uint64_t(lineNumber));
-        else
-            x.farReferences.push_back({r.target, lineNumber});
-    }
-    x.referenceCount += long(x.reading.references.size());
-    std::string_view padded = x.reading.padded;
-    for (const NameUse& use : x.reading.names) {
-        uint32_t id = NameId(x, padded.substr(use.offset, use.length), use.kind);
+namespace {
+
+// What a line listed hands the cross-reference as it is read.
+struct ListedLineUses {
+    CrossReference& x;
+    int lineNumber;
+
+    void name(const char* text, size_t offset, size_t length, NameKind kind) {
+        uint32_t id = NameId(x, {text + offset, length}, kind);
         std::vector<int>& lines = x.linesOf[id];
         if (lines.empty() || lines.back() != lineNumber) {
             if (!lines.empty() && lineNumber < lines.back())
                 x.outOfOrder[id] = true;
             lines.push_back(lineNumber);
         }
+    }
+    void reference(const char*, size_t, size_t, long target) {
+        ++x.referenceCount;
+        if (target <= HighestLine)
+            x.references.push_back(uint64_t(target) << FromBits | uint64_t(lineNumber));
+        else
+            x.farReferences.push_back({target, lineNumber});
+    }
+};
+
+// A line without a number can be neither a target nor cited: only its
+// statements and references are counted.
+struct UnnumberedLineUses {
+    CrossReference& x;
+    void name(const char*, size_t, size_t, NameKind) {}
+    void reference(const char*, size_t, size_t, long) { ++x.referenceCount; }
+};
+
+}  // namespace
+
+void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text, size_t readable) {
+    ++x.linesListed;
+    readable = std::max(readable, text.size());
+    if (lineNumber >= 0) {
+        ListedLineUses uses{x, lineNumber};
+        x.statements += ReadLineUses(text, readable, x.copy, uses);
+    } else {
+        UnnumberedLineUses uses{x};
+        x.statements += ReadLineUses(text, readable, x.copy, uses);
     }
 }
 

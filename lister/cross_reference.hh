@@ -41,7 +41,7 @@ struct CrossReference {
     long referenceCount = 0;
 
     // Storage that serves for every line and every name.
-    LineReading reading;
+    std::string copy;
     std::string key;
 };
 
@@ -52,8 +52,10 @@ int LeadingLineNumber(std::string_view text);
 // Any line of the program, listed or not.
 void NoteProgramLine(CrossReference& x, int lineNumber);
 // A line listed: `lineNumber` as NoteProgramLine takes it, `text` what
-// follows the number.
-void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text);
+// follows the number, `readable` the bytes from text.data() on that may be
+// read (0: the text's own).
+void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text,
+                    size_t readable = 0);
 
 // The printed lines of the cross-reference, in order: the sections "Line
 // references" and "Variables", then the summary. A line holds as many

@@ -29,6 +29,12 @@ bool Before(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
+// How many bytes may be read from `text` on, a view into the line `r`.
+size_t XrefReadable(const SourceLineView& r, std::string_view text) {
+    size_t at = size_t(text.data() - r.line.data());
+    return text.data() >= r.line.data() && at <= r.line.size() ? r.readable - at : text.size();
+}
+
 struct Run {
     Run(ListerContext& c, const FileNameRule& rule)
         : ctx(c), kit(c.kit), fileNameOf(rule), printer(c.machine.printer),
@@ -434,7 +440,7 @@ void Run::ListProgramLines() {
             PrintCodeLine(line);
         }
         if (xref)
-            NoteListedLine(*xref, lineNumber, line.lineText);
+            NoteListedLine(*xref, lineNumber, line.lineText, XrefReadable(r, line.lineText));
         if (r.atEnd)
             return;
         if (layout.lineCount >= PageLines)
