@@ -139,10 +139,12 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
 // blanks. Line numbers have at most 5 digits: each is written into its
 // columns in place, since an entry may hold thousands.
 template <class NumberAt>
-void PrintEntry(std::string& out, size_t count, NumberAt numberAt, int width,
+void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, int width,
                 const std::function<void(std::string_view)>& line) {
-    size_t used = out.size();
-    out.resize(std::max(used, size_t(std::max(width, 0))) + NumberColumns);
+    // Room for the longest line: the storage serves every entry.
+    size_t room = std::max(used, size_t(std::max(width, 0))) + NumberColumns;
+    if (out.size() < room)
+        out.resize(room);
     char* d = out.data();
     size_t onLine = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -227,12 +229,12 @@ struct ListedLineUses {
 
     void name(const char* text, size_t offset, size_t length, NameKind kind) {
         uint32_t id = NameId(x, {text + offset, length}, kind);
+        // Every use goes in, a line's second too (whether a name comes again
+        // is hard to foretell): the repeats are dropped at the end.
         std::vector<int>& lines = x.linesOf[id];
-        if (lines.empty() || lines.back() != lineNumber) {
-            if (!lines.empty() && lineNumber < lines.back())
-                x.outOfOrder[id] = true;
-            lines.push_back(lineNumber);
-        }
+        if (!lines.empty())
+            x.outOfOrder[id] |= lineNumber < lines.back();
+        lines.push_back(lineNumber);
     }
     void reference(const char*, size_t, size_t, long target) {
         ++x.referenceCount;
@@ -275,12 +277,22 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
     std::string out;
     long missing = 0;
     auto entry = [&](long target, size_t count, auto numberAt) {
-        out.clear();
-        AppendRightJustified(out, target, 5);
         bool exists = Exists(x, target);
         missing += !exists;
-        out += exists ? ' ' : '?';
-        PrintEntry(out, count, numberAt, width, line);
+        size_t used = 6;
+        if (target <= HighestLine) {
+            if (out.size() < used)
+                out.resize(used);
+            std::memcpy(out.data(), "     ", 5);
+            PutDigits(out.data() + 5, uint32_t(target));
+        } else {
+            out.clear();
+            AppendRightJustified(out, target, 5);
+            used = out.size() + 1;
+            out += ' ';
+        }
+        out[used - 1] = exists ? ' ' : '?';
+        PrintEntry(out, used, count, numberAt, width, line);
     };
     line("Line references");
     line("");
@@ -311,10 +323,12 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
         std::vector<int>& uses = x.linesOf[id];
         if (x.outOfOrder[id])
             SortOnce(uses, std::less<int>());
+        else
+            uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
         out = x.names[id];
         if (out.size() < 8)
             out.append(8 - out.size(), ' ');
-        PrintEntry(out, uses.size(), [&](size_t k) { return uses[k]; }, width, line);
+        PrintEntry(out, out.size(), uses.size(), [&](size_t k) { return uses[k]; }, width, line);
     }
     line("");
     // The summary, broken behind a comma where the line would be too long.

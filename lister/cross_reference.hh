@@ -24,11 +24,11 @@ struct CrossReference {
     std::vector<uint64_t> references;
     std::vector<Reference> farReferences;
     // The names as printed (A$, A$( for the array, FNA) and, for each, the
-    // lines that use it as they were met; `outOfOrder` when one of those
-    // is below one before it.
+    // lines that use it as they were met, once for each use; `outOfOrder`
+    // when one of those is below one before it.
     std::vector<std::string> names;
     std::vector<std::vector<int>> linesOf;
-    std::vector<bool> outOfOrder;
+    std::vector<uint8_t> outOfOrder;
     // Names of up to 7 characters are found by their bytes packed in a
     // number (an open-addressing table: 0 is a free slot), longer ones by
     // their text.

@@ -244,9 +244,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
         const char* start = p;
         char c = *p;
         bool fn = behindFn;
-        switch (Starts[uint8_t(c)]) {
-        case Start::Blank: ++p; continue;
-        case Start::Letter: {
+        Start what = Starts[uint8_t(c)];
+        if (what == Start::Letter) {
             behindFn = false;
             size_t left = size_t(end - p);
             // A keyword has two letters at least: most names are missed here.
@@ -258,18 +257,25 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 KeywordAt kw = QuickLongestKeywordAt({p, left}, word);
                 if (kw.length) {
                     p += kw.length;
+                    // Mostly a blank follows: passed with the keyword.
+                    if (p < end && *p == ' ')
+                        ++p;
                     separated = true;
                     uint8_t after = kw.token < 256 ? AfterKeyword[kw.token] : 0;
                     expect = Expect(after & 15);
-                    zeroIsNoLine = false;
-                    switch (After(after >> 4)) {
-                    case After::On: inOn = true; break;
-                    case After::GotoOrGosub: zeroIsNoLine = inOn; break;
-                    case After::Resume: zeroIsNoLine = true; break;
-                    case After::Rem: p = end; break;
-                    case After::Data: p = s + DataEnd({s, n}, size_t(p - s)); break;
-                    case After::Fn: behindFn = true; break;
-                    case After::Nothing: break;
+                    // Without branches where they are common: which keyword
+                    // comes is hard to foretell.
+                    After what = After(after >> 4);
+                    inOn |= what == After::On;
+                    zeroIsNoLine =
+                        (what == After::Resume) | ((what == After::GotoOrGosub) & inOn);
+                    if (what >= After::Rem) [[unlikely]] {
+                        if (what == After::Rem)
+                            p = end;
+                        else if (what == After::Data)
+                            p = s + DataEnd({s, n}, size_t(p - s));
+                        else
+                            behindFn = true;
                     }
                     continue;
                 }
@@ -280,19 +286,22 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             if (p < end && (*p == '%' || *p == '!' || *p == '#' || *p == '$'))
                 ++p;
             NameKind kind = NameKind::Plain;
-            if (fn) {
+            const char* nameEnd = p;
+            // The blanks behind (passed here rather than one by one by
+            // the loop) tell an array.
+            while (p < end && IsBlank(*p))
+                ++p;
+            if (fn)
                 kind = NameKind::Function;
-            } else {
-                const char* q = p;
-                while (q < end && IsBlank(*q))
-                    ++q;
-                if (q < end && (*q == '(' || *q == '['))
-                    kind = NameKind::Array;
-            }
-            uses.name(s, size_t(start - s), size_t(p - start), kind);
+            else if (p < end && (*p == '(' || *p == '['))
+                kind = NameKind::Array;
+            uses.name(s, size_t(start - s), size_t(nameEnd - start), kind);
             expect = Expect::Nothing;
             continue;
         }
+        switch (what) {
+        case Start::Blank: ++p; continue;
+        case Start::Letter: break;
         case Start::Quote: {
             const void* close = std::memchr(p + 1, '"', size_t(end - p - 1));
             p = close ? static_cast<const char*>(close) + 1 : end;
