@@ -9,6 +9,8 @@
 
 namespace {
 
+using packed_keywords::PackedSpelling;
+
 // Entry k is the keyword of byte 0x81 + k; gaps are bytes the dialect
 // leaves unused.
 constexpr std::array<const char*, 0x74> OneByte = {
@@ -103,21 +105,10 @@ struct KeywordIndex {
 
 const KeywordIndex Index;
 
-// The index's spellings as numbers: the first eight bytes, and a mask that
-// folds the case of the letters among them and drops the bytes behind the
-// keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte. All
-// in one array, by first two letters, so that a search reads one row of
-// bounds and then the candidates in a line.
-struct PackedSpelling {
-    uint64_t value, mask;
-    Spelling spelling;
-};
-
 static_assert(std::endian::native == std::endian::little, "the bytes are packed low first");
 
 struct PackedIndex {
     std::vector<PackedSpelling> spellings;
-    // The candidates of letters a, b: from bucketStart[26 * a + b] to the next.
     std::array<uint16_t, 26 * 26 + 1> bucketStart{};
 
     PackedIndex() {
@@ -125,7 +116,7 @@ struct PackedIndex {
             for (size_t b = 0; b < 26; ++b) {
                 bucketStart[26 * a + b] = uint16_t(spellings.size());
                 for (const Spelling& s : Index.byLetters[a][b]) {
-                    PackedSpelling p{0, 0, s};
+                    PackedSpelling p{0, 0, s.token, uint32_t(s.length), s.text};
                     for (size_t i = 0; i < s.length && i < 8; ++i) {
                         bool letter = LetterNo(s.text[i]) >= 0;
                         p.value |= uint64_t(uint8_t(s.text[i])) << (8 * i);
@@ -139,14 +130,6 @@ struct PackedIndex {
 };
 
 const PackedIndex Packed;
-
-constexpr std::array<int8_t, 256> MakeLetterNumbers() {
-    std::array<int8_t, 256> n{};
-    for (int i = 0; i < 256; ++i)
-        n[size_t(i)] = int8_t(i >= 'A' && i <= 'Z' ? i - 'A' : i >= 'a' && i <= 'z' ? i - 'a' : -1);
-    return n;
-}
-constexpr std::array<int8_t, 256> LetterNumbers = MakeLetterNumbers();
 
 }  // namespace
 
@@ -174,31 +157,30 @@ KeywordAt QuickLongestKeywordAt(std::string_view text) {
     return QuickLongestKeywordAt(text, word);
 }
 
-KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {
-    if (text.size() < 2)
-        return {};
-    int first = LetterNumbers[uint8_t(word)], second = LetterNumbers[uint8_t(word >> 8)];
-    if (first < 0 || second < 0)
-        return {};
-    size_t bucket = size_t(26 * first + second);
-    const PackedSpelling* p = Packed.spellings.data() + Packed.bucketStart[bucket];
-    const PackedSpelling* end = Packed.spellings.data() + Packed.bucketStart[bucket + 1];
+namespace packed_keywords {
+
+const PackedSpelling* const Spellings = Packed.spellings.data();
+const uint16_t* const BucketStart = Packed.bucketStart.data();
+
+KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
+                          std::string_view text, uint64_t word) {
     for (; p < end; ++p) {
         if ((word & p->mask) != p->value)
             continue;
-        const Spelling& s = p->spelling;
-        if (s.length <= 8)
-            return {s.token, s.length};
-        if (s.length > text.size())
+        if (p->length <= 8)
+            return {p->token, p->length};
+        if (p->length > text.size())
             continue;
         size_t i = 8;
-        while (i < s.length && Upper(text[i]) == s.text[i])
+        while (i < p->length && Upper(text[i]) == p->text[i])
             ++i;
-        if (i == s.length)
-            return {s.token, s.length};
+        if (i == p->length)
+            return {p->token, p->length};
     }
     return {};
 }
+
+}  // namespace packed_keywords
 
 const char* KeywordOfToken(uint8_t token) { return Lookup(OneByte, token); }
 

@@ -325,6 +325,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 if (value != 0 || !zeroIsNoLine) {
                     uses.reference(s, size_t(p - s), size_t(q - p), value);
                     p = q;
+                    if (p < end && *p == ' ')
+                        ++p;
                     if (expect == Expect::OneLine)
                         expect = Expect::Nothing;
                     separated = false;
@@ -338,6 +340,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 if (expect != Expect::RenumFirst)
                     expect = Expect::Nothing;
                 p = s + NumberEnd({s, n}, size_t(p - s));
+                if (p < end && *p == ' ')
+                    ++p;
                 break;
             }
             [[fallthrough]];
