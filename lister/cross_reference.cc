@@ -42,6 +42,36 @@ char* PutDigits(char* end, uint32_t value) {
     return end;
 }
 
+// The fields of the line numbers of an entry, which may hold thousands:
+// six columns right-justified from two tables, the thousands (blanks for
+// none) and the rest below them (blanks for zeros in front when there are
+// no thousands), with neither a loop nor a branch that the sizes of the
+// numbers would make hard to foretell.
+struct NumberFields {
+    std::array<std::array<char, 4>, 100> thousands{};
+    std::array<std::array<char, 4>, 1000> withZeros{}, withBlanks{};
+
+    constexpr NumberFields() {
+        for (int i = 0; i < 100; ++i)
+            thousands[size_t(i)] = {' ', i >= 10 ? char('0' + i / 10) : ' ',
+                                    i > 0 ? char('0' + i % 10) : ' ', 0};
+        for (int i = 0; i < 1000; ++i) {
+            char d[3] = {char('0' + i / 100), char('0' + i / 10 % 10), char('0' + i % 10)};
+            withZeros[size_t(i)] = {d[0], d[1], d[2], 0};
+            withBlanks[size_t(i)] = {i >= 100 ? d[0] : ' ', i >= 10 ? d[1] : ' ', d[2], 0};
+        }
+    }
+};
+constexpr NumberFields Fields;
+
+// `value` (at most 99999) in six columns at `to`, and a byte of no
+// meaning behind them.
+void PutField(char* to, uint32_t value) {
+    uint32_t high = value / 1000, low = value - high * 1000;
+    std::memcpy(to, Fields.thousands[high].data(), 4);
+    std::memcpy(to + 3, (high ? Fields.withZeros : Fields.withBlanks)[low].data(), 4);
+}
+
 void AppendRightJustified(std::string& out, long value, size_t columns) {
     char digits[24];
     char* end = digits + sizeof digits;
@@ -141,8 +171,9 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
 template <class NumberAt>
 void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, int width,
                 const std::function<void(std::string_view)>& line) {
-    // Room for the longest line: the storage serves every entry.
-    size_t room = std::max(used, size_t(std::max(width, 0))) + NumberColumns;
+    // Room for the longest line and PutField's byte behind it: the storage
+    // serves every entry.
+    size_t room = std::max(used, size_t(std::max(width, 0))) + NumberColumns + 1;
     if (out.size() < room)
         out.resize(room);
     char* d = out.data();
@@ -154,8 +185,7 @@ void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, 
             used = NumberColumns;
             onLine = 0;
         }
-        std::memcpy(d + used, "      ", NumberColumns);
-        PutDigits(d + used + NumberColumns, unsigned(numberAt(k)));
+        PutField(d + used, uint32_t(numberAt(k)));
         used += NumberColumns;
         ++onLine;
     }
@@ -281,10 +311,11 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
         missing += !exists;
         size_t used = 6;
         if (target <= HighestLine) {
-            if (out.size() < used)
-                out.resize(used);
-            std::memcpy(out.data(), "     ", 5);
-            PutDigits(out.data() + 5, uint32_t(target));
+            if (out.size() < used + 1)
+                out.resize(used + 1);
+            char field[8];
+            PutField(field, uint32_t(target));
+            std::memcpy(out.data(), field + 1, 5);
         } else {
             out.clear();
             AppendRightJustified(out, target, 5);

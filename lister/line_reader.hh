@@ -111,7 +111,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
 
 namespace line_reading {
 
-enum : uint8_t { Letter = 1, Digit = 2, Blank = 4, NameChar = 8 };
+// NumberTail: what may go on a number behind its first digits.
+enum : uint8_t { Letter = 1, Digit = 2, Blank = 4, NameChar = 8, NumberTail = 16 };
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> c{};
@@ -121,6 +122,8 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
         c[size_t(i)] = Digit | NameChar;
     c['.'] = NameChar;
     c[' '] = c['\t'] = Blank;
+    for (char tail : {'.', 'E', 'e', 'D', 'd', '%', '!', '#'})
+        c[uint8_t(tail)] |= NumberTail;
     return c;
 }
 inline constexpr std::array<uint8_t, 256> Classes = MakeClasses();
@@ -330,6 +333,20 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                     if (expect == Expect::OneLine)
                         expect = Expect::Nothing;
                     separated = false;
+                    break;
+                }
+            }
+            // Mostly digits alone: those need no NumberEnd.
+            {
+                const char* q = p + 1;
+                while (q < end && IsDigit(*q))
+                    ++q;
+                if (q == end || !Is(*q, NumberTail)) {
+                    if (expect != Expect::RenumFirst)
+                        expect = Expect::Nothing;
+                    p = q;
+                    if (p < end && *p == ' ')
+                        ++p;
                     break;
                 }
             }
