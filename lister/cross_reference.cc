@@ -94,14 +94,13 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 uint32_t AddName(CrossReference& x, std::string name) {
     x.names.push_back(std::move(name));
     x.linesOf.emplace_back();
-    x.outOfOrder.push_back(false);
     return uint32_t(x.names.size() - 1);
 }
 
-size_t Slot(const std::vector<uint64_t>& table, uint64_t key) {
+size_t Slot(const std::vector<CrossReference::PackedName>& table, uint64_t key) {
     size_t mask = table.size() - 1;
     size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (table[i] != 0 && table[i] != key)
+    while (table[i].key != 0 && table[i].key != key)
         i = (i + 1) & mask;
     return i;
 }
@@ -135,25 +134,20 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         bytes &= ~0ull >> (64 - 8 * name.size());
         uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | UpperAscii(bytes);
         size_t slot = Slot(x.packedNames, key);
-        if (x.packedNames[slot] == key)
-            return x.packedIds[slot];
+        if (x.packedNames[slot].key == key)
+            return x.packedNames[slot].id;
         if (2 * (x.packedCount + 1) > x.packedNames.size()) {
-            std::vector<uint64_t> keys(2 * x.packedNames.size());
-            std::vector<uint32_t> ids(keys.size());
-            for (size_t i = 0; i < x.packedNames.size(); ++i)
-                if (uint64_t k = x.packedNames[i]) {
-                    size_t to = Slot(keys, k);
-                    keys[to] = k;
-                    ids[to] = x.packedIds[i];
-                }
-            x.packedNames.swap(keys);
-            x.packedIds.swap(ids);
+            std::vector<CrossReference::PackedName> table(2 * x.packedNames.size());
+            for (const CrossReference::PackedName& p : x.packedNames)
+                if (p.key)
+                    table[Slot(table, p.key)] = p;
+            x.packedNames.swap(table);
             slot = Slot(x.packedNames, key);
         }
         ++x.packedCount;
-        x.packedNames[slot] = key;
         PrintedName(x.key, name, kind);
-        return x.packedIds[slot] = AddName(x, x.key);
+        x.packedNames[slot] = {key, AddName(x, x.key)};
+        return x.packedNames[slot].id;
     }
     PrintedName(x.key, name, kind);
     auto [it, added] = x.longNames.try_emplace(x.key, 0);
@@ -261,10 +255,10 @@ struct ListedLineUses {
         uint32_t id = NameId(x, {text + offset, length}, kind);
         // Every use goes in, a line's second too (whether a name comes again
         // is hard to foretell): the repeats are dropped at the end.
-        std::vector<int>& lines = x.linesOf[id];
-        if (!lines.empty())
-            x.outOfOrder[id] |= lineNumber < lines.back();
-        lines.push_back(lineNumber);
+        CrossReference::NameLines& uses = x.linesOf[id];
+        uses.outOfOrder |= lineNumber < uses.last;
+        uses.last = lineNumber;
+        uses.lines.push_back(lineNumber);
     }
     void reference(const char*, size_t, size_t, long target) {
         ++x.referenceCount;
@@ -351,8 +345,8 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
     line("Variables");
     line("");
     for (uint32_t id : byName) {
-        std::vector<int>& uses = x.linesOf[id];
-        if (x.outOfOrder[id])
+        std::vector<int>& uses = x.linesOf[id].lines;
+        if (x.linesOf[id].outOfOrder)
             SortOnce(uses, std::less<int>());
         else
             uses.erase(std::unique(uses.begin(), uses.end()), uses.end());

@@ -24,16 +24,24 @@ struct CrossReference {
     std::vector<uint64_t> references;
     std::vector<Reference> farReferences;
     // The names as printed (A$, A$( for the array, FNA) and, for each, the
-    // lines that use it as they were met, once for each use; `outOfOrder`
-    // when one of those is below one before it.
+    // lines that use it: as they were met, once for each use, the last of
+    // them beside (in one place, since every use reads both), and
+    // `outOfOrder` when one of them is below one before it.
+    struct NameLines {
+        std::vector<int> lines;
+        int last = -1;
+        bool outOfOrder = false;
+    };
     std::vector<std::string> names;
-    std::vector<std::vector<int>> linesOf;
-    std::vector<uint8_t> outOfOrder;
+    std::vector<NameLines> linesOf;
     // Names of up to 7 characters are found by their bytes packed in a
-    // number (an open-addressing table: 0 is a free slot), longer ones by
-    // their text.
-    std::vector<uint64_t> packedNames = std::vector<uint64_t>(256);
-    std::vector<uint32_t> packedIds = std::vector<uint32_t>(256);
+    // number (an open-addressing table: key 0 is a free slot), longer ones
+    // by their text.
+    struct PackedName {
+        uint64_t key = 0;
+        uint32_t id = 0;
+    };
+    std::vector<PackedName> packedNames = std::vector<PackedName>(256);
     size_t packedCount = 0;
     std::unordered_map<std::string, uint32_t> longNames;
     long linesListed = 0;
