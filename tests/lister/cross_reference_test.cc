@@ -137,6 +137,26 @@ TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
                                       "\x0c\r\n\x0c");
 }
 
+// Line numbers of every size, in the entries' heads and behind them.
+TEST(CrossReference, NumbersOfEverySizeStandRightJustified) {
+    const int numbers[] = {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999};
+    std::string program;
+    for (size_t i = 0; i < std::size(numbers); ++i)
+        program += std::to_string(numbers[i]) + " X=1:GOTO " +
+                   std::to_string(numbers[(i + 1) % std::size(numbers)]) + "\r\n";
+    XrefListing t(program);
+    std::string printed = t.list(true, "    0", "99999");
+    size_t at = printed.find("Line references");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(printed.substr(at, printed.find("\r\nVariables") - at),
+              Lines({"Line references", "", "    0  99999", "    9      0", "   10      9",
+                     "   99     10", "  100     99", "  999    100", " 1000    999",
+                     " 9999   1000", "10000   9999", "99999  10000"}));
+    EXPECT_NE(printed.find("\r\nX            0     9    10    99   100   999  1000  9999"
+                           " 10000 99999\r\n"),
+              std::string::npos);
+}
+
 TEST(CrossReference, CondensedLinesTakeMoreNumbers) {
     std::string program;
     for (int n = 1; n <= 30; ++n)
