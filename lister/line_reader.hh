@@ -243,6 +243,24 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
     int statements = 1;
     Expect expect = Expect::Nothing;
     bool inOn = false, separated = false, zeroIsNoLine = false, behindFn = false;
+    // A byte that starts no other token.
+    auto symbol = [&](char c) {
+        ++p;
+        if (c == ',' && (expect == Expect::LineList || expect == Expect::RenumFirst)) {
+            if (expect == Expect::RenumFirst)
+                expect = Expect::OneLine;
+            separated = true;
+        } else if (c == '-' && expect == Expect::LineRange) {
+            separated = true;
+        } else {
+            expect = Expect::Nothing;
+        }
+        if (c == ':') {
+            inOn = false;
+            ++statements;
+        }
+        behindFn = false;
+    };
     while (p < end) {
         const char* start = p;
         char c = *p;
@@ -300,6 +318,10 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 kind = NameKind::Array;
             uses.name(s, size_t(start - s), size_t(nameEnd - start), kind);
             expect = Expect::Nothing;
+            continue;
+        }
+        if (what == Start::Other) {
+            symbol(c);
             continue;
         }
         switch (what) {
@@ -362,22 +384,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 break;
             }
             [[fallthrough]];
-        default:
-            ++p;
-            if (c == ',' && (expect == Expect::LineList || expect == Expect::RenumFirst)) {
-                if (expect == Expect::RenumFirst)
-                    expect = Expect::OneLine;
-                separated = true;
-            } else if (c == '-' && expect == Expect::LineRange) {
-                separated = true;
-            } else {
-                expect = Expect::Nothing;
-            }
-            if (c == ':') {
-                inOn = false;
-                ++statements;
-            }
-            break;
+        default: symbol(c); continue;
         }
         behindFn = false;
     }
