@@ -107,6 +107,40 @@ const KeywordIndex Index;
 
 static_assert(std::endian::native == std::endian::little, "the bytes are packed low first");
 
+// Keywords that programs use most, most used first: in the quick search
+// they come first among those of their two letters, where no longer
+// keyword that they begin must come before them (PRINT before PRESET,
+// GOTO before GOSUB, but INPUT before INP all the same).
+constexpr const char* Common[] = {
+    "PRINT", "GOTO", "IF",  "THEN",   "GOSUB",  "RETURN", "NEXT",  "FOR",   "TO",
+    "ELSE",  "INPUT", "LET", "DATA",  "READ",   "DIM",    "END",   "REM",   "AND",
+    "OR",    "USING", "LOCATE", "COLOR", "CLS", "LEFT$",  "RIGHT$", "MID$", "CHR$",
+    "STR$",  "LEN",  "INT", "RND",    "VAL",    "ON",     "STEP",  "TAB(",  "NOT",
+    "LPRINT", "OPEN", "CLOSE", "WHILE", "WEND", "STOP",   "INKEY$",
+};
+
+// The order of a bucket for the quick search.
+std::vector<Spelling> CommonFirst(std::vector<Spelling> list) {
+    auto rank = [](const Spelling& s) {
+        for (size_t i = 0; i < std::size(Common); ++i)
+            if (std::strcmp(Common[i], s.text) == 0)
+                return i;
+        return std::size(Common);
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const Spelling& a, const Spelling& b) { return rank(a) < rank(b); });
+    // A keyword that a later one begins with goes behind it.
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j)
+            if (list[j].length > list[i].length &&
+                std::strncmp(list[j].text, list[i].text, list[i].length) == 0) {
+                std::rotate(list.begin() + long(i), list.begin() + long(j),
+                            list.begin() + long(j) + 1);
+                j = i;
+            }
+    return list;
+}
+
 struct PackedIndex {
     std::vector<PackedSpelling> spellings;
     std::array<uint16_t, 26 * 26 + 1> bucketStart{};
@@ -115,7 +149,7 @@ struct PackedIndex {
         for (size_t a = 0; a < 26; ++a)
             for (size_t b = 0; b < 26; ++b) {
                 bucketStart[26 * a + b] = uint16_t(spellings.size());
-                for (const Spelling& s : Index.byLetters[a][b]) {
+                for (const Spelling& s : CommonFirst(Index.byLetters[a][b])) {
                     PackedSpelling p{0, 0, s.token, uint32_t(s.length), s.text};
                     for (size_t i = 0; i < s.length && i < 8; ++i) {
                         bool letter = LetterNo(s.text[i]) >= 0;
