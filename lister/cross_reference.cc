@@ -239,11 +239,6 @@ int LeadingLineNumber(std::string_view text) {
     return value;
 }
 
-void NoteProgramLine(CrossReference& x, int lineNumber) {
-    if (lineNumber >= 0 && lineNumber <= HighestLine)
-        x.exists[size_t(lineNumber)] = true;
-}
-
 namespace {
 
 // What a line listed hands the cross-reference as it is read.

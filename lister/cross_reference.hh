@@ -57,8 +57,12 @@ struct CrossReference {
 // field holds them), blanks in front passed; -1 for a line without one.
 int LeadingLineNumber(std::string_view text);
 
-// Any line of the program, listed or not.
-void NoteProgramLine(CrossReference& x, int lineNumber);
+// Any line of the program, listed or not. Inline: the listing calls it
+// for every line.
+inline void NoteProgramLine(CrossReference& x, int lineNumber) {
+    if (unsigned(lineNumber) < x.exists.size())
+        x.exists[size_t(lineNumber)] = true;
+}
 // A line listed: `lineNumber` as NoteProgramLine takes it, `text` what
 // follows the number, `readable` the bytes from text.data() on that may be
 // read (0: the text's own).
