@@ -336,14 +336,14 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
         case Start::Apostrophe: p = end; break;
         case Start::Digit:
             if (expect != Expect::Nothing && expect != Expect::RenumFirst && separated) {
+                // The value as the digits go by (unsigned: it wraps only
+                // past 18 digits, and those are counted again).
                 const char* q = p;
-                while (q < end && IsDigit(*q))
-                    ++q;
-                long value = 0;
-                if (q - p <= 18) {
-                    for (const char* d = p; d < q; ++d)
-                        value = value * 10 + (*d - '0');
-                } else {
+                unsigned long digits = 0;
+                for (; q < end && IsDigit(*q); ++q)
+                    digits = digits * 10 + unsigned(*q - '0');
+                long value = long(digits);
+                if (q - p > 18) {
                     size_t to;
                     value = LineNumberValue({s, n}, size_t(p - s), to);
                 }
