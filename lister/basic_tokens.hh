@@ -65,7 +65,8 @@ KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word);
 // the keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte.
 // All in one array, by first two letters: the candidates of letters a, b
 // (0 to 25) are those from BucketStart[26 * a + b] up to the next bucket's,
-// longest first.
+// each before the shorter ones it begins with (so that the first that
+// matches is the longest), the most used first otherwise.
 namespace packed_keywords {
 struct PackedSpelling {
     uint64_t value, mask;

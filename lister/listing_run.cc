@@ -1,6 +1,7 @@
 #include "lister/listing_run.hh"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,10 +30,11 @@ bool Before(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
-// How many bytes may be read from `text` on, a view into the line `r`.
+// How many bytes may be read from `text` on: where it views the line read
+// `r` (as a split line's texts do), as many as behind that; else its own.
 size_t XrefReadable(const SourceLineView& r, std::string_view text) {
-    size_t at = size_t(text.data() - r.line.data());
-    return text.data() >= r.line.data() && at <= r.line.size() ? r.readable - at : text.size();
+    uintptr_t at = uintptr_t(text.data()) - uintptr_t(r.line.data());
+    return at <= r.line.size() ? r.readable - at : text.size();
 }
 
 struct Run {
