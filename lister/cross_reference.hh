@@ -56,6 +56,15 @@ struct CrossReference {
 // The number a line starts with (its first five digits, as the listing's
 // field holds them), blanks in front passed; -1 for a line without one.
 int LeadingLineNumber(std::string_view text);
+// The same for a line number field as SplitLineNumber makes it: five bytes,
+// blanks and then digits, so that a blank counts as a zero in front.
+inline int FieldLineNumber(std::string_view field) {
+    const char* f = field.data();
+    if (f[4] == ' ')
+        return -1;
+    return (f[0] & 15) * 10000 + (f[1] & 15) * 1000 + (f[2] & 15) * 100 + (f[3] & 15) * 10 +
+           (f[4] & 15);
+}
 
 // Any line of the program, listed or not. Inline: the listing calls it
 // for every line.

@@ -417,7 +417,7 @@ void Run::ListProgramLines() {
         const SourceLine& line = sourceLine;
         int lineNumber = -1;
         if (xref) {
-            lineNumber = LeadingLineNumber(line.lineNumberField);
+            lineNumber = FieldLineNumber(line.lineNumberField);
             NoteProgramLine(*xref, lineNumber);
         }
         ctx.machine.screen.setCursorVisible(false);

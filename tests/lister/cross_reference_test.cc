@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lister/cross_reference.hh"
+#include "lister/source_reader.hh"
 #include "listing_fixture.hh"
 
 namespace {
@@ -155,6 +157,21 @@ TEST(CrossReference, NumbersOfEverySizeStandRightJustified) {
     EXPECT_NE(printed.find("\r\nX            0     9    10    99   100   999  1000  9999"
                            " 10000 99999\r\n"),
               std::string::npos);
+}
+
+// The listing's line number field read as a field and as text.
+TEST(CrossReference, FieldGivesTheLineNumberOfItsText) {
+    const struct {
+        const char* line;
+        int number;
+    } cases[] = {{"10 PRINT", 10},   {"0 END", 0},          {"00012 X=1", 12},
+                 {"99999 END", 99999}, {"123456 END", 12345}, {"7", 7},
+                 {"PRINT", -1},      {"", -1},              {"  40 GOTO 40", -1}};
+    for (const auto& c : cases) {
+        std::string field = SplitLineNumber(c.line).lineNumberField;
+        EXPECT_EQ(FieldLineNumber(field), c.number) << c.line;
+        EXPECT_EQ(LeadingLineNumber(field), c.number) << c.line;
+    }
 }
 
 TEST(CrossReference, CondensedLinesTakeMoreNumbers) {
