@@ -286,14 +286,14 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                     expect = Expect(after & 15);
                     // Without branches where they are common: which keyword
                     // comes is hard to foretell.
-                    After what = After(after >> 4);
-                    inOn |= what == After::On;
+                    After effect = After(after >> 4);
+                    inOn |= effect == After::On;
                     zeroIsNoLine =
-                        (what == After::Resume) | ((what == After::GotoOrGosub) & inOn);
-                    if (what >= After::Rem) [[unlikely]] {
-                        if (what == After::Rem)
+                        (effect == After::Resume) | ((effect == After::GotoOrGosub) & inOn);
+                    if (effect >= After::Rem) [[unlikely]] {
+                        if (effect == After::Rem)
                             p = end;
-                        else if (what == After::Data)
+                        else if (effect == After::Data)
                             p = s + DataEnd({s, n}, size_t(p - s));
                         else
                             behindFn = true;
@@ -326,7 +326,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
         }
         switch (what) {
         case Start::Blank: ++p; continue;
-        case Start::Letter: break;
+        case Start::Letter:  // taken above, as Other is
+            break;
         case Start::Quote: {
             const void* close = std::memchr(p + 1, '"', size_t(end - p - 1));
             p = close ? static_cast<const char*>(close) + 1 : end;
