@@ -9,6 +9,8 @@
 
 namespace {
 
+using packed_keywords::PackedSpelling;
+
 // Entry k is the keyword of byte 0x81 + k; gaps are bytes the dialect
 // leaves unused.
 constexpr std::array<const char*, 0x74> OneByte = {
@@ -103,43 +105,65 @@ struct KeywordIndex {
 
 const KeywordIndex Index;
 
-// The index's spellings as numbers: the first eight bytes, and a mask that
-// folds the case of the letters among them and drops the bytes behind the
-// keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte.
-struct PackedSpelling {
-    uint64_t value, mask;
-    Spelling spelling;
-};
-
 static_assert(std::endian::native == std::endian::little, "the bytes are packed low first");
 
+// Keywords that programs use most, most used first: in the quick search
+// they come first among those of their two letters, where no longer
+// keyword that they begin must come before them (PRINT before PRESET,
+// GOTO before GOSUB, but INPUT before INP all the same).
+constexpr const char* Common[] = {
+    "PRINT", "GOTO", "IF",  "THEN",   "GOSUB",  "RETURN", "NEXT",  "FOR",   "TO",
+    "ELSE",  "INPUT", "LET", "DATA",  "READ",   "DIM",    "END",   "REM",   "AND",
+    "OR",    "USING", "LOCATE", "COLOR", "CLS", "LEFT$",  "RIGHT$", "MID$", "CHR$",
+    "STR$",  "LEN",  "INT", "RND",    "VAL",    "ON",     "STEP",  "TAB(",  "NOT",
+    "LPRINT", "OPEN", "CLOSE", "WHILE", "WEND", "STOP",   "INKEY$",
+};
+
+// The order of a bucket for the quick search.
+std::vector<Spelling> CommonFirst(std::vector<Spelling> list) {
+    auto rank = [](const Spelling& s) {
+        for (size_t i = 0; i < std::size(Common); ++i)
+            if (std::strcmp(Common[i], s.text) == 0)
+                return i;
+        return std::size(Common);
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const Spelling& a, const Spelling& b) { return rank(a) < rank(b); });
+    // A keyword that a later one begins with goes behind it.
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = i + 1; j < list.size(); ++j)
+            if (list[j].length > list[i].length &&
+                std::strncmp(list[j].text, list[i].text, list[i].length) == 0) {
+                std::rotate(list.begin() + long(i), list.begin() + long(j),
+                            list.begin() + long(j) + 1);
+                j = i;
+            }
+    return list;
+}
+
 struct PackedIndex {
-    std::array<std::array<std::vector<PackedSpelling>, 26>, 26> byLetters;
+    std::vector<PackedSpelling> spellings;
+    std::array<uint16_t, 26 * 26 + 1> bucketStart{};
 
     PackedIndex() {
         for (size_t a = 0; a < 26; ++a)
-            for (size_t b = 0; b < 26; ++b)
-                for (const Spelling& s : Index.byLetters[a][b]) {
-                    PackedSpelling p{0, 0, s};
+            for (size_t b = 0; b < 26; ++b) {
+                bucketStart[26 * a + b] = uint16_t(spellings.size());
+                for (const Spelling& s : CommonFirst(Index.byLetters[a][b])) {
+                    PackedSpelling p{0, 0, s.token, uint32_t(s.length), s.text};
                     for (size_t i = 0; i < s.length && i < 8; ++i) {
                         bool letter = LetterNo(s.text[i]) >= 0;
                         p.value |= uint64_t(uint8_t(s.text[i])) << (8 * i);
                         p.mask |= uint64_t(letter ? 0xDF : 0xFF) << (8 * i);
                     }
-                    byLetters[a][b].push_back(p);
+                    spellings.push_back(p);
                 }
+            }
+        bucketStart[26 * 26] = uint16_t(spellings.size());
     }
 };
 
 const PackedIndex Packed;
-
-constexpr std::array<int8_t, 256> MakeLetterNumbers() {
-    std::array<int8_t, 256> n{};
-    for (int i = 0; i < 256; ++i)
-        n[size_t(i)] = int8_t(i >= 'A' && i <= 'Z' ? i - 'A' : i >= 'a' && i <= 'z' ? i - 'a' : -1);
-    return n;
-}
-constexpr std::array<int8_t, 256> LetterNumbers = MakeLetterNumbers();
 
 }  // namespace
 
@@ -162,35 +186,35 @@ KeywordAt LongestKeywordAt(std::string_view text) {
 }
 
 KeywordAt QuickLongestKeywordAt(std::string_view text) {
-    if (text.size() < 2)
-        return {};
-    int first = LetterNumbers[uint8_t(text[0])], second = LetterNumbers[uint8_t(text[1])];
-    if (first < 0 || second < 0)
-        return {};
-    const std::vector<PackedSpelling>& candidates = Packed.byLetters[first][second];
-    if (candidates.empty())
-        return {};
     uint64_t word = 0;
-    if (text.size() >= 8)
-        std::memcpy(&word, text.data(), 8);
-    else
-        std::memcpy(&word, text.data(), text.size());
-    for (const PackedSpelling& p : candidates) {
-        if ((word & p.mask) != p.value)
+    std::memcpy(&word, text.data(), std::min<size_t>(text.size(), 8));
+    return QuickLongestKeywordAt(text, word);
+}
+
+namespace packed_keywords {
+
+const PackedSpelling* const Spellings = Packed.spellings.data();
+const uint16_t* const BucketStart = Packed.bucketStart.data();
+
+KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
+                          std::string_view text, uint64_t word) {
+    for (; p < end; ++p) {
+        if ((word & p->mask) != p->value)
             continue;
-        const Spelling& s = p.spelling;
-        if (s.length <= 8)
-            return {s.token, s.length};
-        if (s.length > text.size())
+        if (p->length <= 8)
+            return {p->token, p->length};
+        if (p->length > text.size())
             continue;
         size_t i = 8;
-        while (i < s.length && Upper(text[i]) == s.text[i])
+        while (i < p->length && Upper(text[i]) == p->text[i])
             ++i;
-        if (i == s.length)
-            return {s.token, s.length};
+        if (i == p->length)
+            return {p->token, p->length};
     }
     return {};
 }
+
+}  // namespace packed_keywords
 
 const char* KeywordOfToken(uint8_t token) { return Lookup(OneByte, token); }
 

@@ -55,3 +55,48 @@ KeywordAt LongestKeywordAt(std::string_view text);
 // The same, comparing up to eight bytes at once: for the line reader, which
 // asks at the start of every word.
 KeywordAt QuickLongestKeywordAt(std::string_view text);
+// The same with the text's first eight bytes at hand in `word`, the first
+// lowest, zeros behind the text's end (below). Inline: the line reader asks
+// at every word.
+KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word);
+
+// The keywords' spellings as numbers: the first eight bytes, and a mask
+// that folds the case of the letters among them and drops the bytes behind
+// the keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte.
+// All in one array, by first two letters: the candidates of letters a, b
+// (0 to 25) are those from BucketStart[26 * a + b] up to the next bucket's,
+// each before the shorter ones it begins with (so that the first that
+// matches is the longest), the most used first otherwise.
+namespace packed_keywords {
+struct PackedSpelling {
+    uint64_t value, mask;
+    unsigned token;
+    uint32_t length;
+    const char* text;
+};
+extern const PackedSpelling* const Spellings;
+extern const uint16_t* const BucketStart;
+// The search from `p` on, where its first eight bytes match a candidate
+// longer than that.
+KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
+                          std::string_view text, uint64_t word);
+}  // namespace packed_keywords
+
+inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {
+    using namespace packed_keywords;
+    if (text.size() < 2)
+        return {};
+    // A byte is a letter when, with its case folded, it is 0 to 25 above 'a'.
+    unsigned first = (unsigned(word & 0xFF) | 0x20) - 'a';
+    unsigned second = (unsigned(word >> 8 & 0xFF) | 0x20) - 'a';
+    if (first > 25 || second > 25)
+        return {};
+    size_t bucket = 26 * first + second;
+    const PackedSpelling* p = Spellings + BucketStart[bucket];
+    const PackedSpelling* end = Spellings + BucketStart[bucket + 1];
+    for (; p < end; ++p)
+        if ((word & p->mask) == p->value)
+            return p->length <= 8 ? KeywordAt{p->token, p->length}
+                                  : LongerThanEight(p, end, text, word);
+    return {};
+}

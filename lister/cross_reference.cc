@@ -42,6 +42,36 @@ char* PutDigits(char* end, uint32_t value) {
     return end;
 }
 
+// The fields of the line numbers of an entry, which may hold thousands:
+// six columns right-justified from two tables, the thousands (blanks for
+// none) and the rest below them (blanks for zeros in front when there are
+// no thousands), with neither a loop nor a branch that the sizes of the
+// numbers would make hard to foretell.
+struct NumberFields {
+    std::array<std::array<char, 4>, 100> thousands{};
+    std::array<std::array<char, 4>, 1000> withZeros{}, withBlanks{};
+
+    constexpr NumberFields() {
+        for (int i = 0; i < 100; ++i)
+            thousands[size_t(i)] = {' ', i >= 10 ? char('0' + i / 10) : ' ',
+                                    i > 0 ? char('0' + i % 10) : ' ', 0};
+        for (int i = 0; i < 1000; ++i) {
+            char d[3] = {char('0' + i / 100), char('0' + i / 10 % 10), char('0' + i % 10)};
+            withZeros[size_t(i)] = {d[0], d[1], d[2], 0};
+            withBlanks[size_t(i)] = {i >= 100 ? d[0] : ' ', i >= 10 ? d[1] : ' ', d[2], 0};
+        }
+    }
+};
+constexpr NumberFields Fields;
+
+// `value` (at most 99999) in six columns at `to`, and a byte of no
+// meaning behind them.
+void PutField(char* to, uint32_t value) {
+    uint32_t high = value / 1000, low = value - high * 1000;
+    std::memcpy(to, Fields.thousands[high].data(), 4);
+    std::memcpy(to + 3, (high ? Fields.withZeros : Fields.withBlanks)[low].data(), 4);
+}
+
 void AppendRightJustified(std::string& out, long value, size_t columns) {
     char digits[24];
     char* end = digits + sizeof digits;
@@ -64,14 +94,13 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 uint32_t AddName(CrossReference& x, std::string name) {
     x.names.push_back(std::move(name));
     x.linesOf.emplace_back();
-    x.outOfOrder.push_back(false);
     return uint32_t(x.names.size() - 1);
 }
 
-size_t Slot(const std::vector<uint64_t>& table, uint64_t key) {
+size_t Slot(const std::vector<CrossReference::PackedName>& table, uint64_t key) {
     size_t mask = table.size() - 1;
     size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (table[i] != 0 && table[i] != key)
+    while (table[i].key != 0 && table[i].key != key)
         i = (i + 1) & mask;
     return i;
 }
@@ -96,8 +125,8 @@ uint64_t UpperAscii(uint64_t w) {
     return w - (lower >> 2);
 }
 
-// The name's number. `name` has 8 bytes readable from its start (it lies
-// in LineReading::padded).
+// The name's number. `name` has 8 bytes readable from its start (as
+// ReadLineUses gives names).
 uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     if (name.size() <= 7) {
         uint64_t bytes;
@@ -105,25 +134,20 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         bytes &= ~0ull >> (64 - 8 * name.size());
         uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | UpperAscii(bytes);
         size_t slot = Slot(x.packedNames, key);
-        if (x.packedNames[slot] == key)
-            return x.packedIds[slot];
+        if (x.packedNames[slot].key == key)
+            return x.packedNames[slot].id;
         if (2 * (x.packedCount + 1) > x.packedNames.size()) {
-            std::vector<uint64_t> keys(2 * x.packedNames.size());
-            std::vector<uint32_t> ids(keys.size());
-            for (size_t i = 0; i < x.packedNames.size(); ++i)
-                if (uint64_t k = x.packedNames[i]) {
-                    size_t to = Slot(keys, k);
-                    keys[to] = k;
-                    ids[to] = x.packedIds[i];
-                }
-            x.packedNames.swap(keys);
-            x.packedIds.swap(ids);
+            std::vector<CrossReference::PackedName> table(2 * x.packedNames.size());
+            for (const CrossReference::PackedName& p : x.packedNames)
+                if (p.key)
+                    table[Slot(table, p.key)] = p;
+            x.packedNames.swap(table);
             slot = Slot(x.packedNames, key);
         }
         ++x.packedCount;
-        x.packedNames[slot] = key;
         PrintedName(x.key, name, kind);
-        return x.packedIds[slot] = AddName(x, x.key);
+        x.packedNames[slot] = {key, AddName(x, x.key)};
+        return x.packedNames[slot].id;
     }
     PrintedName(x.key, name, kind);
     auto [it, added] = x.longNames.try_emplace(x.key, 0);
@@ -139,10 +163,13 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
 // blanks. Line numbers have at most 5 digits: each is written into its
 // columns in place, since an entry may hold thousands.
 template <class NumberAt>
-void PrintEntry(std::string& out, size_t count, NumberAt numberAt, int width,
+void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, int width,
                 const std::function<void(std::string_view)>& line) {
-    size_t used = out.size();
-    out.resize(std::max(used, size_t(std::max(width, 0))) + NumberColumns);
+    // Room for the longest line and PutField's byte behind it: the storage
+    // serves every entry.
+    size_t room = std::max(used, size_t(std::max(width, 0))) + NumberColumns + 1;
+    if (out.size() < room)
+        out.resize(room);
     char* d = out.data();
     size_t onLine = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -152,8 +179,7 @@ void PrintEntry(std::string& out, size_t count, NumberAt numberAt, int width,
             used = NumberColumns;
             onLine = 0;
         }
-        std::memcpy(d + used, "      ", NumberColumns);
-        PutDigits(d + used + NumberColumns, unsigned(numberAt(k)));
+        PutField(d + used, uint32_t(numberAt(k)));
         used += NumberColumns;
         ++onLine;
     }
@@ -213,34 +239,50 @@ int LeadingLineNumber(std::string_view text) {
     return value;
 }
 
-void NoteProgramLine(CrossReference& x, int lineNumber) {
-    if (lineNumber >= 0 && lineNumber <= HighestLine)
-        x.exists[size_t(lineNumber)] = true;
-}
+namespace {
 
-void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text) {
-    ++x.linesListed;
-    ReadProgramLine(text, x.reading);
-    x.statements += x.reading.statements;
-    // A line without a number can be neither a target nor cited.
-    if (lineNumber < 0)
-        return;
-    for (const LineReference& r : x.reading.references) {
-        if (r.target <= HighestLine)
-            x.references.push_back(uint64_t(r.target) << FromBits | uint64_t(lineNumber));
-        else
-            x.farReferences.push_back({r.target, lineNumber});
+// What a line listed hands the cross-reference as it is read.
+struct ListedLineUses {
+    CrossReference& x;
+    int lineNumber;
+
+    void name(const char* text, size_t offset, size_t length, NameKind kind) {
+        uint32_t id = NameId(x, {text + offset, length}, kind);
+        // Every use goes in, a line's second too (whether a name comes again
+        // is hard to foretell): the repeats are dropped at the end.
+        CrossReference::NameLines& uses = x.linesOf[id];
+        uses.outOfOrder |= lineNumber < uses.last;
+        uses.last = lineNumber;
+        uses.lines.push_back(lineNumber);
     }
-    x.referenceCount += long(x.reading.references.size());
-    std::string_view padded = x.reading.padded;
-    for (const NameUse& use : x.reading.names) {
-        uint32_t id = NameId(x, padded.substr(use.offset, use.length), use.kind);
-        std::vector<int>& lines = x.linesOf[id];
-        if (lines.empty() || lines.back() != lineNumber) {
-            if (!lines.empty() && lineNumber < lines.back())
-                x.outOfOrder[id] = true;
-            lines.push_back(lineNumber);
-        }
+    void reference(const char*, size_t, size_t, long target) {
+        ++x.referenceCount;
+        if (target <= HighestLine)
+            x.references.push_back(uint64_t(target) << FromBits | uint64_t(lineNumber));
+        else
+            x.farReferences.push_back({target, lineNumber});
+    }
+};
+
+// A line without a number can be neither a target nor cited: only its
+// statements and references are counted.
+struct UnnumberedLineUses {
+    CrossReference& x;
+    void name(const char*, size_t, size_t, NameKind) {}
+    void reference(const char*, size_t, size_t, long) { ++x.referenceCount; }
+};
+
+}  // namespace
+
+void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text, size_t readable) {
+    ++x.linesListed;
+    readable = std::max(readable, text.size());
+    if (lineNumber >= 0) {
+        ListedLineUses uses{x, lineNumber};
+        x.statements += ReadLineUses(text, readable, x.copy, uses);
+    } else {
+        UnnumberedLineUses uses{x};
+        x.statements += ReadLineUses(text, readable, x.copy, uses);
     }
 }
 
@@ -254,12 +296,23 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
     std::string out;
     long missing = 0;
     auto entry = [&](long target, size_t count, auto numberAt) {
-        out.clear();
-        AppendRightJustified(out, target, 5);
         bool exists = Exists(x, target);
         missing += !exists;
-        out += exists ? ' ' : '?';
-        PrintEntry(out, count, numberAt, width, line);
+        size_t used = 6;
+        if (target <= HighestLine) {
+            if (out.size() < used + 1)
+                out.resize(used + 1);
+            char field[8];
+            PutField(field, uint32_t(target));
+            std::memcpy(out.data(), field + 1, 5);
+        } else {
+            out.clear();
+            AppendRightJustified(out, target, 5);
+            used = out.size() + 1;
+            out += ' ';
+        }
+        out[used - 1] = exists ? ' ' : '?';
+        PrintEntry(out, used, count, numberAt, width, line);
     };
     line("Line references");
     line("");
@@ -287,13 +340,15 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
     line("Variables");
     line("");
     for (uint32_t id : byName) {
-        std::vector<int>& uses = x.linesOf[id];
-        if (x.outOfOrder[id])
+        std::vector<int>& uses = x.linesOf[id].lines;
+        if (x.linesOf[id].outOfOrder)
             SortOnce(uses, std::less<int>());
+        else
+            uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
         out = x.names[id];
         if (out.size() < 8)
             out.append(8 - out.size(), ' ');
-        PrintEntry(out, uses.size(), [&](size_t k) { return uses[k]; }, width, line);
+        PrintEntry(out, out.size(), uses.size(), [&](size_t k) { return uses[k]; }, width, line);
     }
     line("");
     // The summary, broken behind a comma where the line would be too long.

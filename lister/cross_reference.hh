@@ -24,16 +24,24 @@ struct CrossReference {
     std::vector<uint64_t> references;
     std::vector<Reference> farReferences;
     // The names as printed (A$, A$( for the array, FNA) and, for each, the
-    // lines that use it as they were met; `outOfOrder` when one of those
-    // is below one before it.
+    // lines that use it: as they were met, once for each use, the last of
+    // them beside (in one place, since every use reads both), and
+    // `outOfOrder` when one of them is below one before it.
+    struct NameLines {
+        std::vector<int> lines;
+        int last = -1;
+        bool outOfOrder = false;
+    };
     std::vector<std::string> names;
-    std::vector<std::vector<int>> linesOf;
-    std::vector<bool> outOfOrder;
+    std::vector<NameLines> linesOf;
     // Names of up to 7 characters are found by their bytes packed in a
-    // number (an open-addressing table: 0 is a free slot), longer ones by
-    // their text.
-    std::vector<uint64_t> packedNames = std::vector<uint64_t>(256);
-    std::vector<uint32_t> packedIds = std::vector<uint32_t>(256);
+    // number (an open-addressing table: key 0 is a free slot), longer ones
+    // by their text.
+    struct PackedName {
+        uint64_t key = 0;
+        uint32_t id = 0;
+    };
+    std::vector<PackedName> packedNames = std::vector<PackedName>(256);
     size_t packedCount = 0;
     std::unordered_map<std::string, uint32_t> longNames;
     long linesListed = 0;
@@ -41,19 +49,34 @@ struct CrossReference {
     long referenceCount = 0;
 
     // Storage that serves for every line and every name.
-    LineReading reading;
+    std::string copy;
     std::string key;
 };
 
 // The number a line starts with (its first five digits, as the listing's
 // field holds them), blanks in front passed; -1 for a line without one.
 int LeadingLineNumber(std::string_view text);
+// The same for a line number field as SplitLineNumber makes it: five bytes,
+// blanks and then digits, so that a blank counts as a zero in front.
+inline int FieldLineNumber(std::string_view field) {
+    const char* f = field.data();
+    if (f[4] == ' ')
+        return -1;
+    return (f[0] & 15) * 10000 + (f[1] & 15) * 1000 + (f[2] & 15) * 100 + (f[3] & 15) * 10 +
+           (f[4] & 15);
+}
 
-// Any line of the program, listed or not.
-void NoteProgramLine(CrossReference& x, int lineNumber);
+// Any line of the program, listed or not. Inline: the listing calls it
+// for every line.
+inline void NoteProgramLine(CrossReference& x, int lineNumber) {
+    if (unsigned(lineNumber) < x.exists.size())
+        x.exists[size_t(lineNumber)] = true;
+}
 // A line listed: `lineNumber` as NoteProgramLine takes it, `text` what
-// follows the number.
-void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text);
+// follows the number, `readable` the bytes from text.data() on that may be
+// read (0: the text's own).
+void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text,
+                    size_t readable = 0);
 
 // The printed lines of the cross-reference, in order: the sections "Line
 // references" and "Variables", then the summary. A line holds as many

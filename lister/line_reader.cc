@@ -8,50 +8,17 @@
 
 namespace {
 
-enum : uint8_t { Letter = 1, Digit = 2, Blank = 4, NameChar = 8 };
+using line_reading::Is;
+using line_reading::IsBlank;
+using line_reading::IsDigit;
+using line_reading::IsLetter;
+using line_reading::NameChar;
+using line_reading::StartsNumber;
 
-constexpr std::array<uint8_t, 256> MakeClasses() {
-    std::array<uint8_t, 256> c{};
-    for (int i = 'A'; i <= 'Z'; ++i)
-        c[size_t(i)] = c[size_t(i + 32)] = Letter | NameChar;
-    for (int i = '0'; i <= '9'; ++i)
-        c[size_t(i)] = Digit | NameChar;
-    c['.'] = NameChar;
-    c[' '] = c['\t'] = Blank;
-    return c;
-}
-constexpr std::array<uint8_t, 256> Classes = MakeClasses();
-
-bool Is(char c, uint8_t what) { return Classes[uint8_t(c)] & what; }
-bool IsLetter(char c) { return Is(c, Letter); }
-bool IsDigit(char c) { return Is(c, Digit); }
-bool IsBlank(char c) { return Is(c, Blank); }
 bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
-
-bool StartsNumber(std::string_view text, size_t pos) {
-    char c = text[pos];
-    size_t n = text.size();
-    return IsDigit(c) || (c == '.' && pos + 1 < n && IsDigit(text[pos + 1])) ||
-           (c == '&' && pos + 1 < n &&
-            (IsOctalDigit(text[pos + 1]) || text[pos + 1] == 'H' || text[pos + 1] == 'h' ||
-             text[pos + 1] == 'O' || text[pos + 1] == 'o'));
-}
-
-// The end of the DATA items that begin at `pos`: the next colon outside
-// literals.
-size_t DataEnd(std::string_view text, size_t pos) {
-    size_t colon = text.find(':', pos);
-    if (text.substr(pos, colon - pos).find('"') == std::string_view::npos)
-        return colon == std::string_view::npos ? text.size() : colon;
-    bool inString = false;
-    size_t end = pos;
-    for (; end < text.size() && (inString || text[end] != ':'); ++end)
-        inString ^= text[end] == '"';
-    return end;
-}
 
 // The end of the name that begins at `pos`, its type suffix included.
 size_t NameEnd(std::string_view text, size_t pos) {
@@ -75,7 +42,26 @@ bool ArrayFollows(std::string_view text, size_t pos) {
     return pos < n && (text[pos] == '(' || text[pos] == '[');
 }
 
-// The end of the number that begins at `pos` (StartsNumber).
+using line_reading::DataEnd;
+using line_reading::ExpectedAfter;
+using line_reading::LineNumberValue;
+using line_reading::NumberEnd;
+
+}  // namespace
+
+namespace line_reading {
+
+size_t DataEnd(std::string_view text, size_t pos) {
+    size_t colon = text.find(':', pos);
+    if (text.substr(pos, colon - pos).find('"') == std::string_view::npos)
+        return colon == std::string_view::npos ? text.size() : colon;
+    bool inString = false;
+    size_t end = pos;
+    for (; end < text.size() && (inString || text[end] != ':'); ++end)
+        inString ^= text[end] == '"';
+    return end;
+}
+
 size_t NumberEnd(std::string_view text, size_t pos) {
     size_t n = text.size();
     if (text[pos] == '&') {
@@ -111,7 +97,6 @@ size_t NumberEnd(std::string_view text, size_t pos) {
     return pos;
 }
 
-// The digits from `pos` to `end` as a line number (LONG_MAX when too long).
 long LineNumberValue(std::string_view text, size_t pos, size_t& end) {
     end = pos;
     while (end < text.size() && IsDigit(text[end]))
@@ -123,29 +108,7 @@ long LineNumberValue(std::string_view text, size_t pos, size_t& end) {
     return value;
 }
 
-// What a keyword takes a line number for.
-LineScanner::Expect ExpectedAfter(unsigned kw) {
-    using Expect = LineScanner::Expect;
-    switch (kw) {
-    case token::Goto:
-    case token::Gosub: return Expect::LineList;
-    case token::Then:
-    case token::Else:
-    case token::Restore:
-    case token::Resume:
-    case token::Run:
-    case token::Return:
-    case token::Edit:
-    case token::Auto: return Expect::OneLine;
-    case token::List:
-    case token::Llist:
-    case token::Delete: return Expect::LineRange;
-    case token::Renum: return Expect::RenumFirst;
-    default: return Expect::Nothing;
-    }
-}
-
-}  // namespace
+}  // namespace line_reading
 
 bool LineScanner::next(Token& t) {
     t = Token{};
@@ -281,141 +244,29 @@ void ReadProgramLineByTokens(std::string_view text, LineReading& into) {
     }
 }
 
+
 namespace {
 
-// What a byte starts, for the loop below.
-enum class Start : uint8_t { Other, Blank, Letter, Digit, Quote, Apostrophe, Period, Ampersand };
-
-constexpr std::array<Start, 256> MakeStarts() {
-    std::array<Start, 256> s{};
-    for (int i = 0; i < 256; ++i)
-        s[size_t(i)] = Classes[size_t(i)] & Blank    ? Start::Blank
-                       : Classes[size_t(i)] & Letter ? Start::Letter
-                       : Classes[size_t(i)] & Digit  ? Start::Digit
-                                                     : Start::Other;
-    s['"'] = Start::Quote;
-    s['\''] = Start::Apostrophe;
-    s['.'] = Start::Period;
-    s['&'] = Start::Ampersand;
-    return s;
-}
-constexpr std::array<Start, 256> Starts = MakeStarts();
-
-// Bytes of zeros behind the copy of a line: a keyword is looked for eight
-// bytes at a time, and no keyword holds a zero byte.
-constexpr size_t Padding = 8;
+// ReadProgramLine's uses: into the vectors.
+struct ReadingUses {
+    LineReading& into;
+    void name(const char*, size_t offset, size_t length, NameKind kind) {
+        into.names.push_back({offset, length, kind});
+    }
+    void reference(const char*, size_t offset, size_t length, long target) {
+        into.references.push_back({offset, length, target});
+    }
+};
 
 }  // namespace
 
-// LineScanner's reading with the tokens left out and their states kept in
-// locals: next, keyword, name, number and lineNumber in one loop, over a
-// copy of the line with zeros behind it so that eight bytes can be read
-// from any place in it.
-void ReadProgramLine(std::string_view line, LineReading& into) {
-    using Expect = LineScanner::Expect;
+void ReadProgramLine(std::string_view text, size_t readable, LineReading& into) {
     into.references.clear();
     into.names.clear();
-    into.statements = 0;
-    const size_t n = line.size();
-    if (into.padded.size() < n + Padding)
-        into.padded.resize(n + Padding);
-    std::memcpy(into.padded.data(), line.data(), n);
-    std::memset(into.padded.data() + n, 0, Padding);
-    const std::string_view text(into.padded.data(), n);
-    const char* s = into.padded.data();
-    size_t pos = 0;
-    while (pos < n && IsBlank(s[pos]))
-        ++pos;
-    if (pos >= n)
-        return;
-    // Every byte that is not a blank starts a token, and the first one the
-    // first statement.
-    int statements = 1;
-    Expect expect = Expect::Nothing;
-    bool inOn = false, separated = false, zeroIsNoLine = false, behindFn = false;
-    while (pos < n) {
-        size_t start = pos;
-        char c = s[pos];
-        bool fn = behindFn;
-        switch (Starts[uint8_t(c)]) {
-        case Start::Blank: ++pos; continue;
-        case Start::Letter: {
-            KeywordAt kw = fn ? KeywordAt{} : QuickLongestKeywordAt({s + pos, n + Padding - pos});
-            behindFn = false;
-            if (!kw.length) {
-                pos = NameEnd(text, pos);
-                NameKind kind = fn                       ? NameKind::Function
-                                : ArrayFollows(text, pos) ? NameKind::Array
-                                                          : NameKind::Plain;
-                into.names.push_back({start, pos - start, kind});
-                expect = Expect::Nothing;
-                continue;
-            }
-            pos += kw.length;
-            unsigned k = kw.token;
-            separated = true;
-            zeroIsNoLine = false;
-            expect = ExpectedAfter(k);
-            switch (k) {
-            case token::On: inOn = true; break;
-            case token::Goto:
-            case token::Gosub: zeroIsNoLine = inOn; break;
-            case token::Resume: zeroIsNoLine = true; break;
-            case token::Rem: pos = n; break;
-            case token::Data: pos = DataEnd(text, pos); break;
-            case token::Fn: behindFn = true; break;
-            default: break;
-            }
-            continue;
-        }
-        case Start::Quote: {
-            const void* close = std::memchr(s + pos + 1, '"', n - pos - 1);
-            pos = close ? size_t(static_cast<const char*>(close) - s) + 1 : n;
-            expect = Expect::Nothing;
-            break;
-        }
-        case Start::Apostrophe: pos = n; break;
-        case Start::Digit:
-            if (expect != Expect::Nothing && expect != Expect::RenumFirst && separated) {
-                size_t end;
-                long value = LineNumberValue(text, pos, end);
-                if (value != 0 || !zeroIsNoLine) {
-                    into.references.push_back({pos, end - pos, value});
-                    pos = end;
-                    if (expect == Expect::OneLine)
-                        expect = Expect::Nothing;
-                    separated = false;
-                    break;
-                }
-            }
-            [[fallthrough]];
-        case Start::Period:
-        case Start::Ampersand:
-            if (StartsNumber(text, pos)) {
-                if (expect != Expect::RenumFirst)
-                    expect = Expect::Nothing;
-                pos = NumberEnd(text, pos);
-                break;
-            }
-            [[fallthrough]];
-        default:
-            ++pos;
-            if (c == ',' && (expect == Expect::LineList || expect == Expect::RenumFirst)) {
-                if (expect == Expect::RenumFirst)
-                    expect = Expect::OneLine;
-                separated = true;
-            } else if (c == '-' && expect == Expect::LineRange) {
-                separated = true;
-            } else {
-                expect = Expect::Nothing;
-            }
-            if (c == ':') {
-                inOn = false;
-                ++statements;
-            }
-            break;
-        }
-        behindFn = false;
-    }
-    into.statements = statements;
+    ReadingUses uses{into};
+    into.statements = ReadLineUses(text, readable, into.padded, uses);
+}
+
+void ReadProgramLine(std::string_view text, LineReading& into) {
+    ReadProgramLine(text, text.size(), into);
 }

@@ -1,9 +1,13 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lister/basic_tokens.hh"
 
 // One program line's text (what follows its line number) read as the BASIC
 // interpreter reads a line it stores: outside string literals, a letter
@@ -80,14 +84,310 @@ struct LineReading {
     std::vector<LineReference> references;
     std::vector<NameUse> names;
     int statements = 0;  // the colons in code divide them; 0 for a blank text
-    // ReadProgramLine's copy of the text, with at least 8 zero bytes behind
-    // it: a name's bytes may be read 8 at a time from it.
+    // ReadProgramLine's copy of a text with fewer than 8 bytes readable
+    // behind it, with zeros behind.
     std::string padded;
 };
 
 // Fills `into` (emptied first, its storage kept) from `text`, in one pass
-// that makes no tokens: the cross-reference reads every line listed.
+// that makes no tokens (ReadLineUses below). `readable` bytes from
+// text.data() on may be read (as SourceLineView has them); where that
+// leaves 8 behind the text, it is read where it is.
+void ReadProgramLine(std::string_view text, size_t readable, LineReading& into);
 void ReadProgramLine(std::string_view text, LineReading& into);
 // The same read through LineScanner's tokens, plainly: what
 // ReadProgramLine must agree with.
 void ReadProgramLineByTokens(std::string_view text, LineReading& into);
+
+// The reading of ReadProgramLine handed on as it goes, for a reader that
+// takes each name and line reference at once (the cross-reference, which
+// reads every line listed): uses.name(text, offset, length, kind) and
+// uses.reference(text, offset, length, target) in the order of the line,
+// `text` the bytes the offsets count in, from any place of which 8 bytes
+// may be read. Returns the line's statements. `copy` holds the text where
+// fewer than 8 bytes may be read behind it.
+template <class Uses>
+int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses& uses);
+
+namespace line_reading {
+
+// NumberTail: what may go on a number behind its first digits.
+enum : uint8_t { Letter = 1, Digit = 2, Blank = 4, NameChar = 8, NumberTail = 16 };
+
+constexpr std::array<uint8_t, 256> MakeClasses() {
+    std::array<uint8_t, 256> c{};
+    for (int i = 'A'; i <= 'Z'; ++i)
+        c[size_t(i)] = c[size_t(i + 32)] = Letter | NameChar;
+    for (int i = '0'; i <= '9'; ++i)
+        c[size_t(i)] = Digit | NameChar;
+    c['.'] = NameChar;
+    c[' '] = c['\t'] = Blank;
+    for (char tail : {'.', 'E', 'e', 'D', 'd', '%', '!', '#'})
+        c[uint8_t(tail)] |= NumberTail;
+    return c;
+}
+inline constexpr std::array<uint8_t, 256> Classes = MakeClasses();
+
+inline bool Is(char c, uint8_t what) { return Classes[uint8_t(c)] & what; }
+inline bool IsLetter(char c) { return Is(c, Letter); }
+inline bool IsDigit(char c) { return Is(c, Digit); }
+inline bool IsBlank(char c) { return Is(c, Blank); }
+
+inline bool StartsNumber(std::string_view text, size_t pos) {
+    char c = text[pos];
+    size_t n = text.size();
+    return IsDigit(c) || (c == '.' && pos + 1 < n && IsDigit(text[pos + 1])) ||
+           (c == '&' && pos + 1 < n &&
+            ((text[pos + 1] >= '0' && text[pos + 1] <= '7') || text[pos + 1] == 'H' ||
+             text[pos + 1] == 'h' || text[pos + 1] == 'O' || text[pos + 1] == 'o'));
+}
+// The end of the DATA items that begin at `pos`: the next colon outside
+// literals.
+size_t DataEnd(std::string_view text, size_t pos);
+// The end of the number that begins at `pos` (StartsNumber).
+size_t NumberEnd(std::string_view text, size_t pos);
+// The digits from `pos` to `end` as a line number (LONG_MAX when too long).
+long LineNumberValue(std::string_view text, size_t pos, size_t& end);
+
+// What a keyword takes a line number for.
+constexpr LineScanner::Expect ExpectedAfter(unsigned kw) {
+    using Expect = LineScanner::Expect;
+    switch (kw) {
+    case token::Goto:
+    case token::Gosub: return Expect::LineList;
+    case token::Then:
+    case token::Else:
+    case token::Restore:
+    case token::Resume:
+    case token::Run:
+    case token::Return:
+    case token::Edit:
+    case token::Auto: return Expect::OneLine;
+    case token::List:
+    case token::Llist:
+    case token::Delete: return Expect::LineRange;
+    case token::Renum: return Expect::RenumFirst;
+    default: return Expect::Nothing;
+    }
+}
+
+// What a byte starts, for the loop below.
+enum class Start : uint8_t { Other, Blank, Letter, Digit, Quote, Apostrophe, Period, Ampersand };
+
+constexpr std::array<Start, 256> MakeStarts() {
+    std::array<Start, 256> s{};
+    for (int i = 0; i < 256; ++i)
+        s[size_t(i)] = Classes[size_t(i)] & Blank    ? Start::Blank
+                       : Classes[size_t(i)] & Letter ? Start::Letter
+                       : Classes[size_t(i)] & Digit  ? Start::Digit
+                                                     : Start::Other;
+    s['"'] = Start::Quote;
+    s['\''] = Start::Apostrophe;
+    s['.'] = Start::Period;
+    s['&'] = Start::Ampersand;
+    return s;
+}
+inline constexpr std::array<Start, 256> Starts = MakeStarts();
+
+// What the loop does behind a keyword of one byte's token, beside taking
+// the line number that ExpectedAfter says (in the low four bits).
+enum class After : uint8_t { Nothing, On, GotoOrGosub, Resume, Rem, Data, Fn };
+
+constexpr std::array<uint8_t, 256> MakeAfterKeyword() {
+    std::array<uint8_t, 256> a{};
+    for (unsigned k = 0; k < 256; ++k) {
+        After what = k == token::On                          ? After::On
+                     : k == token::Goto || k == token::Gosub ? After::GotoOrGosub
+                     : k == token::Resume                    ? After::Resume
+                     : k == token::Rem                       ? After::Rem
+                     : k == token::Data                      ? After::Data
+                     : k == token::Fn                        ? After::Fn
+                                                             : After::Nothing;
+        a[k] = uint8_t(uint8_t(what) << 4 | uint8_t(ExpectedAfter(k)));
+    }
+    return a;
+}
+inline constexpr std::array<uint8_t, 256> AfterKeyword = MakeAfterKeyword();
+
+// Bytes that may be read behind a line's last: a keyword is looked for
+// eight bytes at a time.
+constexpr size_t Padding = 8;
+
+}  // namespace line_reading
+
+// LineScanner's reading with the tokens left out and their states kept in
+// locals: next, keyword, name, number and lineNumber in one loop. The
+// bytes behind the line are not the line's: a word read from it is cut at
+// its end.
+template <class Uses>
+int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses& uses) {
+    using namespace line_reading;
+    using Expect = LineScanner::Expect;
+    const size_t n = line.size();
+    const char* s = line.data();
+    if (readable < n + Padding) {
+        if (copy.size() < n + Padding)
+            copy.resize(n + Padding);
+        std::memcpy(copy.data(), line.data(), n);
+        std::memset(copy.data() + n, 0, Padding);
+        s = copy.data();
+    }
+    const char* p = s;
+    const char* const end = s + n;
+    while (p < end && IsBlank(*p))
+        ++p;
+    if (p >= end)
+        return 0;
+    // Every byte that is not a blank starts a token, and the first one the
+    // first statement.
+    int statements = 1;
+    Expect expect = Expect::Nothing;
+    bool inOn = false, separated = false, zeroIsNoLine = false, behindFn = false;
+    // A byte that starts no other token.
+    auto symbol = [&](char c) {
+        ++p;
+        if (c == ',' && (expect == Expect::LineList || expect == Expect::RenumFirst)) {
+            if (expect == Expect::RenumFirst)
+                expect = Expect::OneLine;
+            separated = true;
+        } else if (c == '-' && expect == Expect::LineRange) {
+            separated = true;
+        } else {
+            expect = Expect::Nothing;
+        }
+        if (c == ':') {
+            inOn = false;
+            ++statements;
+        }
+        behindFn = false;
+    };
+    while (p < end) {
+        const char* start = p;
+        char c = *p;
+        bool fn = behindFn;
+        Start what = Starts[uint8_t(c)];
+        if (what == Start::Letter) {
+            behindFn = false;
+            size_t left = size_t(end - p);
+            // A keyword has two letters at least: most names are missed here.
+            if (!fn && left >= 2 && IsLetter(p[1])) {
+                uint64_t word;
+                std::memcpy(&word, p, 8);
+                if (left < 8)
+                    word &= ~uint64_t{0} >> (64 - 8 * left);
+                KeywordAt kw = QuickLongestKeywordAt({p, left}, word);
+                if (kw.length) {
+                    p += kw.length;
+                    // Mostly a blank follows: passed with the keyword.
+                    if (p < end && *p == ' ')
+                        ++p;
+                    separated = true;
+                    uint8_t after = kw.token < 256 ? AfterKeyword[kw.token] : 0;
+                    expect = Expect(after & 15);
+                    // Without branches where they are common: which keyword
+                    // comes is hard to foretell.
+                    After effect = After(after >> 4);
+                    inOn |= effect == After::On;
+                    zeroIsNoLine =
+                        (effect == After::Resume) | ((effect == After::GotoOrGosub) & inOn);
+                    if (effect >= After::Rem) [[unlikely]] {
+                        if (effect == After::Rem)
+                            p = end;
+                        else if (effect == After::Data)
+                            p = s + DataEnd({s, n}, size_t(p - s));
+                        else
+                            behindFn = true;
+                    }
+                    continue;
+                }
+            }
+            ++p;
+            while (p < end && Is(*p, NameChar))
+                ++p;
+            if (p < end && (*p == '%' || *p == '!' || *p == '#' || *p == '$'))
+                ++p;
+            NameKind kind = NameKind::Plain;
+            const char* nameEnd = p;
+            // The blanks behind (passed here rather than one by one by
+            // the loop) tell an array.
+            while (p < end && IsBlank(*p))
+                ++p;
+            if (fn)
+                kind = NameKind::Function;
+            else if (p < end && (*p == '(' || *p == '['))
+                kind = NameKind::Array;
+            uses.name(s, size_t(start - s), size_t(nameEnd - start), kind);
+            expect = Expect::Nothing;
+            continue;
+        }
+        if (what == Start::Other) {
+            symbol(c);
+            continue;
+        }
+        switch (what) {
+        case Start::Blank: ++p; continue;
+        case Start::Letter:  // taken above, as Other is
+            break;
+        case Start::Quote: {
+            const void* close = std::memchr(p + 1, '"', size_t(end - p - 1));
+            p = close ? static_cast<const char*>(close) + 1 : end;
+            expect = Expect::Nothing;
+            break;
+        }
+        case Start::Apostrophe: p = end; break;
+        case Start::Digit:
+            if (expect != Expect::Nothing && expect != Expect::RenumFirst && separated) {
+                // The value as the digits go by (unsigned: it wraps only
+                // past 18 digits, and those are counted again).
+                const char* q = p;
+                unsigned long digits = 0;
+                for (; q < end && IsDigit(*q); ++q)
+                    digits = digits * 10 + unsigned(*q - '0');
+                long value = long(digits);
+                if (q - p > 18) {
+                    size_t to;
+                    value = LineNumberValue({s, n}, size_t(p - s), to);
+                }
+                if (value != 0 || !zeroIsNoLine) {
+                    uses.reference(s, size_t(p - s), size_t(q - p), value);
+                    p = q;
+                    if (p < end && *p == ' ')
+                        ++p;
+                    if (expect == Expect::OneLine)
+                        expect = Expect::Nothing;
+                    separated = false;
+                    break;
+                }
+            }
+            // Mostly digits alone: those need no NumberEnd.
+            {
+                const char* q = p + 1;
+                while (q < end && IsDigit(*q))
+                    ++q;
+                if (q == end || !Is(*q, NumberTail)) {
+                    if (expect != Expect::RenumFirst)
+                        expect = Expect::Nothing;
+                    p = q;
+                    if (p < end && *p == ' ')
+                        ++p;
+                    break;
+                }
+            }
+            [[fallthrough]];
+        case Start::Period:
+        case Start::Ampersand:
+            if (StartsNumber({s, n}, size_t(p - s))) {
+                if (expect != Expect::RenumFirst)
+                    expect = Expect::Nothing;
+                p = s + NumberEnd({s, n}, size_t(p - s));
+                if (p < end && *p == ' ')
+                    ++p;
+                break;
+            }
+            [[fallthrough]];
+        default: symbol(c); continue;
+        }
+        behindFn = false;
+    }
+    return statements;
+}

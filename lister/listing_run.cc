@@ -1,6 +1,7 @@
 #include "lister/listing_run.hh"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ bool Before(std::string_view a, std::string_view b) {
         if (a[i] != b[i])
             return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     return a.size() < b.size();
+}
+
+// How many bytes may be read from `text` on: where it views the line read
+// `r` (as a split line's texts do), as many as behind that; else its own.
+size_t XrefReadable(const SourceLineView& r, std::string_view text) {
+    uintptr_t at = uintptr_t(text.data()) - uintptr_t(r.line.data());
+    return at <= r.line.size() ? r.readable - at : text.size();
 }
 
 struct Run {
@@ -409,7 +417,7 @@ void Run::ListProgramLines() {
         const SourceLine& line = sourceLine;
         int lineNumber = -1;
         if (xref) {
-            lineNumber = LeadingLineNumber(line.lineNumberField);
+            lineNumber = FieldLineNumber(line.lineNumberField);
             NoteProgramLine(*xref, lineNumber);
         }
         ctx.machine.screen.setCursorVisible(false);
@@ -434,7 +442,7 @@ void Run::ListProgramLines() {
             PrintCodeLine(line);
         }
         if (xref)
-            NoteListedLine(*xref, lineNumber, line.lineText);
+            NoteListedLine(*xref, lineNumber, line.lineText, XrefReadable(r, line.lineText));
         if (r.atEnd)
             return;
         if (layout.lineCount >= PageLines)

@@ -247,14 +247,15 @@ bool SameReading(const LineReading& a, const LineReading& b) {
 
 // The cross-reference's quick reading of a line against the tokens', on
 // every line of every program (the tokenized ones as their text), whole
-// and behind the line number, and on every end of each.
+// and behind the line number, and on every end of each: read where it
+// stands, with the rest of the line behind it, and from a copy.
 TEST(Corpus, QuickLineReadingAgreesWithTheTokens) {
     auto files = CorpusFiles();
     if (files.empty())
         GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
     auto tokenized = CorpusFiles("tokenized");
     files.insert(files.end(), tokenized.begin(), tokenized.end());
-    LineReading quick, plain;
+    LineReading quick, inPlace, plain;
     size_t lines = 0;
     for (const fs::path& path : files) {
         FakeMachine fake;
@@ -267,9 +268,12 @@ TEST(Corpus, QuickLineReadingAgreesWithTheTokens) {
             for (std::string_view text : {std::string_view(r.text), line.lineText})
                 for (size_t end = 0; end <= text.size(); ++end) {
                     ReadProgramLine(text.substr(0, end), quick);
+                    ReadProgramLine(text.substr(0, end), text.size(), inPlace);
                     ReadProgramLineByTokens(text.substr(0, end), plain);
                     ASSERT_TRUE(SameReading(quick, plain))
                         << path.filename() << ": " << text.substr(0, end);
+                    ASSERT_TRUE(SameReading(inPlace, plain))
+                        << path.filename() << ": " << text.substr(0, end) << " in place";
                 }
         }
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lister/cross_reference.hh"
+#include "lister/source_reader.hh"
 #include "listing_fixture.hh"
 
 namespace {
@@ -135,6 +137,41 @@ TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
                                          "4 lines listed, 6 statements, 3 references, "
                                          "1 missing target, 1 variable"}) +
                                       "\x0c\r\n\x0c");
+}
+
+// Line numbers of every size, in the entries' heads and behind them.
+TEST(CrossReference, NumbersOfEverySizeStandRightJustified) {
+    const int numbers[] = {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999};
+    std::string program;
+    for (size_t i = 0; i < std::size(numbers); ++i)
+        program += std::to_string(numbers[i]) + " X=1:GOTO " +
+                   std::to_string(numbers[(i + 1) % std::size(numbers)]) + "\r\n";
+    XrefListing t(program);
+    std::string printed = t.list(true, "    0", "99999");
+    size_t at = printed.find("Line references");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(printed.substr(at, printed.find("\r\nVariables") - at),
+              Lines({"Line references", "", "    0  99999", "    9      0", "   10      9",
+                     "   99     10", "  100     99", "  999    100", " 1000    999",
+                     " 9999   1000", "10000   9999", "99999  10000"}));
+    EXPECT_NE(printed.find("\r\nX            0     9    10    99   100   999  1000  9999"
+                           " 10000 99999\r\n"),
+              std::string::npos);
+}
+
+// The listing's line number field read as a field and as text.
+TEST(CrossReference, FieldGivesTheLineNumberOfItsText) {
+    const struct {
+        const char* line;
+        int number;
+    } cases[] = {{"10 PRINT", 10},   {"0 END", 0},          {"00012 X=1", 12},
+                 {"99999 END", 99999}, {"123456 END", 12345}, {"7", 7},
+                 {"PRINT", -1},      {"", -1},              {"  40 GOTO 40", -1}};
+    for (const auto& c : cases) {
+        std::string field = SplitLineNumber(c.line).lineNumberField;
+        EXPECT_EQ(FieldLineNumber(field), c.number) << c.line;
+        EXPECT_EQ(LeadingLineNumber(field), c.number) << c.line;
+    }
 }
 
 TEST(CrossReference, CondensedLinesTakeMoreNumbers) {

@@ -127,7 +127,8 @@ TEST_P(LineReaderReading, GivesReferencesNamesAndStatements) {
     EXPECT_GT(r.references[0].target, 99999);
 }
 INSTANTIATE_TEST_SUITE_P(QuickAndPlain, LineReaderReading,
-                         testing::Values(&ReadProgramLine, &ReadProgramLineByTokens),
+                         testing::Values(+[](std::string_view t, LineReading& r) { ReadProgramLine(t, r); },
+                                         &ReadProgramLineByTokens),
                          [](const auto& info) { return info.index == 0 ? "Quick" : "Tokens"; });
 
 // The keyword table read both ways gives every keyword its own token back.
