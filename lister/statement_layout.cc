@@ -1,7 +1,9 @@
 #include "lister/statement_layout.hh"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "kit/basic_number.hh"
 #include "lister/line_reader.hh"
@@ -46,10 +48,9 @@ bool HasLoopWord(const SourceLine& line) {
 }
 }  // namespace
 
-void StartCodeLine(ListingLayout& l, const SourceLine& line) {
-    // Every statement's text is a piece of the line's, so a line without
-    // the words has no statement with them.
-    l.loopWordsInLine = HasLoopWord(line);
+namespace {
+// StartCodeLine once the loop words are looked for.
+void OpenCodeLine(ListingLayout& l, const SourceLine& line) {
     if (l.remarkFrameOpen)
         CloseRemarkFrame(l, true);
     if (line.keywordPrefix == "FOR" || line.keywordPrefix == "WHI") {
@@ -57,6 +58,14 @@ void StartCodeLine(ListingLayout& l, const SourceLine& line) {
         ++l.lineCount;
     }
     l.remarkFrameOpen = false;
+}
+}  // namespace
+
+void StartCodeLine(ListingLayout& l, const SourceLine& line) {
+    // Every statement's text is a piece of the line's, so a line without
+    // the words has no statement with them.
+    l.loopWordsInLine = HasLoopWord(line);
+    OpenCodeLine(l, line);
 }
 
 int LoopsClosedByNext(std::string_view text) {
@@ -288,4 +297,297 @@ void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
     p.newLine();
     ++l.lineCount;
     l.remarkFrameOpen = true;
+}
+
+namespace {
+// Inside a literal: bit i set for the bytes between a quote that opens a
+// literal and the one that closes it, from the line's quote bits; a
+// literal without its closing quote protects nothing.
+void LiteralBits(const LineBits& b, uint64_t* inside) {
+    uint64_t open = 0;  // all ones while a literal is open at a word's start
+    int lastWord = -1;
+    uint64_t lastQuote = 0;
+    for (size_t w = 0; w < b.words; ++w) {
+        uint64_t x = b.quotes[w];
+        // Each bit the parity of the quotes up to it.
+        x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
+        inside[w] = x ^ open;
+        open = inside[w] >> 63 ? ~uint64_t{0} : 0;
+        if (b.quotes[w] != 0)
+            lastWord = static_cast<int>(w), lastQuote = uint64_t{1} << (63 - std::countl_zero(b.quotes[w]));
+    }
+    if (open != 0) {
+        // The last literal is not closed: nothing from its quote on is in one.
+        inside[lastWord] &= lastQuote - 1;
+        for (size_t w = static_cast<size_t>(lastWord) + 1; w < b.words; ++w)
+            inside[w] = 0;
+    }
+}
+
+// The first bit at or after `from` in `bits`; -1 when none.
+[[gnu::always_inline]] inline int NextBit(const uint64_t* bits, size_t words, int from) {
+    size_t w = static_cast<size_t>(from) / 64;
+    if (w >= words)
+        return -1;
+    uint64_t x = bits[w] & (~uint64_t{0} << (from % 64));
+    while (x == 0) {
+        if (++w >= words)
+            return -1;
+        x = bits[w];
+    }
+    return static_cast<int>(w * 64) + std::countr_zero(x);
+}
+
+// The bytes of whole lines written into the printer's room exactly as the
+// PrinterStream would send them from the start of a line, while nothing
+// reaches the end of a line and the room lasts; `fits` turns false when
+// something would not. Its texts hold no control codes.
+// The texts are short: copied inline, in words that overlap rather than
+// byte by byte, and blanks are stored 16 at a time into the slack kept at
+// the room's end.
+struct RoomLines {
+    static constexpr int Slack = 16;
+    uint8_t* at;
+    uint8_t* end;  // the slack and one byte below the room's end, as roomFor keeps a block
+    int width;
+    int col = 0;
+    bool fits = true;
+
+    template <class Word>
+    static void CopyWords(const char* from, size_t n, uint8_t* to) {
+        Word w;
+        for (size_t i = 0; i + sizeof w < n; i += sizeof w) {
+            std::memcpy(&w, from + i, sizeof w);
+            std::memcpy(to + i, &w, sizeof w);
+        }
+        std::memcpy(&w, from + n - sizeof w, sizeof w);
+        std::memcpy(to + n - sizeof w, &w, sizeof w);
+    }
+    void print(std::string_view text) {
+        int n = static_cast<int>(text.size());
+        if (width != PrinterStream::NoBreak && n >= width - col) {
+            printFilling(text);
+            return;
+        }
+        if (end - at < n) {
+            fits = false;
+            return;
+        }
+        copy(text);
+    }
+    // PrinterStream::printFilling: a text that reaches the end of the line
+    // (a statement indented deep) starts a new line first, unless at the
+    // start of one, and goes out in runs that each fill the line.
+    [[gnu::noinline]] void printFilling(std::string_view text) {
+        if (static_cast<int>(text.size()) > width - col && col != 0)
+            newLine();
+        while (!text.empty() && fits) {
+            size_t room = static_cast<size_t>(width - col), n = std::min(text.size(), room);
+            if (end - at < static_cast<ptrdiff_t>(n)) {
+                fits = false;
+                return;
+            }
+            copy(text.substr(0, n));
+            text.remove_prefix(n);
+            if (n == room)
+                newLine();
+        }
+    }
+    void copy(std::string_view text) {
+        int n = static_cast<int>(text.size());
+        const char* from = text.data();
+        if (n >= 16) {
+            for (int i = 0; i + 16 < n; i += 16)
+                std::memcpy(at + i, from + i, 16);
+            std::memcpy(at + n - 16, from + n - 16, 16);
+        } else if (n >= 8) {
+            CopyWords<uint64_t>(from, text.size(), at);
+        } else if (n >= 4) {
+            CopyWords<uint32_t>(from, text.size(), at);
+        } else {
+            for (int i = 0; i < n; ++i)
+                at[i] = static_cast<uint8_t>(from[i]);
+        }
+        at += n;
+        col += n;
+    }
+    void newLine() {
+        if (end - at < 2) {
+            fits = false;
+            return;
+        }
+        at[0] = '\r', at[1] = '\n';
+        at += 2;
+        col = 0;
+    }
+    void tab(int n) {
+        int t = n < 1 ? 0 : n - 1;
+        if (t >= width)
+            t %= width;
+        if (t < col)
+            newLine();
+        int k = t - col;
+        if (k <= 0)
+            return;
+        if (end - at < k) {
+            fits = false;
+            return;
+        }
+        static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        for (int i = 0; i < k; i += 16)
+            std::memcpy(at + i, Blanks, 16);
+        at += k;
+        col = t;
+    }
+};
+}  // namespace
+
+void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable, int pageLines,
+                         CodeLineInRoom& done) {
+    done = {};
+    std::string_view text = line.lineText;
+    LineBits b;
+    if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b))
+        return;
+    uint64_t controls = 0;
+    for (size_t w = 0; w < b.words; ++w)
+        controls |= b.controls[w];
+    if (controls != 0)
+        return;
+    // More quotes than the cutter records count otherwise.
+    if (text.size() >= QuoteTable::Size) {
+        int quotes = 0;
+        for (size_t w = 0; w < b.words; ++w)
+            quotes += std::popcount(b.quotes[w]);
+        if (quotes >= QuoteTable::Size)
+            return;
+    }
+    uint64_t inside[LineBits::Words], cuts[LineBits::Words], remarks[LineBits::Words];
+    LiteralBits(b, inside);
+    l.loopWordsInLine = false;
+    for (size_t w = 0; w < b.words; ++w) {
+        cuts[w] = b.colons[w] & ~inside[w];
+        remarks[w] = b.apostrophes[w] & ~inside[w];
+        for (uint64_t x = b.loopLetters[w]; x != 0 && !l.loopWordsInLine; x &= x - 1) {
+            std::string_view rest = text.substr(w * 64 + std::countr_zero(x));
+            l.loopWordsInLine = rest.starts_with("FOR ") || rest.starts_with("WHILE ");
+        }
+    }
+    OpenCodeLine(l, line);
+    done.started = true;
+
+    Printer& printer = l.printer.device();
+    int width = l.printer.width(), w = l.lineWidth;
+    char later[3 + LineBits::MaxText];  // "  :" and the piece behind the colon
+    std::memcpy(later, "  :", 3);
+    int p = 0;  // where the statement begins, from 0
+    for (;;) {
+        // A heading cut short by a printer that did not answer leaves the
+        // stream in its line.
+        if (printer.roomSize() < RoomLines::Slack + 2 || l.printer.column() != 0)
+            return;
+        RoomLines out{printer.roomStart(),
+                      printer.roomStart() + printer.roomSize() - RoomLines::Slack - 1, width};
+        int c = NextBit(cuts, b.words, p);
+        bool last = c < 0;
+        std::string_view piece = text.substr(static_cast<size_t>(p), last ? std::string_view::npos
+                                                                          : static_cast<size_t>(c - p));
+        std::string_view field = line.lineNumberField, statementText = piece, remark;
+        if (p > 0) {
+            field = " ";
+            std::memcpy(later + 3, piece.data(), piece.size());
+            statementText = std::string_view(later, piece.size() + 3);
+        }
+        if (last) {
+            int a = NextBit(remarks, b.words, p);
+            if (a >= 0) {
+                // The character in front of the apostrophe is dropped.
+                remark = text.substr(static_cast<size_t>(a));
+                size_t kept = static_cast<size_t>(a - p) + (p > 0 ? 3 : 0);
+                statementText = statementText.substr(0, kept > 0 ? kept - 1 : 0);
+            }
+        }
+        // StatementKeywordPrefix, for the usual text that has it in place.
+        std::string_view prefix =
+            p == 0 ? statementText.substr(0, 3)
+            : statementText.size() > 3 && statementText[3] != ' '
+                ? statementText.substr(3, 3)
+                : StatementKeywordPrefix(statementText);
+        uint32_t key = Key3(prefix);
+
+        // PrintStatement's lines, on the counts as they stand.
+        int indent = l.indent, lineCount = l.lineCount;
+        size_t lastPieceLength;
+        out.print(field);
+        out.tab(indent + 10);
+        if (statementText.size() <= PieceLength) {
+            out.print(statementText);
+            lastPieceLength = statementText.size();
+            ++lineCount;
+        } else {
+            std::string_view rest = statementText;
+            for (int i = 0; !rest.empty(); ++i) {
+                std::string_view part = rest.substr(0, i == 4 ? 55 : PieceLength);
+                rest.remove_prefix(part.size());
+                if (i > 0) {
+                    out.newLine();
+                    out.tab(indent + l.indentMultiLine + 11);
+                }
+                out.print(part);
+                ++lineCount;
+                lastPieceLength = part.size();
+            }
+        }
+        if (remark.empty()) {
+            out.newLine();
+        } else {
+            int r = static_cast<int>(remark.size());
+            if (static_cast<int>(lastPieceLength) + indent + 10 > w - r + 1) {
+                out.newLine();
+                ++lineCount;
+            }
+            out.tab(w - r - 2);
+            out.print(remark);
+            out.newLine();
+        }
+        switch (key) {
+        case Key3("GOT"):
+        case Key3("ON "):
+        case Key3("RET"):
+        case Key3("STO"):
+        case Key3("END"):
+            out.newLine();
+            ++lineCount;
+            break;
+        case Key3("NEX"):
+        case Key3("WEN"): {
+            out.newLine();
+            ++lineCount;
+            int levels = key == Key3("NEX") ? LoopsClosedByNext(statementText) : 1;
+            indent = std::max(indent - levels * l.indentPerLevel, 0);
+            break;
+        }
+        }
+        if (!out.fits || out.col != 0)
+            return;  // this statement the usual way, from p
+        printer.filled(static_cast<size_t>(out.at - printer.roomStart()));
+        l.indent = indent, l.lineCount = lineCount, l.lastPieceLength = lastPieceLength;
+        if (key == Key3("FOR") || key == Key3("WHI")) {
+            l.indent += l.indentPerLevel;
+        } else if (l.loopWordsInLine) {
+            Statement s;
+            s.statementText = statementText;
+            s.keywordPrefix = prefix;
+            StartOfLoop(l, s, key);
+        }
+        p = last ? static_cast<int>(text.size()) : c + 1;
+        done.nextStart = p + 1;
+        if (last) {
+            done.all = true;
+            return;
+        }
+        if (l.lineCount >= pageLines)
+            l.pageBreak();
+    }
 }
