@@ -282,8 +282,9 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
     if (size > LineBits::MaxText)
         return false;
     b.words = (size + 63) / 64;
+    b.hasControls = false;
     char rest[64];
-    uint64_t blankBefore = 0;  // bit 0: a blank just in front of the word
+    unsigned blankBefore = 0;  // bit 0: a blank just in front of the block
     for (size_t w = 0; w < b.words; ++w) {
         size_t at = w * 64;
         const char* block = text.data() + at;
@@ -296,24 +297,25 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
         }
         // Gathered in registers, 16 bytes at a time as far as the text goes,
         // and stored once.
-        uint64_t quotes = 0, colons = 0, apostrophes = 0, letters = 0, blanks = 0, controls = 0;
+        uint64_t quotes = 0, colons = 0, apostrophes = 0, letters = 0, controls = 0;
         int blocks = static_cast<int>(std::min<size_t>(size - at, 64));
         for (int k = 0; k < blocks; k += 16) {
             const char* p = block + k;
+            unsigned blanks = ByteMarks(p, ' ');
             quotes |= uint64_t(ByteMarks(p, '"')) << k;
             colons |= uint64_t(ByteMarks(p, ':')) << k;
             apostrophes |= uint64_t(ByteMarks(p, '\'')) << k;
-            letters |= uint64_t(ByteMarks(p, 'F') | ByteMarks(p, 'W')) << k;
-            blanks |= uint64_t(ByteMarks(p, ' ')) << k;
+            letters |= uint64_t((ByteMarks(p, 'F') | ByteMarks(p, 'W')) & (blanks << 1 | blankBefore))
+                       << k;
             controls |= uint64_t(ControlMarks(p)) << k;
+            blankBefore = blanks >> 15;
         }
         uint64_t inText = size - at >= 64 ? ~uint64_t{0} : (uint64_t{1} << (size - at)) - 1;
         b.quotes[w] = quotes & inText;
         b.colons[w] = colons & inText;
         b.apostrophes[w] = apostrophes & inText;
-        b.loopLetters[w] = letters & (blanks << 1 | blankBefore) & inText;
-        b.controls[w] = controls & inText;
-        blankBefore = blanks >> 63;
+        b.loopLetters[w] = letters & inText;
+        b.hasControls |= (controls & inText) != 0;
     }
     return true;
 }

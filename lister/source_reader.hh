@@ -107,15 +107,15 @@ void MarkLineText(SourceLine& line, size_t readable);
 bool IsRemarkLine(const SourceLine& line);
 
 // The marks of a line text of up to MaxText bytes as bits, bit i%64 of
-// word i/64 for byte i (from 0): all its quotes, colons and apostrophes,
-// its letters F and W just behind a blank (as LineMarks has them), and its
-// bytes below 32. Found a word at a time for the one-pass printing of a
-// code line, which then needs no lists.
+// word i/64 for byte i (from 0): all its quotes, colons and apostrophes and
+// its letters F and W just behind a blank (as LineMarks has them), and
+// whether it holds a byte below 32. Found 16 bytes at a time for the
+// one-pass printing of a code line, which then needs no lists.
 struct LineBits {
     static constexpr size_t MaxText = 256, Words = MaxText / 64;
-    uint64_t quotes[Words], colons[Words], apostrophes[Words], loopLetters[Words],
-        controls[Words];
+    uint64_t quotes[Words], colons[Words], apostrophes[Words], loopLetters[Words];
     size_t words = 0;  // in use: the text's size in 64s, rounded up
+    bool hasControls = false;
 };
 // `readable` as for SplitLineNumber, from text.data() on. False, with
 // nothing found, for a text longer than MaxText.

@@ -338,13 +338,38 @@ void LiteralBits(const LineBits& b, uint64_t* inside) {
     return static_cast<int>(w * 64) + std::countr_zero(x);
 }
 
+// Copies `n` bytes: texts of a few dozen, copied inline in words that
+// overlap rather than by a call or byte by byte.
+void CopyText(const char* from, size_t n, uint8_t* to) {
+    auto words = [&](auto word) {
+        constexpr size_t Size = sizeof word;
+        for (size_t i = 0; i + Size < n; i += Size) {
+            std::memcpy(&word, from + i, Size);
+            std::memcpy(to + i, &word, Size);
+        }
+        std::memcpy(&word, from + n - Size, Size);
+        std::memcpy(to + n - Size, &word, Size);
+    };
+    struct Block {
+        char bytes[16];
+    };
+    if (n >= 16)
+        words(Block{});
+    else if (n >= 8)
+        words(uint64_t{});
+    else if (n >= 4)
+        words(uint32_t{});
+    else
+        for (size_t i = 0; i < n; ++i)
+            to[i] = static_cast<uint8_t>(from[i]);
+}
+
 // The bytes of whole lines written into the printer's room exactly as the
 // PrinterStream would send them from the start of a line, while nothing
 // reaches the end of a line and the room lasts; `fits` turns false when
 // something would not. Its texts hold no control codes.
-// The texts are short: copied inline, in words that overlap rather than
-// byte by byte, and blanks are stored 16 at a time into the slack kept at
-// the room's end.
+// Blanks are stored 16 at a time, into the slack kept at the room's end,
+// which also takes the blank line behind a statement.
 struct RoomLines {
     static constexpr int Slack = 16;
     uint8_t* at;
@@ -353,16 +378,6 @@ struct RoomLines {
     int col = 0;
     bool fits = true;
 
-    template <class Word>
-    static void CopyWords(const char* from, size_t n, uint8_t* to) {
-        Word w;
-        for (size_t i = 0; i + sizeof w < n; i += sizeof w) {
-            std::memcpy(&w, from + i, sizeof w);
-            std::memcpy(to + i, &w, sizeof w);
-        }
-        std::memcpy(&w, from + n - sizeof w, sizeof w);
-        std::memcpy(to + n - sizeof w, &w, sizeof w);
-    }
     void print(std::string_view text) {
         int n = static_cast<int>(text.size());
         if (width != PrinterStream::NoBreak && n >= width - col) {
@@ -394,22 +409,9 @@ struct RoomLines {
         }
     }
     void copy(std::string_view text) {
-        int n = static_cast<int>(text.size());
-        const char* from = text.data();
-        if (n >= 16) {
-            for (int i = 0; i + 16 < n; i += 16)
-                std::memcpy(at + i, from + i, 16);
-            std::memcpy(at + n - 16, from + n - 16, 16);
-        } else if (n >= 8) {
-            CopyWords<uint64_t>(from, text.size(), at);
-        } else if (n >= 4) {
-            CopyWords<uint32_t>(from, text.size(), at);
-        } else {
-            for (int i = 0; i < n; ++i)
-                at[i] = static_cast<uint8_t>(from[i]);
-        }
-        at += n;
-        col += n;
+        CopyText(text.data(), text.size(), at);
+        at += text.size();
+        col += static_cast<int>(text.size());
     }
     void newLine() {
         if (end - at < 2) {
@@ -450,10 +452,7 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
     LineBits b;
     if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b))
         return;
-    uint64_t controls = 0;
-    for (size_t w = 0; w < b.words; ++w)
-        controls |= b.controls[w];
-    if (controls != 0)
+    if (b.hasControls)
         return;
     // More quotes than the cutter records count otherwise.
     if (text.size() >= QuoteTable::Size) {
@@ -487,97 +486,130 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         // stream in its line.
         if (printer.roomSize() < RoomLines::Slack + 2 || l.printer.column() != 0)
             return;
-        RoomLines out{printer.roomStart(),
-                      printer.roomStart() + printer.roomSize() - RoomLines::Slack - 1, width};
+        uint8_t* at = printer.roomStart();
+        uint8_t* end = at + printer.roomSize() - RoomLines::Slack - 1;
         int c = NextBit(cuts, b.words, p);
         bool last = c < 0;
-        std::string_view piece = text.substr(static_cast<size_t>(p), last ? std::string_view::npos
-                                                                          : static_cast<size_t>(c - p));
-        std::string_view field = line.lineNumberField, statementText = piece, remark;
-        if (p > 0) {
-            field = " ";
-            std::memcpy(later + 3, piece.data(), piece.size());
-            statementText = std::string_view(later, piece.size() + 3);
-        }
+        size_t from = static_cast<size_t>(p), to = last ? text.size() : static_cast<size_t>(c);
+        // Its text: "  :" in front of a later statement's piece, and up to
+        // the character in front of a trailing remark's apostrophe.
+        size_t prefixSize = p > 0 ? 3 : 0, textSize = prefixSize + (to - from);
+        std::string_view remark;
         if (last) {
             int a = NextBit(remarks, b.words, p);
             if (a >= 0) {
-                // The character in front of the apostrophe is dropped.
                 remark = text.substr(static_cast<size_t>(a));
-                size_t kept = static_cast<size_t>(a - p) + (p > 0 ? 3 : 0);
-                statementText = statementText.substr(0, kept > 0 ? kept - 1 : 0);
+                size_t kept = prefixSize + (static_cast<size_t>(a) - from);
+                textSize = kept > 0 ? kept - 1 : 0;
             }
         }
-        // StatementKeywordPrefix, for the usual text that has it in place.
+        // StatementKeywordPrefix: behind the blanks after the colon.
+        size_t k = from;
+        if (p > 0)
+            while (k < from + textSize - std::min(textSize, prefixSize) && text[k] == ' ')
+                ++k;
         std::string_view prefix =
-            p == 0 ? statementText.substr(0, 3)
-            : statementText.size() > 3 && statementText[3] != ' '
-                ? statementText.substr(3, 3)
-                : StatementKeywordPrefix(statementText);
+            text.substr(k, std::min<size_t>(3, from + textSize - std::min(textSize, prefixSize) - k));
+        if (textSize < prefixSize)
+            prefix = {};  // a remark just behind the colon: the text is "  "
         uint32_t key = Key3(prefix);
+        // The text itself, for the rarer cases; the usual one writes the
+        // colon and the piece where they go.
+        auto statementText = [&] {
+            if (p == 0)
+                return text.substr(0, textSize);
+            std::memcpy(later + 3, text.data() + from, to - from);
+            return std::string_view(later, textSize);
+        };
 
         // PrintStatement's lines, on the counts as they stand.
         int indent = l.indent, lineCount = l.lineCount;
-        size_t lastPieceLength;
-        out.print(field);
-        out.tab(indent + 10);
-        if (statementText.size() <= PieceLength) {
-            out.print(statementText);
-            lastPieceLength = statementText.size();
+        size_t lastPieceLength = textSize;
+        int column = indent + 9;  // where tab(indent + 10) puts the text
+        if (remark.empty() && textSize <= PieceLength && textSize >= prefixSize &&
+            column < width && (width == PrinterStream::NoBreak || column + static_cast<int>(textSize) < width) &&
+            end - at >= column + static_cast<int>(textSize) + 4) {
+            // The usual statement, on one printed line: blanks up to the
+            // text (16 at a time, into the slack), the field over them.
+            static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+            for (int i = 0; i < column + 3; i += 16)
+                std::memcpy(at + i, Blanks, 16);
+            if (p == 0)
+                std::memcpy(at, line.lineNumberField.data(), 5);
+            else
+                at[column + 2] = ':';
+            CopyText(text.data() + from, to - from, at + column + prefixSize);
+            at += column + textSize;
+            at[0] = '\r', at[1] = '\n';
+            at += 2;
             ++lineCount;
         } else {
-            std::string_view rest = statementText;
-            for (int i = 0; !rest.empty(); ++i) {
-                std::string_view part = rest.substr(0, i == 4 ? 55 : PieceLength);
-                rest.remove_prefix(part.size());
-                if (i > 0) {
-                    out.newLine();
-                    out.tab(indent + l.indentMultiLine + 11);
+            RoomLines out{at, end, width};
+            std::string_view whole = statementText();
+            out.print(p == 0 ? std::string_view(line.lineNumberField) : " ");
+            out.tab(indent + 10);
+            if (whole.size() <= PieceLength) {
+                out.print(whole);
+                ++lineCount;
+            } else {
+                std::string_view rest = whole;
+                for (int i = 0; !rest.empty(); ++i) {
+                    std::string_view part = rest.substr(0, i == 4 ? 55 : PieceLength);
+                    rest.remove_prefix(part.size());
+                    if (i > 0) {
+                        out.newLine();
+                        out.tab(indent + l.indentMultiLine + 11);
+                    }
+                    out.print(part);
+                    ++lineCount;
+                    lastPieceLength = part.size();
                 }
-                out.print(part);
-                ++lineCount;
-                lastPieceLength = part.size();
             }
-        }
-        if (remark.empty()) {
-            out.newLine();
-        } else {
-            int r = static_cast<int>(remark.size());
-            if (static_cast<int>(lastPieceLength) + indent + 10 > w - r + 1) {
+            if (remark.empty()) {
                 out.newLine();
-                ++lineCount;
+            } else {
+                int r = static_cast<int>(remark.size());
+                if (static_cast<int>(lastPieceLength) + indent + 10 > w - r + 1) {
+                    out.newLine();
+                    ++lineCount;
+                }
+                out.tab(w - r - 2);
+                out.print(remark);
+                out.newLine();
             }
-            out.tab(w - r - 2);
-            out.print(remark);
-            out.newLine();
+            if (!out.fits || out.col != 0)
+                return;  // this statement the usual way, from p
+            at = out.at;
         }
+        // The blank line behind a jump or a loop's end goes into the slack.
         switch (key) {
         case Key3("GOT"):
         case Key3("ON "):
         case Key3("RET"):
         case Key3("STO"):
         case Key3("END"):
-            out.newLine();
+            at[0] = '\r', at[1] = '\n';
+            at += 2;
             ++lineCount;
             break;
         case Key3("NEX"):
         case Key3("WEN"): {
-            out.newLine();
+            at[0] = '\r', at[1] = '\n';
+            at += 2;
             ++lineCount;
-            int levels = key == Key3("NEX") ? LoopsClosedByNext(statementText) : 1;
+            int levels = key == Key3("NEX") ? LoopsClosedByNext(statementText()) : 1;
             indent = std::max(indent - levels * l.indentPerLevel, 0);
             break;
         }
         }
-        if (!out.fits || out.col != 0)
-            return;  // this statement the usual way, from p
-        printer.filled(static_cast<size_t>(out.at - printer.roomStart()));
+        printer.filled(static_cast<size_t>(at - printer.roomStart()));
         l.indent = indent, l.lineCount = lineCount, l.lastPieceLength = lastPieceLength;
         if (key == Key3("FOR") || key == Key3("WHI")) {
             l.indent += l.indentPerLevel;
         } else if (l.loopWordsInLine) {
             Statement s;
-            s.statementText = statementText;
+            s.statementText = statementText();
             s.keywordPrefix = prefix;
             StartOfLoop(l, s, key);
         }

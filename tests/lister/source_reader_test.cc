@@ -288,22 +288,22 @@ TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
                     at.push_back(static_cast<int>(i) + 1);
             return at;
         };
-        std::vector<int> allQuotes, apostrophes, controls;
+        std::vector<int> allQuotes, apostrophes;
+        bool controls = false;
         for (size_t i = 0; i < text.size(); ++i) {
             int at = static_cast<int>(i) + 1;
             if (text[i] == '"')
                 allQuotes.push_back(at);
             if (text[i] == '\'')
                 apostrophes.push_back(at);
-            if (static_cast<uint8_t>(text[i]) < 32)
-                controls.push_back(at);
+            controls |= static_cast<uint8_t>(text[i]) < 32;
         }
         ASSERT_EQ(bits.words, (text.size() + 63) / 64);
         ASSERT_EQ(positions(bits.quotes), allQuotes) << text;
         ASSERT_EQ(positions(bits.colons), colons) << text;
         ASSERT_EQ(positions(bits.loopLetters), loopLetters) << text;
         ASSERT_EQ(positions(bits.apostrophes), apostrophes) << text;
-        ASSERT_EQ(positions(bits.controls), controls) << text;
+        ASSERT_EQ(bits.hasControls, controls) << text;
     }
 }
 
