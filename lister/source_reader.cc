@@ -54,6 +54,24 @@ unsigned ControlMarks(const char* p) {
 size_t LineEnd(std::string_view bytes) {
     const char* p = bytes.data();
     size_t i = 0, size = bytes.size();
+#if defined(__SSE2__)
+    // 64 bytes at a time, where they are at hand: most lines end within
+    // the first 64, so the loop is left where it is expected to be, rather
+    // than at a 16-byte block that cannot be told in advance.
+    auto ends = [](const char* block) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        __m128i any = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfFileMark)));
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(any)));
+    };
+    for (; i + 64 <= size; i += 64) {
+        uint64_t found = ends(p + i) | ends(p + i + 16) << 16 | ends(p + i + 32) << 32 |
+                         ends(p + i + 48) << 48;
+        if (found != 0)
+            return i + std::countr_zero(found);
+    }
+#endif
     for (; i + 16 <= size; i += 16) {
 #if defined(__SSE2__)
         // Most blocks hold no byte up to the end-of-file mark's at all: one

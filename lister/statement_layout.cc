@@ -539,7 +539,15 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 std::memcpy(at, line.lineNumberField.data(), 5);
             else
                 at[column + 2] = ':';
-            CopyText(text.data() + from, to - from, at + column + prefixSize);
+            // The piece in blocks of 16 where the line's bytes behind it may
+            // be read too: the bytes past it land in the slack.
+            size_t size = to - from;
+            uint8_t* into = at + column + prefixSize;
+            if (from + size + 16 <= readable)
+                for (size_t i = 0; i < size; i += 16)
+                    std::memcpy(into + i, text.data() + from + i, 16);
+            else
+                CopyText(text.data() + from, size, into);
             at += column + textSize;
             at[0] = '\r', at[1] = '\n';
             at += 2;
