@@ -81,8 +81,10 @@ int LoopsClosedByNext(std::string_view text) {
 namespace {
 constexpr size_t PieceLength = 50;
 
-void PrintTrailingRemark(ListingLayout& l, std::string_view remark) {
-    PrinterStream& p = l.printer;
+// `Out` is the printer stream, or lines written straight into its room
+// that act as it does (RoomLines).
+template <class Out>
+void PrintTrailingRemark(ListingLayout& l, Out& p, std::string_view remark) {
     if (remark.empty()) {
         p.newLine();
         return;
@@ -138,6 +140,30 @@ int FindAfterBlank(std::string_view text, std::string_view word) {
             return static_cast<int>(at);
     }
     return 0;
+}
+
+// A jump or a loop's end, by its Key3: a blank line follows it.
+bool BlankLineBehind(uint32_t key) {
+    switch (key) {
+    case Key3("GOT"):
+    case Key3("ON "):
+    case Key3("RET"):
+    case Key3("STO"):
+    case Key3("END"):
+    case Key3("NEX"):
+    case Key3("WEN"):
+        return true;
+    }
+    return false;
+}
+
+// The loops a statement closes, by its Key3: one for a WEND, one for each
+// variable of a NEXT (`text()` gives its text).
+template <class TextFn>
+int LoopsClosed(uint32_t key, TextFn&& text) {
+    if (key == Key3("NEX"))
+        return LoopsClosedByNext(text());
+    return key == Key3("WEN") ? 1 : 0;
 }
 
 // `k` is Key3(s.keywordPrefix).
@@ -211,6 +237,35 @@ void PrintPieceMarked(ListingLayout& l, std::string_view piece, size_t at) {
                     [&](size_t i) { l.marks->mark(l.stopMarks[i]); });
 }
 
+// A statement's text from where the tab put it, in pieces printed by
+// `printPiece(piece, offset in the text)`, and its trailing remark.
+template <class Out, class PrintPieceFn>
+void PrintTextAndRemark(ListingLayout& l, Out& p, std::string_view text, std::string_view remark,
+                        PrintPieceFn&& printPiece) {
+    if (text.size() <= PieceLength) {
+        printPiece(text, 0);
+        l.lastPieceLength = text.size();
+        ++l.lineCount;
+    } else {
+        // Pieces of 50 characters, except that the fifth takes up to 55;
+        // anything beyond 255 characters goes on in pieces of 50 so that
+        // nothing is lost.
+        std::string_view rest = text;
+        for (int i = 0; !rest.empty(); ++i) {
+            std::string_view piece = rest.substr(0, i == 4 ? 55 : PieceLength);
+            rest.remove_prefix(piece.size());
+            if (i > 0) {
+                p.newLine();
+                p.tab(l.indent + l.indentMultiLine + 11);
+            }
+            printPiece(piece, static_cast<size_t>(piece.data() - text.data()));
+            ++l.lineCount;
+            l.lastPieceLength = piece.size();
+        }
+    }
+    PrintTrailingRemark(l, p, remark);
+}
+
 void PrintPiece(ListingLayout& l, std::string_view piece, size_t at) {
     if (l.marks && !l.references.empty())
         PrintPieceMarked(l, piece, at);
@@ -229,50 +284,16 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
     }
     p.print(s.lineNumberField);
     p.tab(l.indent + 10);
-    if (text.size() <= PieceLength) {
-        PrintPiece(l, text, 0);
-        l.lastPieceLength = text.size();
-        ++l.lineCount;
-    } else {
-        // Pieces of 50 characters, except that the fifth takes up to 55;
-        // anything beyond 255 characters goes on in pieces of 50 so that
-        // nothing is lost.
-        std::string_view rest = text;
-        for (int i = 0; !rest.empty(); ++i) {
-            std::string_view piece = rest.substr(0, i == 4 ? 55 : PieceLength);
-            rest.remove_prefix(piece.size());
-            if (i > 0) {
-                p.newLine();
-                p.tab(l.indent + l.indentMultiLine + 11);
-            }
-            PrintPiece(l, piece, static_cast<size_t>(piece.data() - text.data()));
-            ++l.lineCount;
-            l.lastPieceLength = piece.size();
-        }
-    }
-    PrintTrailingRemark(l, s.trailingRemark);
+    PrintTextAndRemark(l, p, text, s.trailingRemark,
+                       [&](std::string_view piece, size_t at) { PrintPiece(l, piece, at); });
 
     uint32_t key = Key3(s.keywordPrefix);
-    switch (key) {
-    case Key3("GOT"):
-    case Key3("ON "):
-    case Key3("RET"):
-    case Key3("STO"):
-    case Key3("END"):
+    if (BlankLineBehind(key)) {
         p.newLine();
         ++l.lineCount;
-        break;
-    case Key3("NEX"):
-    case Key3("WEN"): {
-        p.newLine();
-        ++l.lineCount;
-        int levels = s.keywordPrefix == "NEX" ? LoopsClosedByNext(text) : 1;
-        l.indent -= levels * l.indentPerLevel;
-        if (l.indent < 0)
-            l.indent = 0;
-        break;
     }
-    }
+    if (int levels = LoopsClosed(key, [&] { return text; }))
+        l.indent = std::max(l.indent - levels * l.indentPerLevel, 0);
     StartOfLoop(l, s, key);
 }
 
@@ -364,12 +385,15 @@ void CopyText(const char* from, size_t n, uint8_t* to) {
             to[i] = static_cast<uint8_t>(from[i]);
 }
 
-// The bytes of whole lines written into the printer's room exactly as the
-// PrinterStream would send them from the start of a line, while nothing
-// reaches the end of a line and the room lasts; `fits` turns false when
-// something would not. Its texts hold no control codes.
-// Blanks are stored 16 at a time, into the slack kept at the room's end,
-// which also takes the blank line behind a statement.
+constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// Whole lines written into the printer's room exactly as the PrinterStream
+// would send them from the start of a line, for texts without control
+// codes, as long as the room lasts: `fits` turns false when it does not,
+// and then nothing written counts. Blanks are stored 16 at a time, into
+// the slack kept at the room's end, which also takes the blank line behind
+// a statement.
 struct RoomLines {
     static constexpr int Slack = 16;
     uint8_t* at;
@@ -435,8 +459,6 @@ struct RoomLines {
             fits = false;
             return;
         }
-        static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                            ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
         for (int i = 0; i < k; i += 16)
             std::memcpy(at + i, Blanks, 16);
         at += k;
@@ -464,6 +486,8 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
     }
     uint64_t inside[LineBits::Words], cuts[LineBits::Words], remarks[LineBits::Words];
     LiteralBits(b, inside);
+    // The cuts and the remark's apostrophe outside literals, and
+    // StartCodeLine's look for the loop words, at the letters' bits.
     l.loopWordsInLine = false;
     for (size_t w = 0; w < b.words; ++w) {
         cuts[w] = b.colons[w] & ~inside[w];
@@ -477,7 +501,7 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
     done.started = true;
 
     Printer& printer = l.printer.device();
-    int width = l.printer.width(), w = l.lineWidth;
+    int width = l.printer.width();
     char later[3 + LineBits::MaxText];  // "  :" and the piece behind the colon
     std::memcpy(later, "  :", 3);
     int p = 0;  // where the statement begins, from 0
@@ -523,7 +547,7 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         };
 
         // PrintStatement's lines, on the counts as they stand.
-        int indent = l.indent, lineCount = l.lineCount;
+        int indent = l.indent, lineCount = l.lineCount, lineCountBefore = l.lineCount;
         size_t lastPieceLength = textSize;
         int column = indent + 9;  // where tab(indent + 10) puts the text
         if (remark.empty() && textSize <= PieceLength && textSize >= prefixSize &&
@@ -531,8 +555,6 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             end - at >= column + static_cast<int>(textSize) + 4) {
             // The usual statement, on one printed line: blanks up to the
             // text (16 at a time, into the slack), the field over them.
-            static constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                                ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
             for (int i = 0; i < column + 3; i += 16)
                 std::memcpy(at + i, Blanks, 16);
             if (p == 0)
@@ -554,63 +576,27 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             ++lineCount;
         } else {
             RoomLines out{at, end, width};
-            std::string_view whole = statementText();
             out.print(p == 0 ? std::string_view(line.lineNumberField) : " ");
             out.tab(indent + 10);
-            if (whole.size() <= PieceLength) {
-                out.print(whole);
-                ++lineCount;
-            } else {
-                std::string_view rest = whole;
-                for (int i = 0; !rest.empty(); ++i) {
-                    std::string_view part = rest.substr(0, i == 4 ? 55 : PieceLength);
-                    rest.remove_prefix(part.size());
-                    if (i > 0) {
-                        out.newLine();
-                        out.tab(indent + l.indentMultiLine + 11);
-                    }
-                    out.print(part);
-                    ++lineCount;
-                    lastPieceLength = part.size();
-                }
-            }
-            if (remark.empty()) {
-                out.newLine();
-            } else {
-                int r = static_cast<int>(remark.size());
-                if (static_cast<int>(lastPieceLength) + indent + 10 > w - r + 1) {
-                    out.newLine();
-                    ++lineCount;
-                }
-                out.tab(w - r - 2);
-                out.print(remark);
-                out.newLine();
-            }
+            // On the layout's counts, which are put back below: they change
+            // only once the statement is printed.
+            size_t lastPieceBefore = l.lastPieceLength;
+            PrintTextAndRemark(l, out, statementText(), remark,
+                               [&](std::string_view piece, size_t) { out.print(piece); });
+            lineCount = l.lineCount, lastPieceLength = l.lastPieceLength;
+            l.lineCount = lineCountBefore, l.lastPieceLength = lastPieceBefore;
             if (!out.fits || out.col != 0)
                 return;  // this statement the usual way, from p
             at = out.at;
         }
-        // The blank line behind a jump or a loop's end goes into the slack.
-        switch (key) {
-        case Key3("GOT"):
-        case Key3("ON "):
-        case Key3("RET"):
-        case Key3("STO"):
-        case Key3("END"):
+        if (BlankLineBehind(key)) {
+            // Into the slack.
             at[0] = '\r', at[1] = '\n';
             at += 2;
             ++lineCount;
-            break;
-        case Key3("NEX"):
-        case Key3("WEN"): {
-            at[0] = '\r', at[1] = '\n';
-            at += 2;
-            ++lineCount;
-            int levels = key == Key3("NEX") ? LoopsClosedByNext(statementText()) : 1;
+        }
+        if (int levels = LoopsClosed(key, statementText))
             indent = std::max(indent - levels * l.indentPerLevel, 0);
-            break;
-        }
-        }
         printer.filled(static_cast<size_t>(at - printer.roomStart()));
         l.indent = indent, l.lineCount = lineCount, l.lastPieceLength = lastPieceLength;
         if (key == Key3("FOR") || key == Key3("WHI")) {
