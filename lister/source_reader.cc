@@ -274,7 +274,11 @@ void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& s)
         d = std::min(d, line.size());
         size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
         uint64_t f = w << (8 * blanks) | (' ' * Ones & ((uint64_t{1} << (8 * blanks)) - 1));
-        std::memcpy(field, &f, 5);
+        // Four bytes and one, from the register: a copy of five through
+        // memory costs a store and a load that waits for it.
+        uint32_t first = static_cast<uint32_t>(f);
+        std::memcpy(field, &first, 4);
+        field[4] = static_cast<char>(f >> 32);
     } else {
         size_t kept = 0;
         while (kept < line.size() && kept < 5 && IsDigit(line[kept]))
@@ -338,9 +342,6 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
     return true;
 }
 
-bool IsRemarkLine(const SourceLine& line) {
-    return line.keywordPrefix == "REM" || line.firstChar == "'";
-}
 
 QuoteTable BuildQuoteTable(std::string_view text) {
     QuoteTable t{};

@@ -104,7 +104,9 @@ void SplitLineNumber(std::string_view line, size_t readable, SourceLine& into);
 void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& into);
 void MarkLineText(SourceLine& line, size_t readable);
 // REM (so also REMARK=1) or an apostrophe in front.
-bool IsRemarkLine(const SourceLine& line);
+inline bool IsRemarkLine(const SourceLine& line) {
+    return line.keywordPrefix == "REM" || line.firstChar == "'";
+}
 
 // The marks of a line text of up to MaxText bytes as bits, bit i%64 of
 // word i/64 for byte i (from 0): all its quotes, colons and apostrophes and
