@@ -330,12 +330,15 @@ void LiteralBits(const LineBits& b, uint64_t* inside) {
     uint64_t lastQuote = 0;
     for (size_t w = 0; w < b.words; ++w) {
         uint64_t x = b.quotes[w];
+        if (x == 0) {
+            inside[w] = open;  // a word without quotes, as most are
+            continue;
+        }
+        lastWord = static_cast<int>(w), lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
         // Each bit the parity of the quotes up to it.
         x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
         inside[w] = x ^ open;
         open = inside[w] >> 63 ? ~uint64_t{0} : 0;
-        if (b.quotes[w] != 0)
-            lastWord = static_cast<int>(w), lastQuote = uint64_t{1} << (63 - std::countl_zero(b.quotes[w]));
     }
     if (open != 0) {
         // The last literal is not closed: nothing from its quote on is in one.
