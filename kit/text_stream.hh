@@ -130,6 +130,9 @@ public:
     void setWidth(int w);
     int width() const { return width_; }
     int column() const { return col_; }
+    // For a writer that fills the printer's room itself with whole lines,
+    // which leave the column as they found it, at the start of a line.
+    Printer& device() { return printer_; }
     // One byte as it is, with the printer's status checked.
     void send(uint8_t byte);
 

@@ -192,7 +192,8 @@ struct Run {
     void PrintMarkedXrefLine(std::string_view text);
     char xrefSection = 0;  // 'L' or 'V' in a section of entries, 0 outside
     bool xrefEntries = false;
-    void PrintCodeLine(const SourceLine& line);
+    // `readable` bytes from the line's text on may be read.
+    void PrintCodeLine(SourceLine& line, size_t readable);
     void PageBreak();
     void EndProgramListing();
     void ReportNotFound();
@@ -358,10 +359,18 @@ void Run::PageBreak() {
     place = saved;
 }
 
-void Run::PrintCodeLine(const SourceLine& line) {
+void Run::PrintCodeLine(SourceLine& line, size_t readable) {
     place = runplace::Statement;
-    StartCodeLine(layout, line);
+    CodeLineInRoom done;
+    PrintCodeLineInRoom(layout, line, readable, PageLines, done);
+    if (done.all)
+        return;
+    MarkLineText(line, readable);
+    if (!done.started)
+        StartCodeLine(layout, line);
     StatementCutter cutter(line, laterStatements);
+    if (done.started)
+        ResumeCutterAt(cutter, done.nextStart);
     for (;;) {
         place = runplace::Statement;
         NextStatement(cutter, statement);
@@ -413,8 +422,9 @@ void Run::ListProgramLines() {
                 return;
             continue;
         }
-        SplitLineNumber(r.line, r.readable, sourceLine);
-        const SourceLine& line = sourceLine;
+        // The marks only for a code line that needs them (PrintCodeLine).
+        SplitLineNumberField(r.line, r.readable, sourceLine);
+        SourceLine& line = sourceLine;
         int lineNumber = -1;
         if (xref) {
             lineNumber = FieldLineNumber(line.lineNumberField);
@@ -439,7 +449,7 @@ void Run::ListProgramLines() {
             place = runplace::RemarkLine;
             PrintRemarkLine(layout, line);
         } else {
-            PrintCodeLine(line);
+            PrintCodeLine(line, r.readable - static_cast<size_t>(line.lineText.data() - r.line.data()));
         }
         if (xref)
             NoteListedLine(*xref, lineNumber, line.lineText, XrefReadable(r, line.lineText));

@@ -33,11 +33,45 @@ unsigned ByteMarks(const char* p, char c) {
 #endif
 }
 
+// Bit i set where byte i of the 16 from `p` is below 32.
+unsigned ControlMarks(const char* p) {
+#if defined(__SSE2__)
+    // A byte below 32 is one that the maximum with 31 leaves at 31.
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i limit = _mm_set1_epi8(31);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, limit), limit)));
+#else
+    unsigned marks = 0;
+    for (int i = 0; i < 16; ++i)
+        marks |= unsigned(static_cast<uint8_t>(p[i]) < 32) << i;
+    return marks;
+#endif
+}
+
 // The first CR, LF or end-of-file mark in `bytes`, or its size when there is
 // none.
 size_t LineEnd(std::string_view bytes) {
     const char* p = bytes.data();
     size_t i = 0, size = bytes.size();
+#if defined(__SSE2__)
+    // 64 bytes at a time, where they are at hand: most lines end within
+    // the first 64, so the loop is left where it is expected to be, rather
+    // than at a 16-byte block that cannot be told in advance.
+    auto ends = [](const char* block) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        __m128i any = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+        any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfFileMark)));
+        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(any)));
+    };
+    for (; i + 64 <= size; i += 64) {
+        uint64_t found = ends(p + i) | ends(p + i + 16) << 16 | ends(p + i + 32) << 32 |
+                         ends(p + i + 48) << 48;
+        if (found != 0)
+            return i + std::countr_zero(found);
+    }
+#endif
     for (; i + 16 <= size; i += 16) {
 #if defined(__SSE2__)
         // Most blocks hold no byte up to the end-of-file mark's at all: one
@@ -212,6 +246,13 @@ SourceLine SplitLineNumber(std::string_view line) {
 void SplitLineNumber(std::string_view line, SourceLine& s) { SplitLineNumber(line, line.size(), s); }
 
 void SplitLineNumber(std::string_view line, size_t readable, SourceLine& s) {
+    SplitLineNumberField(line, readable, s);
+    MarkLineText(s, readable - static_cast<size_t>(s.lineText.data() - line.data()));
+}
+
+void MarkLineText(SourceLine& s, size_t readable) { MarkLine(s.lineText, readable, s.marks); }
+
+void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& s) {
     // Blanks, then the first five digits at most: written in place, since
     // the field's storage serves from line to line.
     if (s.lineNumberField.size() != 5)
@@ -233,7 +274,11 @@ void SplitLineNumber(std::string_view line, size_t readable, SourceLine& s) {
         d = std::min(d, line.size());
         size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
         uint64_t f = w << (8 * blanks) | (' ' * Ones & ((uint64_t{1} << (8 * blanks)) - 1));
-        std::memcpy(field, &f, 5);
+        // Four bytes and one, from the register: a copy of five through
+        // memory costs a store and a load that waits for it.
+        uint32_t first = static_cast<uint32_t>(f);
+        std::memcpy(field, &first, 4);
+        field[4] = static_cast<char>(f >> 32);
     } else {
         size_t kept = 0;
         while (kept < line.size() && kept < 5 && IsDigit(line[kept]))
@@ -252,12 +297,51 @@ void SplitLineNumber(std::string_view line, size_t readable, SourceLine& s) {
     s.lineText = line.substr(p);
     s.keywordPrefix = s.lineText.substr(0, 3);
     s.firstChar = s.lineText.substr(0, 1);
-    MarkLine(s.lineText, readable - p, s.marks);
 }
 
-bool IsRemarkLine(const SourceLine& line) {
-    return line.keywordPrefix == "REM" || line.firstChar == "'";
+bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
+    size_t size = text.size();
+    if (size > LineBits::MaxText)
+        return false;
+    b.words = (size + 63) / 64;
+    b.hasControls = false;
+    char rest[64];
+    unsigned blankBefore = 0;  // bit 0: a blank just in front of the block
+    for (size_t w = 0; w < b.words; ++w) {
+        size_t at = w * 64;
+        const char* block = text.data() + at;
+        if (readable - at < 64) {
+            // The rest in a block of its own: its marks past the end are
+            // masked off below.
+            std::memset(rest, 0, sizeof rest);
+            std::memcpy(rest, block, size - at);
+            block = rest;
+        }
+        // Gathered in registers, 16 bytes at a time as far as the text goes,
+        // and stored once.
+        uint64_t quotes = 0, colons = 0, apostrophes = 0, letters = 0, controls = 0;
+        int blocks = static_cast<int>(std::min<size_t>(size - at, 64));
+        for (int k = 0; k < blocks; k += 16) {
+            const char* p = block + k;
+            unsigned blanks = ByteMarks(p, ' ');
+            quotes |= uint64_t(ByteMarks(p, '"')) << k;
+            colons |= uint64_t(ByteMarks(p, ':')) << k;
+            apostrophes |= uint64_t(ByteMarks(p, '\'')) << k;
+            letters |= uint64_t((ByteMarks(p, 'F') | ByteMarks(p, 'W')) & (blanks << 1 | blankBefore))
+                       << k;
+            controls |= uint64_t(ControlMarks(p)) << k;
+            blankBefore = blanks >> 15;
+        }
+        uint64_t inText = size - at >= 64 ? ~uint64_t{0} : (uint64_t{1} << (size - at)) - 1;
+        b.quotes[w] = quotes & inText;
+        b.colons[w] = colons & inText;
+        b.apostrophes[w] = apostrophes & inText;
+        b.loopLetters[w] = letters & inText;
+        b.hasControls |= (controls & inText) != 0;
+    }
+    return true;
 }
+
 
 QuoteTable BuildQuoteTable(std::string_view text) {
     QuoteTable t{};
@@ -340,6 +424,19 @@ StatementCutter::StatementCutter(const SourceLine& l, std::string& storage)
 StatementCutter::StatementCutter(const SourceLine& l)
     : ownStorage(std::make_unique<std::string>()), line(l), later(*ownStorage) {
     MakeRoom(line, later);
+}
+
+void ResumeCutterAt(StatementCutter& cutter, int nextStart) {
+    const Positions& colons = cutter.line.marks.colons;
+    const Positions& quotes = cutter.line.marks.quotes;
+    cutter.nextStart = nextStart;
+    cutter.colon = static_cast<size_t>(std::lower_bound(colons.begin(), colons.end(), nextStart) -
+                                       colons.begin());
+    // The quotes in front pair up, but for one that opens a literal never
+    // closed, which protects nothing: the next literal opens behind them.
+    size_t before = static_cast<size_t>(
+        std::lower_bound(quotes.begin(), quotes.end(), nextStart) - quotes.begin());
+    cutter.literal = before & ~size_t{1};
 }
 
 Statement NextStatement(StatementCutter& cutter) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,8 +98,30 @@ void SplitLineNumber(std::string_view line, SourceLine& into);
 // The same for a line of which `readable` bytes (at least its size) may be
 // read: its marks are then found without copying its last block.
 void SplitLineNumber(std::string_view line, size_t readable, SourceLine& into);
+// SplitLineNumber without the marks, which are left as they were: for a
+// line that needs none (a remark line, a line outside the range), or whose
+// marks are found as bits (LineBits). MarkLineText then finds them.
+void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& into);
+void MarkLineText(SourceLine& line, size_t readable);
 // REM (so also REMARK=1) or an apostrophe in front.
-bool IsRemarkLine(const SourceLine& line);
+inline bool IsRemarkLine(const SourceLine& line) {
+    return line.keywordPrefix == "REM" || line.firstChar == "'";
+}
+
+// The marks of a line text of up to MaxText bytes as bits, bit i%64 of
+// word i/64 for byte i (from 0): all its quotes, colons and apostrophes and
+// its letters F and W just behind a blank (as LineMarks has them), and
+// whether it holds a byte below 32. Found 16 bytes at a time for the
+// one-pass printing of a code line, which then needs no lists.
+struct LineBits {
+    static constexpr size_t MaxText = 256, Words = MaxText / 64;
+    uint64_t quotes[Words], colons[Words], apostrophes[Words], loopLetters[Words];
+    size_t words = 0;  // in use: the text's size in 64s, rounded up
+    bool hasControls = false;
+};
+// `readable` as for SplitLineNumber, from text.data() on. False, with
+// nothing found, for a text longer than MaxText.
+bool MarkLineBits(std::string_view text, size_t readable, LineBits& into);
 
 // The first 100 double quotes of a text; entries 1,2 / 3,4 / ... pair up as
 // the opening and closing quote of a literal, 0 when absent. Quotes beyond
@@ -146,6 +169,11 @@ struct StatementCutter {
     size_t colon = 0;    // the first of line.marks.colons not yet passed
     size_t literal = 0;  // the first of its quotes that opens a literal not wholly passed
 };
+
+// Makes a cutter go on from the statement that begins at `nextStart` (from
+// 1), just behind a colon it cuts at: for a line whose statements before
+// it were cut another way.
+void ResumeCutterAt(StatementCutter& cutter, int nextStart);
 
 Statement NextStatement(StatementCutter& cutter);
 void NextStatement(StatementCutter& cutter, Statement& into);

@@ -1,7 +1,9 @@
 #include "lister/statement_layout.hh"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "kit/basic_number.hh"
 #include "lister/line_reader.hh"
@@ -46,10 +48,9 @@ bool HasLoopWord(const SourceLine& line) {
 }
 }  // namespace
 
-void StartCodeLine(ListingLayout& l, const SourceLine& line) {
-    // Every statement's text is a piece of the line's, so a line without
-    // the words has no statement with them.
-    l.loopWordsInLine = HasLoopWord(line);
+namespace {
+// StartCodeLine once the loop words are looked for.
+void OpenCodeLine(ListingLayout& l, const SourceLine& line) {
     if (l.remarkFrameOpen)
         CloseRemarkFrame(l, true);
     if (line.keywordPrefix == "FOR" || line.keywordPrefix == "WHI") {
@@ -57,6 +58,14 @@ void StartCodeLine(ListingLayout& l, const SourceLine& line) {
         ++l.lineCount;
     }
     l.remarkFrameOpen = false;
+}
+}  // namespace
+
+void StartCodeLine(ListingLayout& l, const SourceLine& line) {
+    // Every statement's text is a piece of the line's, so a line without
+    // the words has no statement with them.
+    l.loopWordsInLine = HasLoopWord(line);
+    OpenCodeLine(l, line);
 }
 
 int LoopsClosedByNext(std::string_view text) {
@@ -72,8 +81,10 @@ int LoopsClosedByNext(std::string_view text) {
 namespace {
 constexpr size_t PieceLength = 50;
 
-void PrintTrailingRemark(ListingLayout& l, std::string_view remark) {
-    PrinterStream& p = l.printer;
+// `Out` is the printer stream, or lines written straight into its room
+// that act as it does (RoomLines).
+template <class Out>
+void PrintTrailingRemark(ListingLayout& l, Out& p, std::string_view remark) {
     if (remark.empty()) {
         p.newLine();
         return;
@@ -129,6 +140,30 @@ int FindAfterBlank(std::string_view text, std::string_view word) {
             return static_cast<int>(at);
     }
     return 0;
+}
+
+// A jump or a loop's end, by its Key3: a blank line follows it.
+bool BlankLineBehind(uint32_t key) {
+    switch (key) {
+    case Key3("GOT"):
+    case Key3("ON "):
+    case Key3("RET"):
+    case Key3("STO"):
+    case Key3("END"):
+    case Key3("NEX"):
+    case Key3("WEN"):
+        return true;
+    }
+    return false;
+}
+
+// The loops a statement closes, by its Key3: one for a WEND, one for each
+// variable of a NEXT (`text()` gives its text).
+template <class TextFn>
+int LoopsClosed(uint32_t key, TextFn&& text) {
+    if (key == Key3("NEX"))
+        return LoopsClosedByNext(text());
+    return key == Key3("WEN") ? 1 : 0;
 }
 
 // `k` is Key3(s.keywordPrefix).
@@ -202,6 +237,35 @@ void PrintPieceMarked(ListingLayout& l, std::string_view piece, size_t at) {
                     [&](size_t i) { l.marks->mark(l.stopMarks[i]); });
 }
 
+// A statement's text from where the tab put it, in pieces printed by
+// `printPiece(piece, offset in the text)`, and its trailing remark.
+template <class Out, class PrintPieceFn>
+void PrintTextAndRemark(ListingLayout& l, Out& p, std::string_view text, std::string_view remark,
+                        PrintPieceFn&& printPiece) {
+    if (text.size() <= PieceLength) {
+        printPiece(text, 0);
+        l.lastPieceLength = text.size();
+        ++l.lineCount;
+    } else {
+        // Pieces of 50 characters, except that the fifth takes up to 55;
+        // anything beyond 255 characters goes on in pieces of 50 so that
+        // nothing is lost.
+        std::string_view rest = text;
+        for (int i = 0; !rest.empty(); ++i) {
+            std::string_view piece = rest.substr(0, i == 4 ? 55 : PieceLength);
+            rest.remove_prefix(piece.size());
+            if (i > 0) {
+                p.newLine();
+                p.tab(l.indent + l.indentMultiLine + 11);
+            }
+            printPiece(piece, static_cast<size_t>(piece.data() - text.data()));
+            ++l.lineCount;
+            l.lastPieceLength = piece.size();
+        }
+    }
+    PrintTrailingRemark(l, p, remark);
+}
+
 void PrintPiece(ListingLayout& l, std::string_view piece, size_t at) {
     if (l.marks && !l.references.empty())
         PrintPieceMarked(l, piece, at);
@@ -220,50 +284,16 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
     }
     p.print(s.lineNumberField);
     p.tab(l.indent + 10);
-    if (text.size() <= PieceLength) {
-        PrintPiece(l, text, 0);
-        l.lastPieceLength = text.size();
-        ++l.lineCount;
-    } else {
-        // Pieces of 50 characters, except that the fifth takes up to 55;
-        // anything beyond 255 characters goes on in pieces of 50 so that
-        // nothing is lost.
-        std::string_view rest = text;
-        for (int i = 0; !rest.empty(); ++i) {
-            std::string_view piece = rest.substr(0, i == 4 ? 55 : PieceLength);
-            rest.remove_prefix(piece.size());
-            if (i > 0) {
-                p.newLine();
-                p.tab(l.indent + l.indentMultiLine + 11);
-            }
-            PrintPiece(l, piece, static_cast<size_t>(piece.data() - text.data()));
-            ++l.lineCount;
-            l.lastPieceLength = piece.size();
-        }
-    }
-    PrintTrailingRemark(l, s.trailingRemark);
+    PrintTextAndRemark(l, p, text, s.trailingRemark,
+                       [&](std::string_view piece, size_t at) { PrintPiece(l, piece, at); });
 
     uint32_t key = Key3(s.keywordPrefix);
-    switch (key) {
-    case Key3("GOT"):
-    case Key3("ON "):
-    case Key3("RET"):
-    case Key3("STO"):
-    case Key3("END"):
+    if (BlankLineBehind(key)) {
         p.newLine();
         ++l.lineCount;
-        break;
-    case Key3("NEX"):
-    case Key3("WEN"): {
-        p.newLine();
-        ++l.lineCount;
-        int levels = s.keywordPrefix == "NEX" ? LoopsClosedByNext(text) : 1;
-        l.indent -= levels * l.indentPerLevel;
-        if (l.indent < 0)
-            l.indent = 0;
-        break;
     }
-    }
+    if (int levels = LoopsClosed(key, [&] { return text; }))
+        l.indent = std::max(l.indent - levels * l.indentPerLevel, 0);
     StartOfLoop(l, s, key);
 }
 
@@ -288,4 +318,305 @@ void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
     p.newLine();
     ++l.lineCount;
     l.remarkFrameOpen = true;
+}
+
+namespace {
+// Inside a literal: bit i set for the bytes between a quote that opens a
+// literal and the one that closes it, from the line's quote bits; a
+// literal without its closing quote protects nothing.
+void LiteralBits(const LineBits& b, uint64_t* inside) {
+    uint64_t open = 0;  // all ones while a literal is open at a word's start
+    int lastWord = -1;
+    uint64_t lastQuote = 0;
+    for (size_t w = 0; w < b.words; ++w) {
+        uint64_t x = b.quotes[w];
+        if (x == 0) {
+            inside[w] = open;  // a word without quotes, as most are
+            continue;
+        }
+        lastWord = static_cast<int>(w), lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
+        // Each bit the parity of the quotes up to it.
+        x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
+        inside[w] = x ^ open;
+        open = inside[w] >> 63 ? ~uint64_t{0} : 0;
+    }
+    if (open != 0) {
+        // The last literal is not closed: nothing from its quote on is in one.
+        inside[lastWord] &= lastQuote - 1;
+        for (size_t w = static_cast<size_t>(lastWord) + 1; w < b.words; ++w)
+            inside[w] = 0;
+    }
+}
+
+// The first bit at or after `from` in `bits`; -1 when none.
+[[gnu::always_inline]] inline int NextBit(const uint64_t* bits, size_t words, int from) {
+    size_t w = static_cast<size_t>(from) / 64;
+    if (w >= words)
+        return -1;
+    uint64_t x = bits[w] & (~uint64_t{0} << (from % 64));
+    while (x == 0) {
+        if (++w >= words)
+            return -1;
+        x = bits[w];
+    }
+    return static_cast<int>(w * 64) + std::countr_zero(x);
+}
+
+// Copies `n` bytes: texts of a few dozen, copied inline in words that
+// overlap rather than by a call or byte by byte.
+void CopyText(const char* from, size_t n, uint8_t* to) {
+    auto words = [&](auto word) {
+        constexpr size_t Size = sizeof word;
+        for (size_t i = 0; i + Size < n; i += Size) {
+            std::memcpy(&word, from + i, Size);
+            std::memcpy(to + i, &word, Size);
+        }
+        std::memcpy(&word, from + n - Size, Size);
+        std::memcpy(to + n - Size, &word, Size);
+    };
+    struct Block {
+        char bytes[16];
+    };
+    if (n >= 16)
+        words(Block{});
+    else if (n >= 8)
+        words(uint64_t{});
+    else if (n >= 4)
+        words(uint32_t{});
+    else
+        for (size_t i = 0; i < n; ++i)
+            to[i] = static_cast<uint8_t>(from[i]);
+}
+
+constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                             ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// Whole lines written into the printer's room exactly as the PrinterStream
+// would send them from the start of a line, for texts without control
+// codes, as long as the room lasts: `fits` turns false when it does not,
+// and then nothing written counts. Blanks are stored 16 at a time, into
+// the slack kept at the room's end, which also takes the blank line behind
+// a statement.
+struct RoomLines {
+    static constexpr int Slack = 16;
+    uint8_t* at;
+    uint8_t* end;  // the slack and one byte below the room's end, as roomFor keeps a block
+    int width;
+    int col = 0;
+    bool fits = true;
+
+    void print(std::string_view text) {
+        int n = static_cast<int>(text.size());
+        if (width != PrinterStream::NoBreak && n >= width - col) {
+            printFilling(text);
+            return;
+        }
+        if (end - at < n) {
+            fits = false;
+            return;
+        }
+        copy(text);
+    }
+    // PrinterStream::printFilling: a text that reaches the end of the line
+    // (a statement indented deep) starts a new line first, unless at the
+    // start of one, and goes out in runs that each fill the line.
+    [[gnu::noinline]] void printFilling(std::string_view text) {
+        if (static_cast<int>(text.size()) > width - col && col != 0)
+            newLine();
+        while (!text.empty() && fits) {
+            size_t room = static_cast<size_t>(width - col), n = std::min(text.size(), room);
+            if (end - at < static_cast<ptrdiff_t>(n)) {
+                fits = false;
+                return;
+            }
+            copy(text.substr(0, n));
+            text.remove_prefix(n);
+            if (n == room)
+                newLine();
+        }
+    }
+    void copy(std::string_view text) {
+        CopyText(text.data(), text.size(), at);
+        at += text.size();
+        col += static_cast<int>(text.size());
+    }
+    void newLine() {
+        if (end - at < 2) {
+            fits = false;
+            return;
+        }
+        at[0] = '\r', at[1] = '\n';
+        at += 2;
+        col = 0;
+    }
+    void tab(int n) {
+        int t = n < 1 ? 0 : n - 1;
+        if (t >= width)
+            t %= width;
+        if (t < col)
+            newLine();
+        int k = t - col;
+        if (k <= 0)
+            return;
+        if (end - at < k) {
+            fits = false;
+            return;
+        }
+        for (int i = 0; i < k; i += 16)
+            std::memcpy(at + i, Blanks, 16);
+        at += k;
+        col = t;
+    }
+};
+}  // namespace
+
+void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable, int pageLines,
+                         CodeLineInRoom& done) {
+    done = {};
+    std::string_view text = line.lineText;
+    LineBits b;
+    if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b))
+        return;
+    if (b.hasControls)
+        return;
+    // More quotes than the cutter records count otherwise.
+    if (text.size() >= QuoteTable::Size) {
+        int quotes = 0;
+        for (size_t w = 0; w < b.words; ++w)
+            quotes += std::popcount(b.quotes[w]);
+        if (quotes >= QuoteTable::Size)
+            return;
+    }
+    uint64_t inside[LineBits::Words], cuts[LineBits::Words], remarks[LineBits::Words];
+    LiteralBits(b, inside);
+    // The cuts and the remark's apostrophe outside literals, and
+    // StartCodeLine's look for the loop words, at the letters' bits.
+    l.loopWordsInLine = false;
+    for (size_t w = 0; w < b.words; ++w) {
+        cuts[w] = b.colons[w] & ~inside[w];
+        remarks[w] = b.apostrophes[w] & ~inside[w];
+        for (uint64_t x = b.loopLetters[w]; x != 0 && !l.loopWordsInLine; x &= x - 1) {
+            std::string_view rest = text.substr(w * 64 + std::countr_zero(x));
+            l.loopWordsInLine = rest.starts_with("FOR ") || rest.starts_with("WHILE ");
+        }
+    }
+    OpenCodeLine(l, line);
+    done.started = true;
+
+    Printer& printer = l.printer.device();
+    int width = l.printer.width();
+    char later[3 + LineBits::MaxText];  // "  :" and the piece behind the colon
+    std::memcpy(later, "  :", 3);
+    int p = 0;  // where the statement begins, from 0
+    for (;;) {
+        // A heading cut short by a printer that did not answer leaves the
+        // stream in its line.
+        if (printer.roomSize() < RoomLines::Slack + 2 || l.printer.column() != 0)
+            return;
+        uint8_t* at = printer.roomStart();
+        uint8_t* end = at + printer.roomSize() - RoomLines::Slack - 1;
+        int c = NextBit(cuts, b.words, p);
+        bool last = c < 0;
+        size_t from = static_cast<size_t>(p), to = last ? text.size() : static_cast<size_t>(c);
+        // Its text: "  :" in front of a later statement's piece, and up to
+        // the character in front of a trailing remark's apostrophe.
+        size_t prefixSize = p > 0 ? 3 : 0, textSize = prefixSize + (to - from);
+        std::string_view remark;
+        if (last) {
+            int a = NextBit(remarks, b.words, p);
+            if (a >= 0) {
+                remark = text.substr(static_cast<size_t>(a));
+                size_t kept = prefixSize + (static_cast<size_t>(a) - from);
+                textSize = kept > 0 ? kept - 1 : 0;
+            }
+        }
+        // StatementKeywordPrefix: behind the blanks after the colon.
+        size_t k = from;
+        if (p > 0)
+            while (k < from + textSize - std::min(textSize, prefixSize) && text[k] == ' ')
+                ++k;
+        std::string_view prefix =
+            text.substr(k, std::min<size_t>(3, from + textSize - std::min(textSize, prefixSize) - k));
+        if (textSize < prefixSize)
+            prefix = {};  // a remark just behind the colon: the text is "  "
+        uint32_t key = Key3(prefix);
+        // The text itself, for the rarer cases; the usual one writes the
+        // colon and the piece where they go.
+        auto statementText = [&] {
+            if (p == 0)
+                return text.substr(0, textSize);
+            std::memcpy(later + 3, text.data() + from, to - from);
+            return std::string_view(later, textSize);
+        };
+
+        // PrintStatement's lines, on the counts as they stand.
+        int indent = l.indent, lineCount = l.lineCount, lineCountBefore = l.lineCount;
+        size_t lastPieceLength = textSize;
+        int column = indent + 9;  // where tab(indent + 10) puts the text
+        if (remark.empty() && textSize <= PieceLength && textSize >= prefixSize &&
+            column < width && (width == PrinterStream::NoBreak || column + static_cast<int>(textSize) < width) &&
+            end - at >= column + static_cast<int>(textSize) + 4) {
+            // The usual statement, on one printed line: blanks up to the
+            // text (16 at a time, into the slack), the field over them.
+            for (int i = 0; i < column + 3; i += 16)
+                std::memcpy(at + i, Blanks, 16);
+            if (p == 0)
+                std::memcpy(at, line.lineNumberField.data(), 5);
+            else
+                at[column + 2] = ':';
+            // The piece in blocks of 16 where the line's bytes behind it may
+            // be read too: the bytes past it land in the slack.
+            size_t size = to - from;
+            uint8_t* into = at + column + prefixSize;
+            if (from + size + 16 <= readable)
+                for (size_t i = 0; i < size; i += 16)
+                    std::memcpy(into + i, text.data() + from + i, 16);
+            else
+                CopyText(text.data() + from, size, into);
+            at += column + textSize;
+            at[0] = '\r', at[1] = '\n';
+            at += 2;
+            ++lineCount;
+        } else {
+            RoomLines out{at, end, width};
+            out.print(p == 0 ? std::string_view(line.lineNumberField) : " ");
+            out.tab(indent + 10);
+            // On the layout's counts, which are put back below: they change
+            // only once the statement is printed.
+            size_t lastPieceBefore = l.lastPieceLength;
+            PrintTextAndRemark(l, out, statementText(), remark,
+                               [&](std::string_view piece, size_t) { out.print(piece); });
+            lineCount = l.lineCount, lastPieceLength = l.lastPieceLength;
+            l.lineCount = lineCountBefore, l.lastPieceLength = lastPieceBefore;
+            if (!out.fits || out.col != 0)
+                return;  // this statement the usual way, from p
+            at = out.at;
+        }
+        if (BlankLineBehind(key)) {
+            // Into the slack.
+            at[0] = '\r', at[1] = '\n';
+            at += 2;
+            ++lineCount;
+        }
+        if (int levels = LoopsClosed(key, statementText))
+            indent = std::max(indent - levels * l.indentPerLevel, 0);
+        printer.filled(static_cast<size_t>(at - printer.roomStart()));
+        l.indent = indent, l.lineCount = lineCount, l.lastPieceLength = lastPieceLength;
+        if (key == Key3("FOR") || key == Key3("WHI")) {
+            l.indent += l.indentPerLevel;
+        } else if (l.loopWordsInLine) {
+            Statement s;
+            s.statementText = statementText();
+            s.keywordPrefix = prefix;
+            StartOfLoop(l, s, key);
+        }
+        p = last ? static_cast<int>(text.size()) : c + 1;
+        done.nextStart = p + 1;
+        if (last) {
+            done.all = true;
+            return;
+        }
+        if (l.lineCount >= pageLines)
+            l.pageBreak();
+    }
 }

@@ -59,6 +59,24 @@ void SetLineWidth(ListingLayout& layout, int width);
 void StartCodeLine(ListingLayout& layout, const SourceLine& line);
 void PrintStatement(ListingLayout& layout, const Statement& statement);
 void PrintRemarkLine(ListingLayout& layout, const SourceLine& line);
+
+// What a listing does with a code line, StartCodeLine and then each
+// statement cut (NextStatement) and printed (PrintStatement) with a page
+// break in front of the next when the page holds `pageLines`, done in one
+// pass straight into the printer's room: the line's marks found as bits,
+// each statement's lines written at once. For the usual line (up to
+// LineBits::MaxText bytes, no control codes, fewer than QuoteTable::Size
+// quotes) printed without marks, and as far as the room lasts and no text
+// reaches the end of a printed line; the line's marks need not be found.
+// The rest is then for the caller to print the usual way: from the start
+// when not `started`, else from the statement at `nextStart` (from 1).
+struct CodeLineInRoom {
+    bool started = false;  // StartCodeLine's part is done
+    bool all = false;      // and every statement
+    int nextStart = 1;
+};
+void PrintCodeLineInRoom(ListingLayout& layout, const SourceLine& line, size_t readable,
+                         int pageLines, CodeLineInRoom& done);
 void CloseRemarkFrame(ListingLayout& layout, bool beforeCode);
 void PrintStarLine(ListingLayout& layout);
 

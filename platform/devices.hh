@@ -104,6 +104,13 @@ public:
         }
         return nullptr;
     }
+    // The whole room offered, for a caller that writes first and counts
+    // after: filled(n) then takes the first n bytes written there, as
+    // sendBlock would take them, n below roomSize(). Null and 0 when the
+    // printer offers none.
+    uint8_t* roomStart() const { return room_; }
+    size_t roomSize() const { return static_cast<size_t>(roomEnd_ - room_); }
+    void filled(size_t n) { room_ += n; }
     // Pushes everything accepted so far to the target.
     virtual void flush() = 0;
     // Pushes everything accepted so far and waits until the target has

@@ -31,7 +31,22 @@ void FakePrinter::failAt(size_t at, int code, int times) {
     failures_.push_back({at, code, times});
 }
 
+void FakePrinter::offerRoomOf(size_t size) {
+    takeRoomBytes();
+    room_.assign(size, 0);
+    offerRoom(room_.data(), room_.data() + size);
+}
+
+void FakePrinter::takeRoomBytes() {
+    if (room_.empty())
+        return;
+    bytes.append(reinterpret_cast<const char*>(room_.data()),
+                 static_cast<size_t>(room() - room_.data()));
+    offerRoom(room_.data(), room_.data() + room_.size());
+}
+
 int FakePrinter::send(uint8_t byte) {
+    takeRoomBytes();
     for (auto& f : failures_) {
         if (f.at == bytes.size() && f.times != 0) {
             if (f.times > 0)
@@ -47,6 +62,7 @@ int FakePrinter::send(uint8_t byte) {
 }
 
 int FakePrinter::deliver() {
+    takeRoomBytes();
     return bytes.size() > takesOnly ? dos::DeviceTimeout : 0;
 }
 

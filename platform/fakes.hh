@@ -53,7 +53,7 @@ public:
 class FakePrinter : public Printer {
 public:
     int send(uint8_t byte) override;
-    void flush() override {}
+    void flush() override { takeRoomBytes(); }
     // With takesOnly set: 24 once more bytes were sent than the target took.
     int deliver() override;
     // Throws DosError 24 as deliver() gives it.
@@ -84,12 +84,21 @@ public:
     std::vector<Mark> marks;
     bool takesMarks() const override { return takeMarks; }
     void mark(const PrintMark& m) override {
+        takeRoomBytes();
         marks.push_back({bytes.size(), m.kind, m.number, std::string(m.name),
                          std::vector<int>(m.lines, m.lines + m.lineCount)});
     }
     std::function<void()> onRefusal;  // called at each refusal
 
+    // Offers room of `size` bytes (0, the default: none), as a printer
+    // with a buffer does: what is written there joins `bytes` at the next
+    // call of any other kind, or at takeRoomBytes(), which offers the room
+    // again.
+    void offerRoomOf(size_t size);
+    void takeRoomBytes();
+
 private:
+    std::vector<uint8_t> room_;
     struct Failure { size_t at; int code; int times; };
     std::vector<Failure> failures_;
 };

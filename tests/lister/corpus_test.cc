@@ -284,6 +284,24 @@ TEST(Corpus, QuickLineReadingAgreesWithTheTokens) {
 
 namespace {
 
+// Statements written straight into the printer's room print the bytes
+// the printer stream prints, in rooms that hold a few statements (so that
+// many lines are left to the stream halfway) or many lines.
+TEST(Corpus, ListingsIntoThePrintersRoomPrintTheSameBytes) {
+    auto files = CorpusFiles();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << QRV_CORPUS_DIR;
+    for (const fs::path& path : files) {
+        std::string bytes = ReadWholeFile(path.string());
+        std::string name = path.filename().string();
+        for (int set = 0; set < ShapeOptionSets; ++set) {
+            std::string plain = ListedBytes(bytes, set, 0);
+            for (size_t room : {97, 1 << 16})
+                ASSERT_EQ(ListedBytes(bytes, set, room), plain) << name << " set " << set << " room " << room;
+        }
+    }
+}
+
 // Marks change no byte, on lines narrow enough for the printer to break
 // the pieces too, and each reference encloses the digits of its target.
 TEST(Corpus, MarksLeaveEveryListingAsItIs) {

@@ -59,6 +59,39 @@ struct ListingFixture {
     int selected = 0;
 };
 
+// Option sets that shape the printed lines differently: the delivered
+// ones, condensed print, a narrow line with deep indentation, and lines
+// without a break.
+inline void ShapeOptions(ListerOptions& o, int set) {
+    switch (set) {
+    case 1:
+        o.condensedPrint = "ON";
+        break;
+    case 2:
+        o.integer.maxLineStandard = 30;
+        o.integer.indentPerLevel = 5;
+        o.integer.indentMultiLine = 0;
+        break;
+    case 3:
+        o.integer.maxLineStandard = 0;
+        break;
+    }
+}
+constexpr int ShapeOptionSets = 4;
+
+// The bytes a listing of `program` prints with option set `set`, on a
+// printer that offers room of `roomSize` bytes (0: none, so that every
+// text goes through the printer stream's calls).
+inline std::string ListedBytes(const std::string& program, int set, size_t roomSize) {
+    ListingFixture t;
+    ShapeOptions(t.ctx.options, set);
+    t.fake.printer.offerRoomOf(roomSize);
+    t.fake.drives.put("A:F.BAS", program);
+    t.select("F");
+    EXPECT_EQ(t.run(), 0);
+    return t.fake.printer.bytes;
+}
+
 inline std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

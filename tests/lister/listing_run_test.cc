@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "lister/source_reader.hh"
 #include "listing_fixture.hh"
 
@@ -38,6 +41,53 @@ TEST_P(GoldenListing, PrintsTheExpectedBytes) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenListing,
                          ::testing::Values("statements", "remarks", "loops", "wrapping", "titled",
                                            "pages"));
+
+// Programs of the lines that stretch the one-pass printing: literals with
+// colons and apostrophes, literals never closed, loops opened and closed,
+// jumps, pieces of 50 and more, deep loops, lines of 256 bytes and beyond,
+// control codes, a hundred quotes and more, remarks in every place.
+std::string RandomProgram(unsigned seed, int lines) {
+    static const char* const pieces[] = {
+        "PRINT \"A:B\"",   "FOR I=1 TO 9",  "NEXT I,J",  "NEXT",        "WHILE X<3",
+        "WEND",             "GOTO 10",       "ON X GOSUB 1,2", "RETURN", "END",
+        "X=\"OPEN",         " 'IT'S",        "'",         "REM X:Y",     "A$=\"'\":B=1",
+        "IF A THEN FOR K=1 TO 2", "OPEN \"F\" FOR INPUT AS 1", " WHILE Z", "\t",
+        "Y=1",              "",              "\"\"",     "STOP",        "PRINT\x01",
+    };
+    std::mt19937 random(seed);
+    std::string program;
+    for (int n = 1; n <= lines; ++n) {
+        std::string line = std::to_string(n * 10) + " ";
+        int statements = static_cast<int>(random() % 6);
+        for (int i = 0; i <= statements; ++i) {
+            if (i > 0)
+                line += ":";
+            line += pieces[random() % std::size(pieces)];
+            if (random() % 9 == 0)
+                line += std::string(random() % 300, "AB C\""[random() % 5]);
+        }
+        if (random() % 7 == 0)
+            line += " 'a remark: \"here\"";
+        program += line + "\r\n";
+    }
+    return program;
+}
+
+TEST(ListingRun, ListingsIntoThePrintersRoomPrintTheSameBytes) {
+    std::vector<std::string> programs;
+    for (const char* name : {"statements", "remarks", "loops", "wrapping", "titled", "pages"})
+        programs.push_back(ReadWholeFile(GoldenDir() + name + ".bas"));
+    for (unsigned seed = 1; seed <= 6; ++seed)
+        programs.push_back(RandomProgram(seed, 400));
+    for (size_t k = 0; k < programs.size(); ++k) {
+        for (int set = 0; set < ShapeOptionSets; ++set) {
+            std::string plain = ListedBytes(programs[k], set, 0);
+            for (size_t room : {1, 23, 97, 300, 1 << 16})
+                ASSERT_EQ(ListedBytes(programs[k], set, room), plain)
+                    << "program " << k << " set " << set << " room " << room;
+        }
+    }
+}
 
 TEST(ListingRun, MissingProgramBetweenTwoPresentOnes) {
     Listing t;

@@ -274,6 +274,36 @@ TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
         ASSERT_EQ(list(line.marks.colons), colons) << text;
         ASSERT_EQ(list(line.marks.loopLetters), loopLetters) << text;
         ASSERT_EQ(line.marks.lastApostrophe, lastApostrophe) << text;
+
+        // The same as bits (every quote), for a text that has them.
+        LineBits bits;
+        ASSERT_EQ(MarkLineBits(line.lineText, line.lineText.size(), bits),
+                  text.size() <= LineBits::MaxText);
+        if (text.size() > LineBits::MaxText)
+            continue;
+        auto positions = [&](const uint64_t* words) {
+            std::vector<int> at;
+            for (size_t i = 0; i < bits.words * 64; ++i)
+                if (words[i / 64] >> (i % 64) & 1)
+                    at.push_back(static_cast<int>(i) + 1);
+            return at;
+        };
+        std::vector<int> allQuotes, apostrophes;
+        bool controls = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            int at = static_cast<int>(i) + 1;
+            if (text[i] == '"')
+                allQuotes.push_back(at);
+            if (text[i] == '\'')
+                apostrophes.push_back(at);
+            controls |= static_cast<uint8_t>(text[i]) < 32;
+        }
+        ASSERT_EQ(bits.words, (text.size() + 63) / 64);
+        ASSERT_EQ(positions(bits.quotes), allQuotes) << text;
+        ASSERT_EQ(positions(bits.colons), colons) << text;
+        ASSERT_EQ(positions(bits.loopLetters), loopLetters) << text;
+        ASSERT_EQ(positions(bits.apostrophes), apostrophes) << text;
+        ASSERT_EQ(bits.hasControls, controls) << text;
     }
 }
 
@@ -349,13 +379,26 @@ TEST(NextStatement, CutsWhereFindOutsideLiteralsFindsTheColons) {
             p = c + 1;
         }
         StatementCutter cutter(line);
-        for (Statement st = NextStatement(cutter);; st = NextStatement(cutter)) {
+        std::vector<int> starts;
+        for (Statement st;;) {
+            starts.push_back(cutter.nextStart);
+            NextStatement(cutter, st);
             std::string_view piece = st.statementText;
             cut.emplace_back(cut.empty() ? piece : piece.substr(3));
             if (st.isLast)
                 break;
         }
         ASSERT_EQ(cut, expected) << line.lineText;
+        // A cutter made to go on from a later statement cuts the rest alike.
+        for (size_t k = 1; k < starts.size(); k += 1 + k / 4) {
+            StatementCutter resumed(line);
+            ResumeCutterAt(resumed, starts[k]);
+            for (size_t j = k; j < expected.size(); ++j) {
+                Statement st = NextStatement(resumed);
+                ASSERT_EQ(st.statementText.substr(3), expected[j]) << line.lineText << " from " << k;
+                ASSERT_EQ(st.isLast, j + 1 == expected.size()) << line.lineText;
+            }
+        }
     }
 }
 
