@@ -82,11 +82,15 @@ struct Run {
     // The screen has changed since the last frame other than by the
     // message (before a program's first frame).
     bool screenChanged = true;
+    // Whether a frame was due when checkForStop looked, at the start of
+    // the line: one look a line serves both it and the line's progress.
+    bool frameDue = false;
 
     void progress(Progress what, std::string_view field) {
         pending = what;
         std::copy_n(field.begin(), sizeof pendingField, pendingField);
-        if (ctx.machine.display.frameDue()) {
+        if (frameDue) {
+            frameDue = false;
             showProgress();
             ctx.machine.display.present(false);
             screenChanged = false;
@@ -103,7 +107,8 @@ struct Run {
 
     void checkForStop() {
         // The keyboard's poll may draw a frame too, of what changed.
-        if (screenChanged && pending != Progress::None && ctx.machine.display.frameDue())
+        frameDue = ctx.machine.display.frameDue();
+        if (screenChanged && pending != Progress::None && frameDue)
             showProgress();
         std::optional<Key> key;
         try {

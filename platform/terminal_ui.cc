@@ -113,6 +113,11 @@ struct TerminalUI::Impl {
     int64_t lastByteNs = 0;
     int64_t lastCheckNs = 0;
     int64_t lastDrawNs = 0;
+    // The clock as poll() last read it, until frameDue() takes it: long
+    // work calls the two one after the other for every line, and one
+    // reading of the clock serves both.
+    int64_t polledNs = 0;
+    bool polledFresh = false;
     uint64_t drawnGeneration = 0;
     bool dirty = true;  // the terminal needs drawing whatever the generation says
     std::array<Cell, Screen::Rows * Screen::Cols> drawnCells{};  // as the last frame drew them
@@ -479,7 +484,13 @@ void TerminalUI::Impl::present(bool now) {
 }
 
 bool TerminalUI::frameDue() {
-    return impl_->active && NowCoarseNs() - impl_->lastDrawNs >= FrameNs;
+    Impl& m = *impl_;
+    if (!m.active)
+        return false;
+    // An earlier reading only ever makes a frame later, never early.
+    int64_t now = m.polledFresh ? m.polledNs : NowCoarseNs();
+    m.polledFresh = false;
+    return now - m.lastDrawNs >= FrameNs;
 }
 
 TerminalUI::TerminalUI(Screen& screen) : impl_(std::make_unique<Impl>(screen)) {
@@ -502,6 +513,8 @@ std::optional<Key> TerminalUI::poll() {
         // Called between every line of long work: look at the terminal only
         // every few milliseconds, and draw at most ~30 times a second.
         int64_t now = NowCoarseNs();
+        m.polledNs = now;
+        m.polledFresh = true;
         if (now - m.lastCheckNs >= InputCheckNs) {
             m.lastCheckNs = now;
             m.readInput(0);
