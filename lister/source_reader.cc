@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/dos_error.hh"
 
@@ -321,8 +322,9 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
         // Gathered in registers, 16 bytes at a time as far as the text goes,
         // and stored once.
         uint64_t quotes = 0, colons = 0, apostrophes = 0, letters = 0, controls = 0;
-        int blocks = static_cast<int>(std::min<size_t>(size - at, 64));
-        for (int k = 0; k < blocks; k += 16) {
+        // The 16-byte parts written out, each with its shift a constant,
+        // as far as the text goes.
+        auto part = [&](auto k) {
             const char* p = block + k;
             unsigned blanks = ByteMarks(p, ' ');
             quotes |= uint64_t(ByteMarks(p, '"')) << k;
@@ -332,7 +334,15 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
                        << k;
             controls |= uint64_t(ControlMarks(p)) << k;
             blankBefore = blanks >> 15;
-        }
+        };
+        size_t left = size - at;
+        part(std::integral_constant<int, 0>{});
+        if (left > 16)
+            part(std::integral_constant<int, 16>{});
+        if (left > 32)
+            part(std::integral_constant<int, 32>{});
+        if (left > 48)
+            part(std::integral_constant<int, 48>{});
         uint64_t inText = size - at >= 64 ? ~uint64_t{0} : (uint64_t{1} << (size - at)) - 1;
         b.quotes[w] = quotes & inText;
         b.colons[w] = colons & inText;
