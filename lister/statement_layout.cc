@@ -49,8 +49,9 @@ bool HasLoopWord(const SourceLine& line) {
 }  // namespace
 
 namespace {
-// StartCodeLine once the loop words are looked for.
-void OpenCodeLine(ListingLayout& l, const SourceLine& line) {
+// StartCodeLine once the loop words are looked for; inline, since it runs
+// for every code line and mostly does nothing.
+[[gnu::always_inline]] inline void OpenCodeLine(ListingLayout& l, const SourceLine& line) {
     if (l.remarkFrameOpen)
         CloseRemarkFrame(l, true);
     if (line.keywordPrefix == "FOR" || line.keywordPrefix == "WHI") {
