@@ -482,9 +482,12 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         return;
     // More quotes than the cutter records count otherwise.
     if (text.size() >= QuoteTable::Size) {
+        // Counted a quote at a time, up to the bound: std::popcount is a call
+        // into libgcc on the x86-64 baseline, and most lines have few quotes.
         int quotes = 0;
         for (size_t w = 0; w < b.words; ++w)
-            quotes += std::popcount(b.quotes[w]);
+            for (uint64_t x = b.quotes[w]; x != 0 && quotes < QuoteTable::Size; x &= x - 1)
+                ++quotes;
         if (quotes >= QuoteTable::Size)
             return;
     }
