@@ -173,7 +173,9 @@ struct Run {
 
     long linesRead = 0;  // of the file open, for errors that name the line
 
-    const SourceLineView& readLine(int at) {
+    // Inline: it runs for every line read, and its call cost about as much
+    // as its own work.
+    [[gnu::always_inline]] const SourceLineView& readLine(int at) {
         place = at;
         ++linesRead;
         try {
