@@ -57,6 +57,13 @@ struct Run {
     int pageNo = 1;
     bool sourceAtEnd = false;
     std::pair<int, std::string> pageText{0, ""};  // the progress message's start, by page
+    // Made only when the message is shown, which is seldom: for every page
+    // it cost more than the page's heading.
+    const std::string& PageText(int page) {
+        if (pageText.first != page)
+            pageText = {page, "11, Printing Page No. " + NumberText(page) + "    Line No. "};
+        return pageText.second;
+    }
     std::unique_ptr<CrossReference> xref;  // of the program being listed, with --xref
 
     int width() const { return layout.lineWidth; }
@@ -79,6 +86,7 @@ struct Run {
     // a listing that nobody watches.
     enum class Progress { None, Reading, Printing } pending = Progress::None;
     char pendingField[5] = {};  // a line number field
+    int pendingPage = 0;        // the page it is printed on
     // The screen has changed since the last frame other than by the
     // message (before a program's first frame).
     bool screenChanged = true;
@@ -89,6 +97,7 @@ struct Run {
     void progress(Progress what, std::string_view field) {
         pending = what;
         std::copy_n(field.begin(), sizeof pendingField, pendingField);
+        pendingPage = pageNo;
         if (frameDue) {
             frameDue = false;
             showProgress();
@@ -101,7 +110,7 @@ struct Run {
         if (pending == Progress::Reading)
             message("11, Reading Line No. ", field);
         else if (pending == Progress::Printing)
-            message(pageText.second, field);
+            message(PageText(pendingPage), field);
         pending = Progress::None;
     }
 
@@ -164,7 +173,9 @@ struct Run {
 
     long linesRead = 0;  // of the file open, for errors that name the line
 
-    const SourceLineView& readLine(int at) {
+    // Inline: it runs for every line read, and its call cost about as much
+    // as its own work.
+    [[gnu::always_inline]] const SourceLineView& readLine(int at) {
         place = at;
         ++linesRead;
         try {
@@ -447,8 +458,6 @@ void Run::ListProgramLines() {
                 NoteRemainingLines();
             return;
         }
-        if (pageText.first != pageNo)
-            pageText = {pageNo, "11, Printing Page No. " + NumberText(pageNo) + "    Line No. "};
         progress(Progress::Printing, line.lineNumberField);
         if (IsRemarkLine(line)) {
             place = runplace::RemarkLine;

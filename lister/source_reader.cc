@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/dos_error.hh"
 
@@ -57,19 +58,20 @@ size_t LineEnd(std::string_view bytes) {
 #if defined(__SSE2__)
     // 64 bytes at a time, where they are at hand: most lines end within
     // the first 64, so the loop is left where it is expected to be, rather
-    // than at a 16-byte block that cannot be told in advance.
-    auto ends = [](const char* block) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-        __m128i any = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-        any = _mm_or_si128(any, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(EndOfFileMark)));
-        return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(any)));
-    };
+    // than at a 16-byte block that cannot be told in advance. The bytes
+    // looked for are control codes, which lines rarely hold otherwise: the
+    // first of those is looked at, and only a line with another one (a
+    // tab) is searched on exactly.
+    auto controls = [](const char* block) { return static_cast<uint64_t>(ControlMarks(block)); };
     for (; i + 64 <= size; i += 64) {
-        uint64_t found = ends(p + i) | ends(p + i + 16) << 16 | ends(p + i + 32) << 32 |
-                         ends(p + i + 48) << 48;
-        if (found != 0)
-            return i + std::countr_zero(found);
+        uint64_t found = controls(p + i) | controls(p + i + 16) << 16 |
+                         controls(p + i + 32) << 32 | controls(p + i + 48) << 48;
+        if (found != 0) {
+            i += std::countr_zero(found);
+            if (IsLineEndByte(p[i]))
+                return i;
+            break;
+        }
     }
 #endif
     for (; i + 16 <= size; i += 16) {
@@ -320,8 +322,9 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
         // Gathered in registers, 16 bytes at a time as far as the text goes,
         // and stored once.
         uint64_t quotes = 0, colons = 0, apostrophes = 0, letters = 0, controls = 0;
-        int blocks = static_cast<int>(std::min<size_t>(size - at, 64));
-        for (int k = 0; k < blocks; k += 16) {
+        // The 16-byte parts written out, each with its shift a constant,
+        // as far as the text goes.
+        auto part = [&](auto k) {
             const char* p = block + k;
             unsigned blanks = ByteMarks(p, ' ');
             quotes |= uint64_t(ByteMarks(p, '"')) << k;
@@ -331,7 +334,15 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
                        << k;
             controls |= uint64_t(ControlMarks(p)) << k;
             blankBefore = blanks >> 15;
-        }
+        };
+        size_t left = size - at;
+        part(std::integral_constant<int, 0>{});
+        if (left > 16)
+            part(std::integral_constant<int, 16>{});
+        if (left > 32)
+            part(std::integral_constant<int, 32>{});
+        if (left > 48)
+            part(std::integral_constant<int, 48>{});
         uint64_t inText = size - at >= 64 ? ~uint64_t{0} : (uint64_t{1} << (size - at)) - 1;
         b.quotes[w] = quotes & inText;
         b.colons[w] = colons & inText;

@@ -49,8 +49,9 @@ bool HasLoopWord(const SourceLine& line) {
 }  // namespace
 
 namespace {
-// StartCodeLine once the loop words are looked for.
-void OpenCodeLine(ListingLayout& l, const SourceLine& line) {
+// StartCodeLine once the loop words are looked for; inline, since it runs
+// for every code line and mostly does nothing.
+[[gnu::always_inline]] inline void OpenCodeLine(ListingLayout& l, const SourceLine& line) {
     if (l.remarkFrameOpen)
         CloseRemarkFrame(l, true);
     if (line.keywordPrefix == "FOR" || line.keywordPrefix == "WHI") {
@@ -481,9 +482,12 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         return;
     // More quotes than the cutter records count otherwise.
     if (text.size() >= QuoteTable::Size) {
+        // Counted a quote at a time, up to the bound: std::popcount is a call
+        // into libgcc on the x86-64 baseline, and most lines have few quotes.
         int quotes = 0;
         for (size_t w = 0; w < b.words; ++w)
-            quotes += std::popcount(b.quotes[w]);
+            for (uint64_t x = b.quotes[w]; x != 0 && quotes < QuoteTable::Size; x &= x - 1)
+                ++quotes;
         if (quotes >= QuoteTable::Size)
             return;
     }

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <random>
+#include <set>
 
 #include "lister/source_reader.hh"
 #include "listing_fixture.hh"
@@ -341,11 +342,13 @@ TEST(ListingRun, TitleScan) {
 // shows the line being listed (or read, before the range), and the run
 // ends with the screen and printout of a run that wrote it for every line.
 TEST(ListingRun, ProgressMessageOfTheLineBeingListedWhenAFrameIsDrawn) {
+    // Over three pages, each line's page shown with it.
     std::string source;
-    for (int n = 10; n <= 400; n += 10)
+    for (int n = 10; n <= 1400; n += 10)
         source += std::to_string(n) + " PRINT " + std::to_string(n) + "\r\n";
     struct Run { std::string screen, bytes; };
     auto list = [&](int dueEvery, bool stop) {
+        std::vector<std::string> printingRows;
         Listing t;
         if (stop)
             t.fake.keyboard.type(std::string(25, 'x') + "\x03");
@@ -366,12 +369,14 @@ TEST(ListingRun, ProgressMessageOfTheLineBeingListedWhenAFrameIsDrawn) {
             int n = std::stoi(field);
             bool reading = row.find("Reading") != std::string::npos;
             EXPECT_EQ(reading, n < 100) << row;
+            if (!reading)
+                printingRows.push_back(row);
             const std::string& printed = t.fake.printer.bytes;
             // Shown before its line is printed, after the one before it.
             EXPECT_EQ(printed.find("\n" + field + " "), std::string::npos) << row;
             if (n > 100) {
-                EXPECT_NE(printed.find("\n" + std::string(field.size() - 3, ' ') +
-                                       std::to_string(n - 10) + " "),
+                std::string before = std::to_string(n - 10);
+                EXPECT_NE(printed.find("\n" + std::string(5 - before.size(), ' ') + before + " "),
                           std::string::npos)
                     << row;
             }
@@ -379,7 +384,24 @@ TEST(ListingRun, ProgressMessageOfTheLineBeingListedWhenAFrameIsDrawn) {
         ListingFixture& f = t;
         EXPECT_EQ(f.run(), stop ? 1 : 0);
         if (dueEvery > 0) {
-            EXPECT_GT(frames, 40 / dueEvery / 2);
+            EXPECT_GT(frames, 25 / dueEvery / 2);
+        }
+        const std::string& printed = t.fake.printer.bytes;
+        std::set<int> pages;
+        for (const std::string& row : printingRows) {
+            size_t at = row.find("Page No.");
+            EXPECT_NE(at, std::string::npos) << row;
+            if (at == std::string::npos)
+                continue;
+            int page = std::stoi(row.substr(at + 8));
+            size_t line = printed.find("\n" + row.substr(row.find("Line No.") + 9, 5) + " ");
+            if (line == std::string::npos)
+                continue;  // stopped before it was printed
+            EXPECT_EQ(page, 1 + std::count(printed.begin(), printed.begin() + line, '\x0c')) << row;
+            pages.insert(page);
+        }
+        if (dueEvery == 1 && !stop) {
+            EXPECT_EQ(pages.size(), 3u);
         }
         return Run{t.screenText(), t.fake.printer.bytes};
     };

@@ -52,6 +52,12 @@ TEST(ReadSourceLine, LineEndsAndTheEndOfFileMark) {
         {"\x1a", {}},
         {std::string(600, 'a') + "\rb\n", {std::string(600, 'a'), "b|"}},
         {std::string(511, 'a') + "\x1a\n", {std::string(511, 'a') + "|"}},
+        // Other control codes in front of the line end, in the first 64
+        // bytes and behind them.
+        {"10 A\tB\x01" "C\r\n" + std::string(100, 'x') + "\n",
+         {"10 A\tB\x01" "C", std::string(100, 'x') + "|"}},
+        {std::string(70, 'a') + "\t" + std::string(30, 'b') + "\r\n20 C\r\n" + std::string(64, 'd'),
+         {std::string(70, 'a') + "\t" + std::string(30, 'b'), "20 C", std::string(64, 'd') + "|"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadAll(c.bytes), c.lines) << "bytes: " << c.bytes;
@@ -172,6 +178,7 @@ TEST(ReadSourceLine, ViewsReadAsThePlainReader) {
         std::string(600, 'a') + "\rb\n", std::string(511, 'a') + "\x1a\n",
         "10 " + std::string(70, ':') + "\"" + std::string(33, '"') + "\r\n",
         "1234567890 A\r\n99999999\r\n12345\r\n007 B\r\n65529\xff\x8a" "9\r\n\x8a" "1234567\r\n",
+        "10 A\tB\x01" "C\r\n" + std::string(70, 'a') + "\t" + std::string(30, 'b') + "\r\n20 C\r\n",
     };
     for (const std::string& bytes : cases)
         ExpectViewsAsPlain("bytes " + bytes, bytes);
