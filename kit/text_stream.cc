@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/basic_number.hh"
+#include "platform/control_bytes.hh"
 #include "platform/dos_error.hh"
 
 #if defined(__SSE2__)
@@ -55,19 +56,16 @@ int CopyCountingPrintable(std::string_view text, uint8_t* to) {
         controls = CopyWord<uint32_t>(from, to) | CopyWord<uint32_t>(from + n - 4, to + n - 4);
 #if defined(__SSE2__)
     } else if (n >= 16) {
-        // The same in blocks of 16 (SSE2: every x86-64): a byte below 32 is
-        // one that the maximum with 31 leaves at 31.
-        const __m128i limit = _mm_set1_epi8(31);
-        __m128i low = _mm_setzero_si128();
+        // The same in blocks of 16 (SSE2: every x86-64).
+        controls = 0;
         auto copyBlock = [&](size_t i) {
             __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), b);
-            low = _mm_or_si128(low, _mm_cmpeq_epi8(_mm_max_epu8(b, limit), limit));
+            controls |= ControlBits(b);
         };
         copyBlock(n - 16);
         for (size_t i = 0; i + 16 < n; i += 16)
             copyBlock(i);
-        controls = static_cast<unsigned>(_mm_movemask_epi8(low));
 #endif
     } else {
         controls = CopyWord<uint64_t>(from + n - 8, to + n - 8);
@@ -131,7 +129,7 @@ void ScreenStream::newLine() {
 }
 
 void ScreenStream::tab(int n) {
-    int t = (n < 1 ? 0 : n - 1) % Width;
+    int t = TabColumn(n, Width);
     if (t < col_)
         newLine();
     if (col_ < t)

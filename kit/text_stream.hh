@@ -82,6 +82,13 @@ private:
     uint64_t paddedGeneration_ = 0;
 };
 
+// The column (from 0) that TAB(n) moves the print position to on a line
+// `width` columns wide: column n, wrapped to the line.
+inline int TabColumn(int n, int width) {
+    int t = n < 1 ? 0 : n - 1;
+    return t >= width ? t % width : t;
+}
+
 // LPT1:. A new line is CR LF; codes below 32 are sent but do not move the
 // column. A byte the printer refuses throws DosError with its status (24,
 // 25 or 27); the column then stays where it was.
@@ -103,9 +110,7 @@ public:
         newLineWithoutRoom();
     }
     void tab(int n) {
-        int t = n < 1 ? 0 : n - 1;
-        if (t >= width_)
-            t %= width_;
+        int t = TabColumn(n, width_);
         if (t < col_)
             newLine();
         int k = t - col_;

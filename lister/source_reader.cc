@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/control_bytes.hh"
 #include "platform/dos_error.hh"
 
 #if defined(__SSE2__)
@@ -34,22 +35,6 @@ unsigned ByteMarks(const char* p, char c) {
 #endif
 }
 
-// Bit i set where byte i of the 16 from `p` is below 32.
-unsigned ControlMarks(const char* p) {
-#if defined(__SSE2__)
-    // A byte below 32 is one that the maximum with 31 leaves at 31.
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i limit = _mm_set1_epi8(31);
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, limit), limit)));
-#else
-    unsigned marks = 0;
-    for (int i = 0; i < 16; ++i)
-        marks |= unsigned(static_cast<uint8_t>(p[i]) < 32) << i;
-    return marks;
-#endif
-}
-
 // The first CR, LF or end-of-file mark in `bytes`, or its size when there is
 // none.
 size_t LineEnd(std::string_view bytes) {
@@ -62,7 +47,7 @@ size_t LineEnd(std::string_view bytes) {
     // looked for are control codes, which lines rarely hold otherwise: the
     // first of those is looked at, and only a line with another one (a
     // tab) is searched on exactly.
-    auto controls = [](const char* block) { return static_cast<uint64_t>(ControlMarks(block)); };
+    auto controls = [](const char* block) { return static_cast<uint64_t>(ControlBits(block)); };
     for (; i + 64 <= size; i += 64) {
         uint64_t found = controls(p + i) | controls(p + i + 16) << 16 |
                          controls(p + i + 32) << 32 | controls(p + i + 48) << 48;
@@ -332,7 +317,7 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
             apostrophes |= uint64_t(ByteMarks(p, '\'')) << k;
             letters |= uint64_t((ByteMarks(p, 'F') | ByteMarks(p, 'W')) & (blanks << 1 | blankBefore))
                        << k;
-            controls |= uint64_t(ControlMarks(p)) << k;
+            controls |= uint64_t(ControlBits(p)) << k;
             blankBefore = blanks >> 15;
         };
         size_t left = size - at;

@@ -451,9 +451,7 @@ struct RoomLines {
         col = 0;
     }
     void tab(int n) {
-        int t = n < 1 ? 0 : n - 1;
-        if (t >= width)
-            t %= width;
+        int t = TabColumn(n, width);
         if (t < col)
             newLine();
         int k = t - col;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "printout/control_bytes.hh"
+#include "platform/control_bytes.hh"
 #include "printout/text_pages.hh"
 
 using namespace print_units;

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <tuple>
 
-#include "printout/control_bytes.hh"
+#include "platform/control_bytes.hh"
 
 namespace {
 

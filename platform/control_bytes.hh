@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-// Runs of characters in a printer stream: every byte below 32 is a control
-// code, every other one a character. Inline: the page printers call them
-// for every run, and a run is a few dozen bytes.
+// Control codes among printed bytes: every byte below 32 is one, every
+// other one a character. Inline: the lister, the printer stream and the
+// page printers look for them in every run, and a run is a few dozen bytes.
 
 #if defined(__SSE2__)
 // 16 bytes at a time (SSE2: every x86-64): a byte below 32 is one that the
@@ -20,6 +20,19 @@ inline unsigned ControlBits(__m128i b) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, limit), limit)));
 }
 #endif
+
+// Bit i set where byte i of the 16 from `p` is below 32.
+inline unsigned ControlBits(const void* p) {
+#if defined(__SSE2__)
+    return ControlBits(_mm_loadu_si128(static_cast<const __m128i*>(p)));
+#else
+    const uint8_t* b = static_cast<const uint8_t*>(p);
+    unsigned bits = 0;
+    for (int i = 0; i < 16; ++i)
+        bits |= unsigned(b[i] < 32) << i;
+    return bits;
+#endif
+}
 
 // The first byte below 32 in [from, to), or `to`.
 inline const uint8_t* FirstControl(const uint8_t* from, const uint8_t* to) {
