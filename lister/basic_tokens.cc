@@ -103,7 +103,13 @@ struct KeywordIndex {
     }
 };
 
-const KeywordIndex Index;
+// Made on first use, as is the quick search's table below: most runs read
+// no line as the interpreter does, and making both is half the work of a
+// short run's start.
+const KeywordIndex& Index() {
+    static const KeywordIndex index;
+    return index;
+}
 
 static_assert(std::endian::native == std::endian::little, "the bytes are packed low first");
 
@@ -149,7 +155,7 @@ struct PackedIndex {
         for (size_t a = 0; a < 26; ++a)
             for (size_t b = 0; b < 26; ++b) {
                 bucketStart[26 * a + b] = uint16_t(spellings.size());
-                for (const Spelling& s : CommonFirst(Index.byLetters[a][b])) {
+                for (const Spelling& s : CommonFirst(Index().byLetters[a][b])) {
                     PackedSpelling p{0, 0, s.token, uint32_t(s.length), s.text};
                     for (size_t i = 0; i < s.length && i < 8; ++i) {
                         bool letter = LetterNo(s.text[i]) >= 0;
@@ -163,7 +169,6 @@ struct PackedIndex {
     }
 };
 
-const PackedIndex Packed;
 
 }  // namespace
 
@@ -173,7 +178,7 @@ KeywordAt LongestKeywordAt(std::string_view text) {
     int first = LetterNo(text[0]), second = LetterNo(text[1]);
     if (first < 0 || second < 0)
         return {};
-    for (const Spelling& s : Index.byLetters[first][second]) {
+    for (const Spelling& s : Index().byLetters[first][second]) {
         if (s.length > text.size())
             continue;
         size_t i = 2;
@@ -193,8 +198,10 @@ KeywordAt QuickLongestKeywordAt(std::string_view text) {
 
 namespace packed_keywords {
 
-const PackedSpelling* const Spellings = Packed.spellings.data();
-const uint16_t* const BucketStart = Packed.bucketStart.data();
+PackedTable MakeTable() {
+    static const PackedIndex packed;
+    return {packed.spellings.data(), packed.bucketStart.data()};
+}
 
 KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
                           std::string_view text, uint64_t word) {

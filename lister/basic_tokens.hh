@@ -64,7 +64,7 @@ KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word);
 // that folds the case of the letters among them and drops the bytes behind
 // the keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte.
 // All in one array, by first two letters: the candidates of letters a, b
-// (0 to 25) are those from BucketStart[26 * a + b] up to the next bucket's,
+// (0 to 25) are those from bucketStart[26 * a + b] up to the next bucket's,
 // each before the shorter ones it begins with (so that the first that
 // matches is the longest), the most used first otherwise.
 namespace packed_keywords {
@@ -74,15 +74,27 @@ struct PackedSpelling {
     uint32_t length;
     const char* text;
 };
-extern const PackedSpelling* const Spellings;
-extern const uint16_t* const BucketStart;
+struct PackedTable {
+    const PackedSpelling* spellings;
+    const uint16_t* bucketStart;
+};
+PackedTable MakeTable();
+// Made on first use (a run that reads no line as the interpreter does
+// never makes it); inline, so that a search pays only the test that it
+// is made.
+inline const PackedTable& Table() {
+    static const PackedTable table = MakeTable();
+    return table;
+}
 // The search from `p` on, where its first eight bytes match a candidate
 // longer than that.
 KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
                           std::string_view text, uint64_t word);
 }  // namespace packed_keywords
 
-inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {
+// The same with the table at hand, for a loop that asks many times.
+inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word,
+                                       const packed_keywords::PackedTable& table) {
     using namespace packed_keywords;
     if (text.size() < 2)
         return {};
@@ -92,11 +104,15 @@ inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {
     if (first > 25 || second > 25)
         return {};
     size_t bucket = 26 * first + second;
-    const PackedSpelling* p = Spellings + BucketStart[bucket];
-    const PackedSpelling* end = Spellings + BucketStart[bucket + 1];
+    const PackedSpelling* p = table.spellings + table.bucketStart[bucket];
+    const PackedSpelling* end = table.spellings + table.bucketStart[bucket + 1];
     for (; p < end; ++p)
         if ((word & p->mask) == p->value)
             return p->length <= 8 ? KeywordAt{p->token, p->length}
                                   : LongerThanEight(p, end, text, word);
     return {};
+}
+
+inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {
+    return QuickLongestKeywordAt(text, word, packed_keywords::Table());
 }

@@ -238,6 +238,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
         ++p;
     if (p >= end)
         return 0;
+    const packed_keywords::PackedTable& keywords = packed_keywords::Table();
     // Every byte that is not a blank starts a token, and the first one the
     // first statement.
     int statements = 1;
@@ -275,7 +276,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 std::memcpy(&word, p, 8);
                 if (left < 8)
                     word &= ~uint64_t{0} >> (64 - 8 * left);
-                KeywordAt kw = QuickLongestKeywordAt({p, left}, word);
+                KeywordAt kw = QuickLongestKeywordAt({p, left}, word, keywords);
                 if (kw.length) {
                     p += kw.length;
                     // Mostly a blank follows: passed with the keyword.
