@@ -263,6 +263,12 @@ public:
         }
         return host_.openRead(dosName);
     }
+    std::unique_ptr<InputFile> openIfPresent(std::string_view dosName) override {
+        const Program* p = batch_.current();
+        if (p && dosName == batch_.ctx->drive + p->name)
+            return Drives::openIfPresent(dosName);
+        return host_.openIfPresent(dosName);
+    }
     std::unique_ptr<OutputFile> create(std::string_view dosName) override {
         return host_.create(dosName);
     }

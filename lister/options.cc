@@ -124,12 +124,8 @@ void ReadOptions(InputFile& file, ListerOptions& options, const std::string& fil
 std::unique_ptr<InputFile> OpenOptionsFile(Drives& drives, std::string& drive) {
     for (const char* d : {"A:", "B:", "C:", "D:"}) {
         drive = d;
-        try {
-            return drives.openRead(OptionsFileNameOn(drive));
-        } catch (const DosError& e) {
-            if (e.code() != dos::FileNotFound)
-                throw;
-        }
+        if (std::unique_ptr<InputFile> file = drives.openIfPresent(OptionsFileNameOn(drive)))
+            return file;
     }
     return nullptr;
 }

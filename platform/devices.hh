@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_error.hh"
 #include "platform/key.hh"
 
 class Screen;
@@ -192,6 +193,18 @@ public:
     virtual ~Drives() = default;
     virtual std::unique_ptr<InputFile> openRead(std::string_view dosName) = 0;
     virtual std::unique_ptr<OutputFile> create(std::string_view dosName) = 0;
+    // openRead's file, or null where openRead gives 53 (file not found):
+    // for a search that expects to miss, where a throw costs a short run
+    // more than its listing.
+    virtual std::unique_ptr<InputFile> openIfPresent(std::string_view dosName) {
+        try {
+            return openRead(dosName);
+        } catch (const DosError& e) {
+            if (e.code() != dos::FileNotFound)
+                throw;
+            return nullptr;
+        }
+    }
 };
 
 class Clock {

@@ -508,18 +508,42 @@ private:
 
 }  // namespace
 
-std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
+int HostDrives::openForReading(std::string_view dosName, int& code) const {
+    if (folders_[SplitDriveName(dosName).drive].empty()) {
+        code = dos::FileNotFound;
+        return -1;
+    }
     std::string path = hostPath(dosName, false);
-    std::string name(dosName);
     int fd = OpenInDrive(folders_[SplitDriveName(dosName).drive], path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw DosError(OutOfDriveOr(errno, ReadErrorFromErrno(errno)), name);
+    if (fd < 0) {
+        code = OutOfDriveOr(errno, ReadErrorFromErrno(errno));
+        return -1;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(fd);
-        throw DosError(dos::FileNotFound, name);
+        code = dos::FileNotFound;
+        return -1;
     }
-    return std::make_unique<HostInputFile>(fd, name);
+    return fd;
+}
+
+std::unique_ptr<InputFile> HostDrives::openRead(std::string_view dosName) {
+    int code = 0;
+    int fd = openForReading(dosName, code);
+    if (fd < 0)
+        throw DosError(code, std::string(dosName));
+    return std::make_unique<HostInputFile>(fd, std::string(dosName));
+}
+
+std::unique_ptr<InputFile> HostDrives::openIfPresent(std::string_view dosName) {
+    int code = 0;
+    int fd = openForReading(dosName, code);
+    if (fd < 0 && code == dos::FileNotFound)
+        return nullptr;
+    if (fd < 0)
+        throw DosError(code, std::string(dosName));
+    return std::make_unique<HostInputFile>(fd, std::string(dosName));
 }
 
 std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {

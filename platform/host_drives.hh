@@ -81,11 +81,15 @@ class HostDrives : public Drives {
 public:
     explicit HostDrives(DriveFolders folders) : folders_(std::move(folders)) {}
     std::unique_ptr<InputFile> openRead(std::string_view dosName) override;
+    std::unique_ptr<InputFile> openIfPresent(std::string_view dosName) override;
     std::unique_ptr<OutputFile> create(std::string_view dosName) override;
 
     // The host path of a DOS name, with the drive checks of openRead/create.
     std::string hostPath(std::string_view dosName, bool forWriting) const;
 
 private:
+    // The open file's descriptor, or -1 with the DOS error in `code`.
+    int openForReading(std::string_view dosName, int& code) const;
+
     DriveFolders folders_;
 };

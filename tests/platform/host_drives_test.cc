@@ -154,8 +154,14 @@ TEST_F(HostDrivesTest, ReadErrors) {
         {"1:PROG.BAS", 64},        {"E:PROG.BAS", 68},       {"FOLDER\\\\PROG.BAS", 64},
         {".BAS", 64},              {" .BAS", 64},
     };
-    for (auto& c : cases)
+    for (auto& c : cases) {
         EXPECT_EQ(ErrorOf([&] { drives.openRead(c.name); }), c.code) << c.name;
+        // A search's open: no file where there is none, the same errors otherwise.
+        bool none = false;
+        int code = ErrorOf([&] { none = drives.openIfPresent(c.name) == nullptr; });
+        EXPECT_EQ(c.code == 53 ? none : code == c.code, true) << c.name;
+    }
+    EXPECT_EQ(ReadAll(*drives.openIfPresent("PROG.BAS")), "x");
 }
 
 TEST_F(HostDrivesTest, ReadsBigFilesAcrossTheBuffer) {
