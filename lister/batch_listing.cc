@@ -20,6 +20,7 @@
 #include "platform/quiet_devices.hh"
 #include "platform/stop_request.hh"
 #include "platform/host_drives.hh"
+#include "platform/page_counting_printer.hh"
 #include "platform/memory_file.hh"
 
 namespace {
@@ -284,32 +285,6 @@ private:
     Batch& batch_;
 };
 
-// The printer, counting the pages it ejects for the run's summary.
-class PageCounter : public Printer {
-public:
-    explicit PageCounter(Printer& to) : to_(to) {}
-    int send(uint8_t byte) override {
-        int status = to_.send(byte);
-        if (!status && byte == '\f')
-            ++pages;
-        return status;
-    }
-    void flush() override { to_.flush(); }
-    void close() override { to_.close(); }
-
-    size_t pages = 0;
-
-protected:
-    int sendBlockWithoutRoom(const uint8_t* bytes, size_t count, size_t& accepted) override {
-        int status = to_.sendBlock(bytes, count, accepted);
-        pages += static_cast<size_t>(std::count(bytes, bytes + accepted, '\f'));
-        return status;
-    }
-
-private:
-    Printer& to_;
-};
-
 std::string ReadStandardInput() {
     std::string bytes;
     char buffer[1 << 16];
@@ -442,9 +417,8 @@ int ListAll(const HostConfig& config, const Request& request) {
     SilentTone tone;
     BatchDrives drives(devices.drives(), batch);
     InstantSleeper sleeper;
-    // Pages are counted for the summary on a terminal only: through the
-    // counter, the run cannot write into the printer's buffer directly.
-    PageCounter counter(devices.printer());
+    // Pages are counted for the summary on a terminal only.
+    PageCountingPrinter counter(devices.printer());
     Printer& printer = summary ? static_cast<Printer&>(counter) : devices.printer();
     Machine machine{screen, keyboard,        display, tone,           printer,
                     drives, devices.clock(), sleeper, devices.chainer()};
@@ -506,7 +480,7 @@ int ListAll(const HostConfig& config, const Request& request) {
         std::string place = devices.outputPlace();
         std::fprintf(stderr, "%sqrvlist: %s listed, %s%s\n", listingShown ? "\n" : "",
                      Counted(batch.listed, "program", "programs").c_str(),
-                     Counted(counter.pages, "page", "pages").c_str(),
+                     Counted(counter.pages(), "page", "pages").c_str(),
                      place.empty() ? "" : (", " + place).c_str());
     }
     return batch.anyNotFound ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "listing_fixture.hh"
@@ -195,6 +196,21 @@ TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
               "\f\r\nqrvlist: 1 program listed, 2 pages, to standard output\r\n");
     // Not on a terminal: no summary.
     EXPECT_EQ(run("qrvlist --list --options QRVOPT --printer out.prn PROG.BAS").err, "");
+    // Counting pages on a terminal changes nothing printed: a page target
+    // still gets the links of the jumps and the cross-reference.
+    for (const char* target : {"out.prn", "out.html"}) {
+        std::string args = std::string("qrvlist --list --xref --options QRVOPT PROG.BAS --printer ") +
+                           target;
+        fs::remove(dir / target);
+        onTerminal(args);
+        std::string shown = read(target);
+        fs::remove(dir / target);
+        run(args);
+        std::regex time("\\d\\d:\\d\\d:\\d\\d");
+        EXPECT_EQ(std::regex_replace(shown, time, "#"), std::regex_replace(read(target), time, "#"))
+            << target;
+    }
+    EXPECT_NE(read("out.html").find("href=\"#"), std::string::npos);
 }
 
 }  // namespace
