@@ -27,9 +27,16 @@ BENCH = os.path.join(ROOT, "bench")
 
 
 def run(argv, stdout=os.devnull, cwd=None, stderr=os.devnull):
-    """CPU seconds of one run of argv."""
-    actions = [(os.POSIX_SPAWN_OPEN, 1, stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
-               (os.POSIX_SPAWN_OPEN, 2, stderr, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
+    """CPU seconds of one run of argv. stderr TERMINAL: a pseudo-terminal, as
+    a user's run in a terminal has it."""
+    actions = [(os.POSIX_SPAWN_OPEN, 1, stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
+    master = slave = None
+    if stderr is TERMINAL:
+        master, slave = os.openpty()
+        actions += [(os.POSIX_SPAWN_DUP2, slave, 2), (os.POSIX_SPAWN_CLOSE, master)]
+    else:
+        actions += [(os.POSIX_SPAWN_OPEN, 2, stderr, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
+                     0o644)]
     old = os.getcwd()
     if cwd:
         os.chdir(cwd)
@@ -37,6 +44,15 @@ def run(argv, stdout=os.devnull, cwd=None, stderr=os.devnull):
         pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
     finally:
         os.chdir(old)
+    if master is not None:
+        # What it shows is read as a terminal would, until it closes.
+        os.close(slave)
+        try:
+            while os.read(master, 65536):
+                pass
+        except OSError:
+            pass
+        os.close(master)
     _, status, usage = os.wait4(pid, 0)
     code = os.waitstatus_to_exitcode(status)
     if code not in (0, 1):
@@ -45,6 +61,7 @@ def run(argv, stdout=os.devnull, cwd=None, stderr=os.devnull):
 
 
 PEAK = None  # the peak program, built by main
+TERMINAL = object()
 
 
 def peak_kib(argv, work):
@@ -55,14 +72,15 @@ def peak_kib(argv, work):
 
 
 class Command:
-    def __init__(self, name, argv, stdout=os.devnull, before=None, cwd=None):
+    def __init__(self, name, argv, stdout=os.devnull, before=None, cwd=None, stderr=os.devnull):
         self.name, self.argv, self.stdout, self.before, self.cwd = name, argv, stdout, before, cwd
+        self.stderr = stderr
         self.times = []
 
     def once(self):
         if self.before:
             self.before()
-        self.times.append(run(self.argv, self.stdout, self.cwd))
+        self.times.append(run(self.argv, self.stdout, self.cwd, self.stderr))
 
 
 def rounds(commands, count, warmup=1):
@@ -130,9 +148,16 @@ def listing(title, files, work, floor, count, targets):
     f_file = Command("floor to a file", [floor, out_f, str(size), *files], before=remove(out_f))
     enscript = Command("enscript", ["enscript", "-q", "-p", "/dev/null", *files])
     commands = [q_null, f_null, q_file, f_file, enscript]
+    if targets:
+        # As a user runs it in a terminal: progress and the summary shown.
+        q_tty = Command("qrvlist, standard error on a terminal", q_null.argv, stderr=TERMINAL)
+        commands.append(q_tty)
     rounds(commands, count)
     for c in commands:
         print("   " + ms(c))
+    if targets:
+        print("   on a terminal, times the same run redirected: %.2f (fastest runs %.2f)"
+              % ratio(q_tty, q_null))
     print("   peak memory of qrvlist: %d KiB" % peak_kib(q_null.argv, work))
     figures = [("faster than enscript", ratio(enscript, q_null), 6, False),
                ("times the floor, both to a file", ratio(q_file, f_file), 4, True),

@@ -1,9 +1,9 @@
 // qrvlist --list: the listing run without the dialogue, for scripts.
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -331,8 +331,7 @@ public:
     }
 
     bool frameDue() override {
-        return progress_ &&
-               (!shown_ || std::chrono::steady_clock::now() - last_ >= std::chrono::milliseconds(100));
+        return progress_ && (!shown_ || NowMs() - lastMs_ >= 100);
     }
     void present(bool now) override {
         if (frameDue())
@@ -341,7 +340,7 @@ public:
 
 private:
     void showProgress() {
-        last_ = std::chrono::steady_clock::now();
+        lastMs_ = NowMs();
         shown_ = true;
         const Program* p = batch_.current();
         std::string row = screen_.rowText(11), text;
@@ -358,7 +357,15 @@ private:
     Batch& batch_;
     bool progress_;
     bool shown_ = false;
-    std::chrono::steady_clock::time_point last_;
+    int64_t lastMs_ = 0;
+
+    // Asked between every two lines: the coarse clock is a read of memory,
+    // the fine one may cost a tenth of the listing.
+    static int64_t NowMs() {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+        return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+    }
 };
 
 // SIGHUP too: a batch run whose terminal goes away keeps what it printed.
