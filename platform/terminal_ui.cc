@@ -37,6 +37,9 @@ constexpr int MinRows = 24;
 constexpr int MinCols = 80;
 constexpr int64_t FrameNs = 33'000'000;      // at most ~30 refreshes a second
 constexpr int64_t InputCheckNs = 4'000'000;  // how often poll() looks at the terminal
+// poll() reads the clock at one call in this many: it is called between
+// every two lines of a listing, well under a microsecond apart.
+constexpr int PollsPerReading = 8;
 constexpr int64_t EscapeNs = EscapeTimeoutMs * 1'000'000LL;
 
 // Set by the signal handlers; the self-pipe wakes a blocked wait().
@@ -118,6 +121,7 @@ struct TerminalUI::Impl {
     // reading of the clock serves both.
     int64_t polledNs = 0;
     bool polledFresh = false;
+    int pollsUntilReading = 0;
     uint64_t drawnGeneration = 0;
     bool dirty = true;  // the terminal needs drawing whatever the generation says
     std::array<Cell, Screen::Rows * Screen::Cols> drawnCells{};  // as the last frame drew them
@@ -511,7 +515,15 @@ std::optional<Key> TerminalUI::poll() {
     m.checkSignal();
     if (m.keys.empty() && m.active) {
         // Called between every line of long work: look at the terminal only
-        // every few milliseconds, and draw at most ~30 times a second.
+        // every few milliseconds, and draw at most ~30 times a second. The
+        // reading kept is a few lines old at most: it makes a frame later,
+        // never early.
+        if (m.pollsUntilReading > 0) {
+            --m.pollsUntilReading;
+            m.polledFresh = true;
+            return std::nullopt;
+        }
+        m.pollsUntilReading = PollsPerReading - 1;
         int64_t now = NowCoarseNs();
         m.polledNs = now;
         m.polledFresh = true;
