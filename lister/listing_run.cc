@@ -1,7 +1,9 @@
 #include "lister/listing_run.hh"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,28 @@ bool Before(std::string_view a, std::string_view b) {
         if (a[i] != b[i])
             return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     return a.size() < b.size();
+}
+
+// A text of up to 7 bytes as a number that orders as Before orders the
+// texts: its bytes from the top, zeros behind them, its size in the lowest
+// byte. For the range's bounds, found once a program; -1 (above every key)
+// for a longer text.
+uint64_t OrderKey(std::string_view s) {
+    if (s.size() > 7)
+        return ~uint64_t{0};
+    uint64_t k = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        k |= uint64_t(uint8_t(s[i])) << (56 - 8 * i);
+    return k | s.size();
+}
+
+// OrderKey of a line number field, which has 5 bytes.
+uint64_t FieldKey(const char* f) {
+    uint32_t first;
+    std::memcpy(&first, f, 4);
+    if constexpr (std::endian::native == std::endian::little)
+        first = __builtin_bswap32(first);
+    return uint64_t(first) << 32 | uint64_t(uint8_t(f[4])) << 24 | 5;
 }
 
 // How many bytes may be read from `text` on: where it views the line read
@@ -96,7 +120,7 @@ struct Run {
 
     void progress(Progress what, std::string_view field) {
         pending = what;
-        std::copy_n(field.begin(), sizeof pendingField, pendingField);
+        std::memcpy(pendingField, field.data(), sizeof pendingField);
         pendingPage = pageNo;
         if (frameDue) {
             frameDue = false;
@@ -209,7 +233,7 @@ struct Run {
     char xrefSection = 0;  // 'L' or 'V' in a section of entries, 0 outside
     bool xrefEntries = false;
     // `readable` bytes from the line's text on may be read.
-    void PrintCodeLine(SourceLine& line, size_t readable);
+    void PrintCodeLine(SourceLine& line, size_t readable, bool plain);
     void PageBreak();
     void EndProgramListing();
     void ReportNotFound();
@@ -375,10 +399,10 @@ void Run::PageBreak() {
     place = saved;
 }
 
-void Run::PrintCodeLine(SourceLine& line, size_t readable) {
+void Run::PrintCodeLine(SourceLine& line, size_t readable, bool plain) {
     place = runplace::Statement;
     CodeLineInRoom done;
-    PrintCodeLineInRoom(layout, line, readable, PageLines, done);
+    PrintCodeLineInRoom(layout, line, readable, PageLines, done, plain);
     if (done.all)
         return;
     MarkLineText(line, readable);
@@ -430,6 +454,9 @@ void Run::ListProgramLines() {
     if (SourceAtEnd(*source))
         return;
     screenChanged = true;
+    // The range's bounds as keys, where both are short enough to be.
+    uint64_t from = OrderKey(entry.beginningLine), to = OrderKey(entry.endingLine);
+    bool keyed = entry.beginningLine.size() <= 7 && entry.endingLine.size() <= 7;
     for (;;) {
         checkForStop();
         const SourceLineView& r = readLine(runplace::ReadSource);
@@ -447,13 +474,14 @@ void Run::ListProgramLines() {
             NoteProgramLine(*xref, lineNumber);
         }
         ctx.machine.screen.setCursorVisible(false);
-        if (Before(line.lineNumberField, entry.beginningLine)) {
+        uint64_t key = FieldKey(line.lineNumberField.data());
+        if (keyed ? key < from : Before(line.lineNumberField, entry.beginningLine)) {
             progress(Progress::Reading, line.lineNumberField);
             if (r.atEnd)
                 return;
             continue;
         }
-        if (Before(entry.endingLine, line.lineNumberField)) {
+        if (keyed ? to < key : Before(entry.endingLine, line.lineNumberField)) {
             if (xref && !r.atEnd)
                 NoteRemainingLines();
             return;
@@ -463,7 +491,8 @@ void Run::ListProgramLines() {
             place = runplace::RemarkLine;
             PrintRemarkLine(layout, line);
         } else {
-            PrintCodeLine(line, r.readable - static_cast<size_t>(line.lineText.data() - r.line.data()));
+            PrintCodeLine(line, r.readable - static_cast<size_t>(line.lineText.data() - r.line.data()),
+                          r.plain);
         }
         if (xref)
             NoteListedLine(*xref, lineNumber, line.lineText, XrefReadable(r, line.lineText));

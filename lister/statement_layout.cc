@@ -470,11 +470,11 @@ struct RoomLines {
 }  // namespace
 
 void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable, int pageLines,
-                         CodeLineInRoom& done) {
+                         CodeLineInRoom& done, bool plain) {
     done = {};
     std::string_view text = line.lineText;
     LineBits b;
-    if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b))
+    if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b, plain))
         return;
     if (b.hasControls)
         return;

@@ -69,14 +69,15 @@ void PrintRemarkLine(ListingLayout& layout, const SourceLine& line);
 // quotes) printed without marks, and as far as the room lasts and no text
 // reaches the end of a printed line; the line's marks need not be found.
 // The rest is then for the caller to print the usual way: from the start
-// when not `started`, else from the statement at `nextStart` (from 1).
+// when not `started`, else from the statement at `nextStart` (from 1). A
+// `plain` line is known to hold no control codes (SourceLineView).
 struct CodeLineInRoom {
     bool started = false;  // StartCodeLine's part is done
     bool all = false;      // and every statement
     int nextStart = 1;
 };
 void PrintCodeLineInRoom(ListingLayout& layout, const SourceLine& line, size_t readable,
-                         int pageLines, CodeLineInRoom& done);
+                         int pageLines, CodeLineInRoom& done, bool plain = false);
 void CloseRemarkFrame(ListingLayout& layout, bool beforeCode);
 void PrintStarLine(ListingLayout& layout);
 
