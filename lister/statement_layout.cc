@@ -69,13 +69,26 @@ void StartCodeLine(ListingLayout& l, const SourceLine& line) {
     OpenCodeLine(l, line);
 }
 
-int LoopsClosedByNext(std::string_view text) {
+namespace {
+int LoopsClosedAmongLiterals(std::string_view text) {
     QuoteTable t;
     BuildQuoteTable(text, t);
     int loops = 1;
     for (int c = FindOutsideLiterals(text, 1, ',', t); c != 0;
          c = FindOutsideLiterals(text, c + 1, ',', t))
         ++loops;
+    return loops;
+}
+}  // namespace
+
+int LoopsClosedByNext(std::string_view text) {
+    // Most have no literal: their commas are counted in one pass.
+    int loops = 1;
+    for (char c : text) {
+        if (c == '"')
+            return LoopsClosedAmongLiterals(text);
+        loops += c == ',';
+    }
     return loops;
 }
 
@@ -141,6 +154,54 @@ int FindAfterBlank(std::string_view text, std::string_view word) {
             return static_cast<int>(at);
     }
     return 0;
+}
+
+// What a statement's keyword does to the layout, by its Key3, for the
+// one-pass printing (as BlankLineBehind, LoopsClosed and StartOfLoop have it).
+enum KeyEffect : uint8_t {
+    BlankBehind = 1,  // a jump or a loop's end
+    ClosesNext = 2,   // a NEXT: a loop for each variable it names
+    ClosesWend = 4,
+    OpensLoop = 8,
+};
+struct KeyedEffect {
+    uint32_t key;
+    uint8_t effect;
+};
+constexpr KeyedEffect KeyEffects[] = {
+    {Key3("GOT"), BlankBehind},          {Key3("ON "), BlankBehind},
+    {Key3("RET"), BlankBehind},          {Key3("STO"), BlankBehind},
+    {Key3("END"), BlankBehind},          {Key3("NEX"), BlankBehind | ClosesNext},
+    {Key3("WEN"), BlankBehind | ClosesWend}, {Key3("FOR"), OpensLoop},
+    {Key3("WHI"), OpensLoop},
+};
+// The keys in a table of 16 by a multiplicative hash that gives each a
+// slot of its own: one look a statement in place of a chain of tests that
+// the program's statements make hard to foretell.
+constexpr unsigned EffectSlot(uint32_t key) { return (key * 0xc9e9c617u) >> 28; }
+struct EffectTable {
+    uint32_t key[16];
+    uint8_t effect[16];
+};
+constexpr EffectTable MakeEffectTable() {
+    EffectTable t{};
+    for (uint32_t& k : t.key)
+        k = ~uint32_t{0};  // no Key3
+    for (KeyedEffect e : KeyEffects)
+        t.key[EffectSlot(e.key)] = e.key, t.effect[EffectSlot(e.key)] = e.effect;
+    return t;
+}
+constexpr EffectTable Effects = MakeEffectTable();
+constexpr bool SlotsApart() {
+    for (KeyedEffect e : KeyEffects)
+        if (Effects.key[EffectSlot(e.key)] != e.key)
+            return false;
+    return true;
+}
+static_assert(SlotsApart());
+uint8_t EffectOf(uint32_t key) {
+    unsigned slot = EffectSlot(key);
+    return Effects.key[slot] == key ? Effects.effect[slot] : 0;
 }
 
 // A jump or a loop's end, by its Key3: a blank line follows it.
@@ -510,6 +571,9 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
     char later[3 + LineBits::MaxText];  // "  :" and the piece behind the colon
     std::memcpy(later, "  :", 3);
     int p = 0;  // where the statement begins, from 0
+    // The cuts not yet passed, from the word that holds the next one.
+    size_t cutWord = 0;
+    uint64_t cutBits = b.words > 0 ? cuts[0] : 0;
     for (;;) {
         // A heading cut short by a printer that did not answer leaves the
         // stream in its line.
@@ -517,7 +581,9 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             return;
         uint8_t* at = printer.roomStart();
         uint8_t* end = at + printer.roomSize() - RoomLines::Slack - 1;
-        int c = NextBit(cuts, b.words, p);
+        while (cutBits == 0 && cutWord + 1 < b.words)
+            cutBits = cuts[++cutWord];
+        int c = cutBits != 0 ? static_cast<int>(cutWord * 64) + std::countr_zero(cutBits) : -1;
         bool last = c < 0;
         size_t from = static_cast<size_t>(p), to = last ? text.size() : static_cast<size_t>(c);
         // Its text: "  :" in front of a later statement's piece, and up to
@@ -532,16 +598,19 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 textSize = kept > 0 ? kept - 1 : 0;
             }
         }
-        // StatementKeywordPrefix: behind the blanks after the colon.
+        // StatementKeywordPrefix: behind the blanks after the colon, up to
+        // the piece's end (a remark just behind the colon leaves the text
+        // "  ", without one).
+        size_t pieceEnd = from + (textSize >= prefixSize ? textSize - prefixSize : 0);
         size_t k = from;
         if (p > 0)
-            while (k < from + textSize - std::min(textSize, prefixSize) && text[k] == ' ')
+            while (k < pieceEnd && text[k] == ' ')
                 ++k;
-        std::string_view prefix =
-            text.substr(k, std::min<size_t>(3, from + textSize - std::min(textSize, prefixSize) - k));
-        if (textSize < prefixSize)
-            prefix = {};  // a remark just behind the colon: the text is "  "
-        uint32_t key = Key3(prefix);
+        uint32_t key = pieceEnd - k >= 3 ? uint32_t(uint8_t(text[k])) << 16 |
+                                               uint32_t(uint8_t(text[k + 1])) << 8 |
+                                               uint8_t(text[k + 2])
+                                         : 0;
+        uint8_t effect = EffectOf(key);
         // The text itself, for the rarer cases; the usual one writes the
         // colon and the piece where they go.
         auto statementText = [&] {
@@ -594,24 +663,28 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 return;  // this statement the usual way, from p
             at = out.at;
         }
-        if (BlankLineBehind(key)) {
-            // Into the slack.
-            at[0] = '\r', at[1] = '\n';
-            at += 2;
-            ++lineCount;
+        if (effect != 0) {
+            if (effect & BlankBehind) {
+                // Into the slack.
+                at[0] = '\r', at[1] = '\n';
+                at += 2;
+                ++lineCount;
+            }
+            if (effect & (ClosesNext | ClosesWend)) {
+                int levels = effect & ClosesNext ? LoopsClosedByNext(statementText()) : 1;
+                indent = std::max(indent - levels * l.indentPerLevel, 0);
+            }
         }
-        if (int levels = LoopsClosed(key, statementText))
-            indent = std::max(indent - levels * l.indentPerLevel, 0);
         printer.filled(static_cast<size_t>(at - printer.roomStart()));
         l.indent = indent, l.lineCount = lineCount, l.lastPieceLength = lastPieceLength;
-        if (key == Key3("FOR") || key == Key3("WHI")) {
+        if (effect & OpensLoop) {
             l.indent += l.indentPerLevel;
         } else if (l.loopWordsInLine) {
             Statement s;
             s.statementText = statementText();
-            s.keywordPrefix = prefix;
             StartOfLoop(l, s, key);
         }
+        cutBits &= cutBits - 1;
         p = last ? static_cast<int>(text.size()) : c + 1;
         done.nextStart = p + 1;
         if (last) {
