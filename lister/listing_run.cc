@@ -61,6 +61,18 @@ size_t XrefReadable(const SourceLineView& r, std::string_view text) {
     return at <= r.line.size() ? r.readable - at : text.size();
 }
 
+// Takes what it is sent into a string: a page heading is printed into one
+// while its parts stay, and copied from there.
+class StringPrinter : public Printer {
+public:
+    std::string bytes;
+    int send(uint8_t byte) override {
+        bytes += static_cast<char>(byte);
+        return 0;
+    }
+    void flush() override {}
+};
+
 struct Run {
     Run(ListerContext& c, const FileNameRule& rule)
         : ctx(c), kit(c.kit), fileNameOf(rule), printer(c.machine.printer),
@@ -235,6 +247,14 @@ struct Run {
     // `readable` bytes from the line's text on may be read.
     void PrintCodeLine(SourceLine& line, size_t readable, bool plain);
     void PageBreak();
+    // The heading up to its page number as printed from the start of a
+    // line, the column it ends in, and what it was made of: one page's
+    // heading is the last one's but for the number, and mostly the time.
+    struct Heading {
+        std::string fileName, today, time, bytes;
+        int width = 0, column = 0;
+    } heading;
+    bool PrintHeadingInRoom();
     void EndProgramListing();
     void ReportNotFound();
     void ListProgram();
@@ -375,12 +395,75 @@ void Run::PrintTitleBlock() {
     }
 }
 
+// The heading straight into the printer's room, where it has room and
+// the page number stays on the line; false when it does not.
+bool Run::PrintHeadingInRoom() {
+    std::string time = ctx.machine.clock.time();
+    Heading& h = heading;
+    if (h.time != time || h.fileName != fileName || h.today != kit.call.todayText ||
+        h.width != printer.width()) {
+        StringPrinter to;
+        PrinterStream s(to);
+        s.setWidth(printer.width());
+        s.print(fileName);
+        s.tab(width() - 30);
+        s.print(kit.call.todayText);
+        s.print("  ");
+        s.print(time);
+        s.print("  Page ");
+        h = {fileName, kit.call.todayText, time, std::move(to.bytes), printer.width(), s.column()};
+    }
+    // printNumber's text of a page number, and its way onto the line.
+    if (pageNo < 1 || pageNo >= 10000000)
+        return false;
+    char number[10];
+    char* numberEnd = number + sizeof number;
+    char* n = numberEnd;
+    *--n = ' ';
+    for (int v = pageNo; v > 0; v /= 10)
+        *--n = static_cast<char>('0' + v % 10);
+    *--n = ' ';
+    int numberSize = static_cast<int>(numberEnd - n);
+    // As the stream prints it: on the line; when it fills the rest of the
+    // line, which then ends by itself; or on a new line when the rest is too
+    // short. A number wider than the line goes the usual way.
+    bool before = false, after = false;
+    if (h.width != PrinterStream::NoBreak && numberSize >= h.width - h.column) {
+        if (numberSize == h.width - h.column)
+            after = true;
+        else if (h.column != 0 && numberSize < h.width)
+            before = true;
+        else
+            return false;
+    }
+    Printer& device = printer.device();
+    size_t size = h.bytes.size() + (before || after ? 2 : 0) + numberSize + 4;
+    if (printer.column() != 0 || device.roomSize() <= size)
+        return false;
+    uint8_t* at = device.roomStart();
+    std::memcpy(at, h.bytes.data(), h.bytes.size());
+    at += h.bytes.size();
+    if (before)
+        at[0] = '\r', at[1] = '\n', at += 2;
+    std::memcpy(at, n, numberSize);
+    at += numberSize;
+    if (after)
+        at[0] = '\r', at[1] = '\n', at += 2;
+    std::memcpy(at, "\r\n\r\n", 4);
+    device.filled(size);
+    return true;
+}
+
 void Run::PageBreak() {
     int saved = place;
     formFeedAndNewLine(runplace::PageFormFeed);
     layout.lineCount = 3;
     ++pageNo;
     place = runplace::Heading;
+    if (PrintHeadingInRoom()) {
+        place = saved;
+        return;
+    }
     try {
         printer.print(fileName);
         printer.tab(width() - 30);

@@ -90,6 +90,35 @@ TEST(ListingRun, ListingsIntoThePrintersRoomPrintTheSameBytes) {
     }
 }
 
+// A heading copied into the room is the one the stream prints, with its
+// page number on the line, filling it, or on a line of its own: headings
+// that end nearer the line's end as the time's text grows.
+TEST(ListingRun, HeadingsIntoThePrintersRoomPrintTheSameBytes) {
+    std::string program;
+    for (int n = 1; n <= 6000; ++n)
+        program += std::to_string(n) + " X=1\r\n";
+    for (const char* time : {"10:00:00", "10:00:00 A", "10:00:00 AB", "10:00:00 ABC"}) {
+        for (int set : {0, 2}) {
+            std::string bytes[2];
+            for (int k = 0; k < 2; ++k) {
+                ListingFixture t;
+                ShapeOptions(t.ctx.options, set);
+                t.fake.clock.timeText = time;
+                t.fake.printer.offerRoomOf(k == 0 ? 0 : 1 << 16);
+                t.fake.drives.put("A:F.BAS", program);
+                t.select("F");
+                EXPECT_EQ(t.run(), 0);
+                bytes[k] = t.fake.printer.bytes;
+            }
+            ASSERT_EQ(bytes[1], bytes[0]) << "time " << time << " set " << set;
+            size_t pages = 0;
+            for (size_t at = 0; (at = bytes[0].find("Page ", at)) != std::string::npos; ++at)
+                ++pages;
+            ASSERT_GE(pages, 100u);
+        }
+    }
+}
+
 TEST(ListingRun, MissingProgramBetweenTwoPresentOnes) {
     Listing t;
     t.putAndSelect("statements", "statements");
