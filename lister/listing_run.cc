@@ -572,7 +572,8 @@ void Run::ListProgramLines() {
         progress(Progress::Printing, line.lineNumberField);
         if (IsRemarkLine(line)) {
             place = runplace::RemarkLine;
-            PrintRemarkLine(layout, line);
+            if (!PrintRemarkLineInRoom(layout, line, r.plain))
+                PrintRemarkLine(layout, line);
         } else {
             PrintCodeLine(line, r.readable - static_cast<size_t>(line.lineText.data() - r.line.data()),
                           r.plain);

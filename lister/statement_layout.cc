@@ -7,6 +7,7 @@
 
 #include "kit/basic_number.hh"
 #include "lister/line_reader.hh"
+#include "platform/control_bytes.hh"
 
 void SetLineWidth(ListingLayout& l, int width) {
     l.lineWidth = width;
@@ -14,8 +15,12 @@ void SetLineWidth(ListingLayout& l, int width) {
     l.starCount = static_cast<int>(RoundHalfAway(width * 0.5 - 4));
 }
 
-void PrintStarLine(ListingLayout& l) {
-    l.printer.tab(7);
+namespace {
+// `Out` is the printer stream, or lines written straight into its room
+// that act as it does (RoomLines).
+template <class Out>
+void PrintStarLineTo(ListingLayout& l, Out& p) {
+    p.tab(7);
     // Kept from frame to frame: it changes only with the star count.
     std::string& stars = l.starLine;
     if (stars.size() != 2 * static_cast<size_t>(std::max(l.starCount, 0))) {
@@ -23,9 +28,25 @@ void PrintStarLine(ListingLayout& l) {
         for (size_t i = 0; i < stars.size(); i += 2)
             stars[i] = '*';
     }
-    l.printer.print(stars);
-    l.printer.newLine();
+    p.print(stars);
+    p.newLine();
 }
+
+// A remark line's own printed line, inside its frame.
+template <class Out>
+void PrintRemarkText(ListingLayout& l, Out& p, const SourceLine& line) {
+    bool apostrophe = line.firstChar == "'";
+    std::string_view label = apostrophe ? " '" : " REM";
+    std::string_view remark = line.lineText.substr(apostrophe ? 1 : 3);
+    p.print(line.lineNumberField);
+    p.print(label);
+    p.tab(static_cast<int>(RoundHalfAway(l.remarkCentre - remark.size() * 0.5)));
+    p.print(remark);
+    p.newLine();
+}
+}  // namespace
+
+void PrintStarLine(ListingLayout& l) { PrintStarLineTo(l, l.printer); }
 
 void CloseRemarkFrame(ListingLayout& l, bool beforeCode) {
     PrintStarLine(l);
@@ -368,16 +389,9 @@ void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
         PrintStarLine(l);
         l.lineCount += 2;
     }
-    bool apostrophe = line.firstChar == "'";
-    std::string_view label = apostrophe ? " '" : " REM";
-    std::string_view remark = line.lineText.substr(apostrophe ? 1 : 3);
     if (l.marks)
         MarkLine(l, line.lineNumberField);
-    p.print(line.lineNumberField);
-    p.print(label);
-    p.tab(static_cast<int>(RoundHalfAway(l.remarkCentre - remark.size() * 0.5)));
-    p.print(remark);
-    p.newLine();
+    PrintRemarkText(l, p, line);
     ++l.lineCount;
     l.remarkFrameOpen = true;
 }
@@ -461,9 +475,9 @@ constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 // a statement.
 struct RoomLines {
     static constexpr int Slack = 16;
-    uint8_t* at;
-    uint8_t* end;  // the slack and one byte below the room's end, as roomFor keeps a block
-    int width;
+    uint8_t* at = nullptr;
+    uint8_t* end = nullptr;  // the slack and one byte below the room's end, as roomFor keeps a block
+    int width = 0;
     int col = 0;
     bool fits = true;
 
@@ -530,6 +544,68 @@ struct RoomLines {
 };
 }  // namespace
 
+namespace {
+// RoomLines from the room's start, at the start of a line; false where there
+// is no room.
+bool OpenRoom(ListingLayout& l, RoomLines& out) {
+    Printer& printer = l.printer.device();
+    if (l.printer.column() != 0 || printer.roomSize() < RoomLines::Slack + 2)
+        return false;
+    out.at = printer.roomStart();
+    out.end = out.at + printer.roomSize() - RoomLines::Slack - 1;
+    out.width = l.printer.width();
+    return true;
+}
+
+// Takes what `out` wrote when all of it fit and it ended a line.
+bool TakeRoom(ListingLayout& l, const RoomLines& out) {
+    if (!out.fits || out.col != 0)
+        return false;
+    Printer& printer = l.printer.device();
+    printer.filled(static_cast<size_t>(out.at - printer.roomStart()));
+    return true;
+}
+
+// CloseRemarkFrame(l, true) into the room, where it fits; the frame then
+// counts as closed.
+void CloseRemarkFrameInRoom(ListingLayout& l) {
+    RoomLines out{};
+    if (!OpenRoom(l, out))
+        return;
+    PrintStarLineTo(l, out);
+    out.newLine();
+    if (TakeRoom(l, out)) {
+        ++l.lineCount;
+        l.remarkFrameOpen = false;
+    }
+}
+}  // namespace
+
+bool PrintRemarkLineInRoom(ListingLayout& l, const SourceLine& line, bool plain) {
+    // A frame that opens at the foot of the page goes the usual way, after
+    // the page break.
+    if (l.marks || (!l.remarkFrameOpen && l.lineCount >= 50))
+        return false;
+    if (!plain) {
+        auto text = reinterpret_cast<const uint8_t*>(line.lineText.data());
+        if (FirstControl(text, text + line.lineText.size()) != text + line.lineText.size())
+            return false;
+    }
+    RoomLines out{};
+    if (!OpenRoom(l, out))
+        return false;
+    if (!l.remarkFrameOpen) {
+        out.newLine();
+        PrintStarLineTo(l, out);
+    }
+    PrintRemarkText(l, out, line);
+    if (!TakeRoom(l, out))
+        return false;
+    l.lineCount += l.remarkFrameOpen ? 1 : 3;
+    l.remarkFrameOpen = true;
+    return true;
+}
+
 void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable, int pageLines,
                          CodeLineInRoom& done, bool plain) {
     done = {};
@@ -563,6 +639,8 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             l.loopWordsInLine = rest.starts_with("FOR ") || rest.starts_with("WHILE ");
         }
     }
+    if (l.remarkFrameOpen)
+        CloseRemarkFrameInRoom(l);
     OpenCodeLine(l, line);
     done.started = true;
 

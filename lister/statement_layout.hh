@@ -78,6 +78,11 @@ struct CodeLineInRoom {
 };
 void PrintCodeLineInRoom(ListingLayout& layout, const SourceLine& line, size_t readable,
                          int pageLines, CodeLineInRoom& done, bool plain = false);
+// PrintRemarkLine straight into the printer's room, for a line printed
+// without marks and without a page break in front, where it has room and
+// the line no control codes (none in a `plain` one); false, with nothing
+// printed, where it is for PrintRemarkLine.
+bool PrintRemarkLineInRoom(ListingLayout& layout, const SourceLine& line, bool plain);
 void CloseRemarkFrame(ListingLayout& layout, bool beforeCode);
 void PrintStarLine(ListingLayout& layout);
 

@@ -74,12 +74,31 @@ std::string RandomProgram(unsigned seed, int lines) {
     return program;
 }
 
+// Remark lines in runs of one to five, short and long (past the line's
+// end), a few with a control code, between code lines.
+std::string RandomRemarks(unsigned seed, int lines) {
+    std::mt19937 random(seed);
+    std::string program;
+    for (int n = 1; n <= lines; ++n) {
+        std::string line = std::to_string(n * 10) + (random() % 2 ? " REM" : " '");
+        line += std::string(random() % (random() % 4 ? 40 : 300), "AB *"[random() % 4]);
+        if (random() % 15 == 0)
+            line += "\x01";
+        program += line + "\r\n";
+        if (random() % 3 == 0)
+            program += std::to_string(n * 10 + 5) + " X=1\r\n";
+    }
+    return program;
+}
+
 TEST(ListingRun, ListingsIntoThePrintersRoomPrintTheSameBytes) {
     std::vector<std::string> programs;
     for (const char* name : {"statements", "remarks", "loops", "wrapping", "titled", "pages"})
         programs.push_back(ReadWholeFile(GoldenDir() + name + ".bas"));
     for (unsigned seed = 1; seed <= 6; ++seed)
         programs.push_back(RandomProgram(seed, 400));
+    for (unsigned seed = 1; seed <= 2; ++seed)
+        programs.push_back(RandomRemarks(seed, 300));
     for (size_t k = 0; k < programs.size(); ++k) {
         for (int set = 0; set < ShapeOptionSets; ++set) {
             std::string plain = ListedBytes(programs[k], set, 0);
