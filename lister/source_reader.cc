@@ -214,7 +214,7 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
 }
 
 void ReadSourceLine(InputFile& file, SourceLineView& r) {
-    std::string_view ahead = file.ahead();
+    std::string_view ahead = file.aheadAtHand();
     size_t n = LineEnd(ahead, r.plain);
     // The line, its end (CR LF whole) and the byte behind it at hand.
     size_t taken = n + 1;
