@@ -472,9 +472,9 @@ constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 // codes, as long as the room lasts: `fits` turns false when it does not,
 // and then nothing written counts. Blanks are stored 16 at a time, into
 // the slack kept at the room's end, which also takes the blank line behind
-// a statement.
+// a statement and the whole blocks a statement's piece is copied in.
 struct RoomLines {
-    static constexpr int Slack = 16;
+    static constexpr int Slack = 64;
     uint8_t* at = nullptr;
     uint8_t* end = nullptr;  // the slack and one byte below the room's end, as roomFor keeps a block
     int width = 0;
@@ -706,21 +706,30 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             column < width && (width == PrinterStream::NoBreak || column + static_cast<int>(textSize) < width) &&
             end - at >= column + static_cast<int>(textSize) + 4) {
             // The usual statement, on one printed line: blanks up to the
-            // text (16 at a time, into the slack), the field over them.
-            for (int i = 0; i < column + 3; i += 16)
+            // text (32 at once, more for a deep indent, into the slack),
+            // the field over them.
+            std::memcpy(at, Blanks, 16);
+            std::memcpy(at + 16, Blanks, 16);
+            for (int i = 32; i < column + 3; i += 16)
                 std::memcpy(at + i, Blanks, 16);
             if (p == 0)
                 std::memcpy(at, line.lineNumberField.data(), 5);
             else
                 at[column + 2] = ':';
-            // The piece in blocks of 16 where the line's bytes behind it may
-            // be read too: the bytes past it land in the slack.
+            // The piece (at most PieceLength) as 32 or 64 bytes where the
+            // line's bytes behind it may be read too: the bytes past it land
+            // in the slack.
             size_t size = to - from;
             uint8_t* into = at + column + prefixSize;
-            if (from + size + 16 <= readable)
-                for (size_t i = 0; i < size; i += 16)
-                    std::memcpy(into + i, text.data() + from + i, 16);
-            else
+            static_assert(PieceLength <= 64 && RoomLines::Slack >= 64);
+            if (from + 64 <= readable) {
+                std::memcpy(into, text.data() + from, 16);
+                std::memcpy(into + 16, text.data() + from + 16, 16);
+                if (size > 32) {
+                    std::memcpy(into + 32, text.data() + from + 32, 16);
+                    std::memcpy(into + 48, text.data() + from + 48, 16);
+                }
+            } else
                 CopyText(text.data() + from, size, into);
             at += column + textSize;
             at[0] = '\r', at[1] = '\n';
