@@ -35,6 +35,17 @@ unsigned ByteMarks(const char* p, char c) {
 #endif
 }
 
+// Bit i set where byte i of the 16 from `p` is `c` or `d`.
+unsigned ByteMarks(const char* p, char c, char d) {
+#if defined(__SSE2__)
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(d)))));
+#else
+    return ByteMarks(p, c) | ByteMarks(p, d);
+#endif
+}
+
 // The first CR, LF or end-of-file mark in `bytes`, or its size when there is
 // none. `plain` tells when no byte below 32 stands in front of it (as far as
 // this search can tell at no cost: where it found the end in one step).
@@ -347,7 +358,7 @@ bool MarkBits(std::string_view text, size_t readable, LineBits& b) {
             quotes |= uint64_t(ByteMarks(p, '"')) << k;
             colons |= uint64_t(ByteMarks(p, ':')) << k;
             apostrophes |= uint64_t(ByteMarks(p, '\'')) << k;
-            letters |= uint64_t((ByteMarks(p, 'F') | ByteMarks(p, 'W')) & (blanks << 1 | blankBefore))
+            letters |= uint64_t(ByteMarks(p, 'F', 'W') & (blanks << 1 | blankBefore))
                        << k;
             if constexpr (Controls)
                 controls |= uint64_t(ControlBits(p)) << k;

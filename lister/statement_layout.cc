@@ -397,30 +397,32 @@ void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
 }
 
 namespace {
-// Inside a literal: bit i set for the bytes between a quote that opens a
-// literal and the one that closes it, from the line's quote bits; a
-// literal without its closing quote protects nothing.
-void LiteralBits(const LineBits& b, uint64_t* inside) {
+// The line's colons and apostrophes outside literals, as bits: a literal
+// runs from a quote that opens it to the one that closes it, found from
+// the line's quote bits; one without its closing quote protects nothing.
+void OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes) {
     uint64_t open = 0;  // all ones while a literal is open at a word's start
-    int lastWord = -1;
-    uint64_t lastQuote = 0;
+    size_t lastWord = 0;
+    uint64_t lastQuote = 0, lastInside = 0;
     for (size_t w = 0; w < b.words; ++w) {
-        uint64_t x = b.quotes[w];
-        if (x == 0) {
-            inside[w] = open;  // a word without quotes, as most are
-            continue;
+        uint64_t x = b.quotes[w], inside = open;  // a word without quotes, as most are
+        if (x != 0) {
+            lastWord = w, lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
+            // Each bit the parity of the quotes up to it.
+            x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
+            inside = lastInside = x ^ open;
+            open = inside >> 63 ? ~uint64_t{0} : 0;
         }
-        lastWord = static_cast<int>(w), lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
-        // Each bit the parity of the quotes up to it.
-        x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
-        inside[w] = x ^ open;
-        open = inside[w] >> 63 ? ~uint64_t{0} : 0;
+        colons[w] = b.colons[w] & ~inside;
+        apostrophes[w] = b.apostrophes[w] & ~inside;
     }
     if (open != 0) {
         // The last literal is not closed: nothing from its quote on is in one.
-        inside[lastWord] &= lastQuote - 1;
-        for (size_t w = static_cast<size_t>(lastWord) + 1; w < b.words; ++w)
-            inside[w] = 0;
+        uint64_t inside = lastInside & (lastQuote - 1);
+        colons[lastWord] = b.colons[lastWord] & ~inside;
+        apostrophes[lastWord] = b.apostrophes[lastWord] & ~inside;
+        for (size_t w = lastWord + 1; w < b.words; ++w)
+            colons[w] = b.colons[w], apostrophes[w] = b.apostrophes[w];
     }
 }
 
@@ -626,14 +628,12 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         if (quotes >= QuoteTable::Size)
             return;
     }
-    uint64_t inside[LineBits::Words], cuts[LineBits::Words], remarks[LineBits::Words];
-    LiteralBits(b, inside);
     // The cuts and the remark's apostrophe outside literals, and
     // StartCodeLine's look for the loop words, at the letters' bits.
+    uint64_t cuts[LineBits::Words], remarks[LineBits::Words];
+    OutsideLiterals(b, cuts, remarks);
     l.loopWordsInLine = false;
     for (size_t w = 0; w < b.words; ++w) {
-        cuts[w] = b.colons[w] & ~inside[w];
-        remarks[w] = b.apostrophes[w] & ~inside[w];
         for (uint64_t x = b.loopLetters[w]; x != 0 && !l.loopWordsInLine; x &= x - 1) {
             std::string_view rest = text.substr(w * 64 + std::countr_zero(x));
             l.loopWordsInLine = rest.starts_with("FOR ") || rest.starts_with("WHILE ");
