@@ -513,6 +513,15 @@ struct RoomLines {
                 newLine();
         }
     }
+    // Bytes that end a line, written at the start of one.
+    void wholeLines(std::string_view bytes) {
+        if (end - at < static_cast<ptrdiff_t>(bytes.size())) {
+            fits = false;
+            return;
+        }
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
+    }
     void copy(std::string_view text) {
         CopyText(text.data(), text.size(), at);
         at += text.size();
@@ -568,13 +577,29 @@ bool TakeRoom(ListingLayout& l, const RoomLines& out) {
     return true;
 }
 
+// PrintStarLineTo(l, out) at the start of a line: the same bytes for the
+// same width and star count, so made once and copied.
+void StarLineInRoom(ListingLayout& l, RoomLines& out) {
+    if (l.starLineBytes.width != out.width || l.starLineBytes.stars != l.starCount) {
+        uint8_t made[4 * PrinterStream::NoBreak + 2 * RoomLines::Slack];
+        RoomLines to{made, made + sizeof made - RoomLines::Slack - 1, out.width};
+        PrintStarLineTo(l, to);
+        if (!to.fits || to.col != 0) {
+            PrintStarLineTo(l, out);
+            return;
+        }
+        l.starLineBytes = {std::string(made, to.at), out.width, l.starCount};
+    }
+    out.wholeLines(l.starLineBytes.bytes);
+}
+
 // CloseRemarkFrame(l, true) into the room, where it fits; the frame then
 // counts as closed.
 void CloseRemarkFrameInRoom(ListingLayout& l) {
     RoomLines out{};
     if (!OpenRoom(l, out))
         return;
-    PrintStarLineTo(l, out);
+    StarLineInRoom(l, out);
     out.newLine();
     if (TakeRoom(l, out)) {
         ++l.lineCount;
@@ -598,7 +623,7 @@ bool PrintRemarkLineInRoom(ListingLayout& l, const SourceLine& line, bool plain)
         return false;
     if (!l.remarkFrameOpen) {
         out.newLine();
-        PrintStarLineTo(l, out);
+        StarLineInRoom(l, out);
     }
     PrintRemarkText(l, out, line);
     if (!TakeRoom(l, out))

@@ -32,6 +32,12 @@ struct ListingLayout {
     // " WHILE " at all, so that its statements need not be searched.
     bool loopWordsInLine = true;
     std::string starLine;  // the stars and blanks of a frame line, as last printed
+    // The bytes of a frame line printed from the start of a line, for the
+    // width and star count they were made for.
+    struct MadeLine {
+        std::string bytes;
+        int width = 0, stars = -1;
+    } starLineBytes;
 
     // The printer device when it takes marks: the layout then says where
     // each BASIC line and each line-number reference is printed.
