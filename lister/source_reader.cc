@@ -242,7 +242,7 @@ void ReadSourceLine(InputFile& file, SourceLineView& r) {
     r.line = ahead.substr(0, n);
     r.readable = ahead.size();
     r.atEnd = ahead[taken] == EndOfFileMark;
-    file.take(taken);
+    file.takeAtHand(taken);
 }
 
 SourceLine SplitLineNumber(std::string_view line) {

@@ -186,7 +186,10 @@ TEST_F(HostDrivesTest, ReadsBigFilesAcrossTheBuffer) {
         }
         size_t taken = std::min(ahead.size(), n % 1000 * 37 + 1);
         got.append(ahead.substr(0, taken));
-        in->take(taken);
+        if (n % 2)
+            in->takeAtHand(taken);
+        else
+            in->take(taken);
     }
     EXPECT_EQ(in->peek(), -1);
     EXPECT_EQ(got, big);
