@@ -400,10 +400,11 @@ namespace {
 // The line's colons and apostrophes outside literals, as bits: a literal
 // runs from a quote that opens it to the one that closes it, found from
 // the line's quote bits; one without its closing quote protects nothing.
-void OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes) {
+// Whether there is any such apostrophe.
+bool OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes) {
     uint64_t open = 0;  // all ones while a literal is open at a word's start
     size_t lastWord = 0;
-    uint64_t lastQuote = 0, lastInside = 0;
+    uint64_t lastQuote = 0, lastInside = 0, any = 0;
     for (size_t w = 0; w < b.words; ++w) {
         uint64_t x = b.quotes[w], inside = open;  // a word without quotes, as most are
         if (x != 0) {
@@ -415,15 +416,21 @@ void OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes)
         }
         colons[w] = b.colons[w] & ~inside;
         apostrophes[w] = b.apostrophes[w] & ~inside;
+        any |= apostrophes[w];
     }
     if (open != 0) {
         // The last literal is not closed: nothing from its quote on is in one.
         uint64_t inside = lastInside & (lastQuote - 1);
         colons[lastWord] = b.colons[lastWord] & ~inside;
         apostrophes[lastWord] = b.apostrophes[lastWord] & ~inside;
-        for (size_t w = lastWord + 1; w < b.words; ++w)
-            colons[w] = b.colons[w], apostrophes[w] = b.apostrophes[w];
+        any = 0;
+        for (size_t w = 0; w < b.words; ++w) {
+            if (w > lastWord)
+                colons[w] = b.colons[w], apostrophes[w] = b.apostrophes[w];
+            any |= apostrophes[w];
+        }
     }
+    return any != 0;
 }
 
 // The first bit at or after `from` in `bits`; -1 when none.
@@ -656,7 +663,8 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
     // The cuts and the remark's apostrophe outside literals, and
     // StartCodeLine's look for the loop words, at the letters' bits.
     uint64_t cuts[LineBits::Words], remarks[LineBits::Words];
-    OutsideLiterals(b, cuts, remarks);
+    // Most lines have no apostrophe outside literals.
+    bool anyRemark = OutsideLiterals(b, cuts, remarks);
     l.loopWordsInLine = false;
     for (size_t w = 0; w < b.words; ++w) {
         for (uint64_t x = b.loopLetters[w]; x != 0 && !l.loopWordsInLine; x &= x - 1) {
@@ -693,7 +701,7 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         // the character in front of a trailing remark's apostrophe.
         size_t prefixSize = p > 0 ? 3 : 0, textSize = prefixSize + (to - from);
         std::string_view remark;
-        if (last) {
+        if (last && anyRemark) {
             int a = NextBit(remarks, b.words, p);
             if (a >= 0) {
                 remark = text.substr(static_cast<size_t>(a));
