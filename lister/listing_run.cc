@@ -1,7 +1,9 @@
 #include "lister/listing_run.hh"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,12 +32,46 @@ bool Before(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
+// A text of up to 7 bytes as a number that orders as Before orders the
+// texts: its bytes from the top, zeros behind them, its size in the lowest
+// byte. For the range's bounds, found once a program; -1 (above every key)
+// for a longer text.
+uint64_t OrderKey(std::string_view s) {
+    if (s.size() > 7)
+        return ~uint64_t{0};
+    uint64_t k = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        k |= uint64_t(uint8_t(s[i])) << (56 - 8 * i);
+    return k | s.size();
+}
+
+// OrderKey of a line number field, which has 5 bytes.
+uint64_t FieldKey(const char* f) {
+    uint32_t first;
+    std::memcpy(&first, f, 4);
+    if constexpr (std::endian::native == std::endian::little)
+        first = __builtin_bswap32(first);
+    return uint64_t(first) << 32 | uint64_t(uint8_t(f[4])) << 24 | 5;
+}
+
 // How many bytes may be read from `text` on: where it views the line read
 // `r` (as a split line's texts do), as many as behind that; else its own.
 size_t XrefReadable(const SourceLineView& r, std::string_view text) {
     uintptr_t at = uintptr_t(text.data()) - uintptr_t(r.line.data());
     return at <= r.line.size() ? r.readable - at : text.size();
 }
+
+// Takes what it is sent into a string: a page heading is printed into one
+// while its parts stay, and copied from there.
+class StringPrinter : public Printer {
+public:
+    std::string bytes;
+    int send(uint8_t byte) override {
+        bytes += static_cast<char>(byte);
+        return 0;
+    }
+    void flush() override {}
+};
 
 struct Run {
     Run(ListerContext& c, const FileNameRule& rule)
@@ -96,7 +132,7 @@ struct Run {
 
     void progress(Progress what, std::string_view field) {
         pending = what;
-        std::copy_n(field.begin(), sizeof pendingField, pendingField);
+        std::memcpy(pendingField, field.data(), sizeof pendingField);
         pendingPage = pageNo;
         if (frameDue) {
             frameDue = false;
@@ -209,8 +245,16 @@ struct Run {
     char xrefSection = 0;  // 'L' or 'V' in a section of entries, 0 outside
     bool xrefEntries = false;
     // `readable` bytes from the line's text on may be read.
-    void PrintCodeLine(SourceLine& line, size_t readable);
+    void PrintCodeLine(SourceLine& line, size_t readable, bool plain);
     void PageBreak();
+    // The heading up to its page number as printed from the start of a
+    // line, the column it ends in, and what it was made of: one page's
+    // heading is the last one's but for the number, and mostly the time.
+    struct Heading {
+        std::string fileName, today, time, bytes;
+        int width = 0, column = 0;
+    } heading;
+    bool PrintHeadingInRoom();
     void EndProgramListing();
     void ReportNotFound();
     void ListProgram();
@@ -351,12 +395,75 @@ void Run::PrintTitleBlock() {
     }
 }
 
+// The heading straight into the printer's room, where it has room and
+// the page number stays on the line; false when it does not.
+bool Run::PrintHeadingInRoom() {
+    std::string time = ctx.machine.clock.time();
+    Heading& h = heading;
+    if (h.time != time || h.fileName != fileName || h.today != kit.call.todayText ||
+        h.width != printer.width()) {
+        StringPrinter to;
+        PrinterStream s(to);
+        s.setWidth(printer.width());
+        s.print(fileName);
+        s.tab(width() - 30);
+        s.print(kit.call.todayText);
+        s.print("  ");
+        s.print(time);
+        s.print("  Page ");
+        h = {fileName, kit.call.todayText, time, std::move(to.bytes), printer.width(), s.column()};
+    }
+    // printNumber's text of a page number, and its way onto the line.
+    if (pageNo < 1 || pageNo >= 10000000)
+        return false;
+    char number[10];
+    char* numberEnd = number + sizeof number;
+    char* n = numberEnd;
+    *--n = ' ';
+    for (int v = pageNo; v > 0; v /= 10)
+        *--n = static_cast<char>('0' + v % 10);
+    *--n = ' ';
+    int numberSize = static_cast<int>(numberEnd - n);
+    // As the stream prints it: on the line; when it fills the rest of the
+    // line, which then ends by itself; or on a new line when the rest is too
+    // short. A number wider than the line goes the usual way.
+    bool before = false, after = false;
+    if (h.width != PrinterStream::NoBreak && numberSize >= h.width - h.column) {
+        if (numberSize == h.width - h.column)
+            after = true;
+        else if (h.column != 0 && numberSize < h.width)
+            before = true;
+        else
+            return false;
+    }
+    Printer& device = printer.device();
+    size_t size = h.bytes.size() + (before || after ? 2 : 0) + numberSize + 4;
+    if (printer.column() != 0 || device.roomSize() <= size)
+        return false;
+    uint8_t* at = device.roomStart();
+    std::memcpy(at, h.bytes.data(), h.bytes.size());
+    at += h.bytes.size();
+    if (before)
+        at[0] = '\r', at[1] = '\n', at += 2;
+    std::memcpy(at, n, numberSize);
+    at += numberSize;
+    if (after)
+        at[0] = '\r', at[1] = '\n', at += 2;
+    std::memcpy(at, "\r\n\r\n", 4);
+    device.filled(size);
+    return true;
+}
+
 void Run::PageBreak() {
     int saved = place;
     formFeedAndNewLine(runplace::PageFormFeed);
     layout.lineCount = 3;
     ++pageNo;
     place = runplace::Heading;
+    if (PrintHeadingInRoom()) {
+        place = saved;
+        return;
+    }
     try {
         printer.print(fileName);
         printer.tab(width() - 30);
@@ -375,10 +482,10 @@ void Run::PageBreak() {
     place = saved;
 }
 
-void Run::PrintCodeLine(SourceLine& line, size_t readable) {
+void Run::PrintCodeLine(SourceLine& line, size_t readable, bool plain) {
     place = runplace::Statement;
     CodeLineInRoom done;
-    PrintCodeLineInRoom(layout, line, readable, PageLines, done);
+    PrintCodeLineInRoom(layout, line, readable, PageLines, done, plain);
     if (done.all)
         return;
     MarkLineText(line, readable);
@@ -430,6 +537,9 @@ void Run::ListProgramLines() {
     if (SourceAtEnd(*source))
         return;
     screenChanged = true;
+    // The range's bounds as keys, where both are short enough to be.
+    uint64_t from = OrderKey(entry.beginningLine), to = OrderKey(entry.endingLine);
+    bool keyed = entry.beginningLine.size() <= 7 && entry.endingLine.size() <= 7;
     for (;;) {
         checkForStop();
         const SourceLineView& r = readLine(runplace::ReadSource);
@@ -447,13 +557,14 @@ void Run::ListProgramLines() {
             NoteProgramLine(*xref, lineNumber);
         }
         ctx.machine.screen.setCursorVisible(false);
-        if (Before(line.lineNumberField, entry.beginningLine)) {
+        uint64_t key = FieldKey(line.lineNumberField.data());
+        if (keyed ? key < from : Before(line.lineNumberField, entry.beginningLine)) {
             progress(Progress::Reading, line.lineNumberField);
             if (r.atEnd)
                 return;
             continue;
         }
-        if (Before(entry.endingLine, line.lineNumberField)) {
+        if (keyed ? to < key : Before(entry.endingLine, line.lineNumberField)) {
             if (xref && !r.atEnd)
                 NoteRemainingLines();
             return;
@@ -461,9 +572,11 @@ void Run::ListProgramLines() {
         progress(Progress::Printing, line.lineNumberField);
         if (IsRemarkLine(line)) {
             place = runplace::RemarkLine;
-            PrintRemarkLine(layout, line);
+            if (!PrintRemarkLineInRoom(layout, line, r.plain))
+                PrintRemarkLine(layout, line);
         } else {
-            PrintCodeLine(line, r.readable - static_cast<size_t>(line.lineText.data() - r.line.data()));
+            PrintCodeLine(line, r.readable - static_cast<size_t>(line.lineText.data() - r.line.data()),
+                          r.plain);
         }
         if (xref)
             NoteListedLine(*xref, lineNumber, line.lineText, XrefReadable(r, line.lineText));

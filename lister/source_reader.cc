@@ -35,11 +35,24 @@ unsigned ByteMarks(const char* p, char c) {
 #endif
 }
 
+// Bit i set where byte i of the 16 from `p` is `c` or `d`.
+unsigned ByteMarks(const char* p, char c, char d) {
+#if defined(__SSE2__)
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(d)))));
+#else
+    return ByteMarks(p, c) | ByteMarks(p, d);
+#endif
+}
+
 // The first CR, LF or end-of-file mark in `bytes`, or its size when there is
-// none.
-size_t LineEnd(std::string_view bytes) {
+// none. `plain` tells when no byte below 32 stands in front of it (as far as
+// this search can tell at no cost: where it found the end in one step).
+size_t LineEnd(std::string_view bytes, bool& plain) {
     const char* p = bytes.data();
     size_t i = 0, size = bytes.size();
+    plain = false;
 #if defined(__SSE2__)
     // 64 bytes at a time, where they are at hand: most lines end within
     // the first 64, so the loop is left where it is expected to be, rather
@@ -53,8 +66,10 @@ size_t LineEnd(std::string_view bytes) {
                          controls(p + i + 32) << 32 | controls(p + i + 48) << 48;
         if (found != 0) {
             i += std::countr_zero(found);
-            if (IsLineEndByte(p[i]))
+            if (IsLineEndByte(p[i])) {
+                plain = true;
                 return i;
+            }
             break;
         }
     }
@@ -77,6 +92,11 @@ size_t LineEnd(std::string_view bytes) {
         if (IsLineEndByte(p[i]))
             return i;
     return size;
+}
+
+size_t LineEnd(std::string_view bytes) {
+    bool plain;
+    return LineEnd(bytes, plain);
 }
 
 // Bit i set where byte i of the 32 from `p` is `c`.
@@ -205,14 +225,15 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
 }
 
 void ReadSourceLine(InputFile& file, SourceLineView& r) {
-    std::string_view ahead = file.ahead();
-    size_t n = LineEnd(ahead);
+    std::string_view ahead = file.aheadAtHand();
+    size_t n = LineEnd(ahead, r.plain);
     // The line, its end (CR LF whole) and the byte behind it at hand.
     size_t taken = n + 1;
     if (n < ahead.size() && ahead[n] == '\r' && taken < ahead.size() && ahead[taken] == '\n')
         ++taken;
     if (n > MaxSourceLine || taken >= ahead.size() || ahead[n] == EndOfFileMark) {
         ReadSourceLine(file, r.copy);
+        r.plain = false;
         r.line = r.copy.text;
         r.readable = r.line.size();
         r.atEnd = r.copy.atEnd;
@@ -221,7 +242,7 @@ void ReadSourceLine(InputFile& file, SourceLineView& r) {
     r.line = ahead.substr(0, n);
     r.readable = ahead.size();
     r.atEnd = ahead[taken] == EndOfFileMark;
-    file.take(taken);
+    file.takeAtHand(taken);
 }
 
 SourceLine SplitLineNumber(std::string_view line) {
@@ -239,16 +260,23 @@ void SplitLineNumber(std::string_view line, size_t readable, SourceLine& s) {
 
 void MarkLineText(SourceLine& s, size_t readable) { MarkLine(s.lineText, readable, s.marks); }
 
+namespace {
+// Once a line's storage is new: the field is written in place from then on.
+[[gnu::noinline]] void MakeField(SourceLine& s) { s.lineNumberField.assign(5, ' '); }
+}  // namespace
+
 void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& s) {
     // Blanks, then the first five digits at most: written in place, since
     // the field's storage serves from line to line.
-    if (s.lineNumberField.size() != 5)
-        s.lineNumberField.assign(5, ' ');
+    if (s.lineNumberField.size() != 5) [[unlikely]]
+        MakeField(s);
     char* field = s.lineNumberField.data();
-    size_t d = 0;
+    size_t size = line.size(), d = 0, p = 0;
+    bool settled = false;  // d and p found, where they may be past the line's end
     if (std::endian::native == std::endian::little && readable >= 8) {
         // The first 8 bytes as one word, byte i the i-th: the digits in
-        // front counted and shifted into the field at once.
+        // front counted and shifted into the field at once, and the blanks
+        // behind them counted in the same word.
         constexpr uint64_t Ones = ~uint64_t{0} / 255;
         uint64_t w;
         std::memcpy(&w, line.data(), 8);
@@ -258,17 +286,23 @@ void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& s)
         // such one are spoilt).
         uint64_t notDigits = ((x + (0x76 * Ones)) | x) & (0x80 * Ones);
         d = notDigits == 0 ? 8 : std::countr_zero(notDigits) / 8;
-        d = std::min(d, line.size());
-        size_t kept = std::min<size_t>(d, 5), blanks = 5 - kept;
+        size_t kept = std::min<size_t>(std::min(d, size), 5), blanks = 5 - kept;
         uint64_t f = w << (8 * blanks) | (' ' * Ones & ((uint64_t{1} << (8 * blanks)) - 1));
         // Four bytes and one, from the register: a copy of five through
         // memory costs a store and a load that waits for it.
         uint32_t first = static_cast<uint32_t>(f);
         std::memcpy(field, &first, 4);
         field[4] = static_cast<char>(f >> 32);
+        if (d < 8) {
+            uint64_t notBlanks = (w ^ (' ' * Ones)) >> (8 * d);
+            if (notBlanks != 0) {
+                p = d + std::countr_zero(notBlanks) / 8;
+                settled = true;
+            }
+        }
     } else {
         size_t kept = 0;
-        while (kept < line.size() && kept < 5 && IsDigit(line[kept]))
+        while (kept < size && kept < 5 && IsDigit(line[kept]))
             ++kept;
         size_t blanks = 5 - kept;
         std::memcpy(field, "     ", 5);
@@ -276,17 +310,26 @@ void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& s)
             field[blanks + i] = line[i];
         d = kept;
     }
-    while (d < line.size() && IsDigit(line[d]))
-        ++d;
-    size_t p = d;
-    while (p < line.size() && line[p] == ' ')
-        ++p;
-    s.lineText = line.substr(p);
-    s.keywordPrefix = s.lineText.substr(0, 3);
-    s.firstChar = s.lineText.substr(0, 1);
+    if (settled) {
+        p = std::min(p, size);
+    } else {
+        d = std::min(d, size);
+        while (d < size && IsDigit(line[d]))
+            ++d;
+        p = d;
+        while (p < size && line[p] == ' ')
+            ++p;
+    }
+    size_t rest = size - p;
+    s.lineText = std::string_view(line.data() + p, rest);
+    s.keywordPrefix = std::string_view(line.data() + p, std::min<size_t>(rest, 3));
+    s.firstChar = std::string_view(line.data() + p, std::min<size_t>(rest, 1));
 }
 
-bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
+namespace {
+// MarkLineBits, which looks for the control codes when `Controls`.
+template <bool Controls>
+bool MarkBits(std::string_view text, size_t readable, LineBits& b) {
     size_t size = text.size();
     if (size > LineBits::MaxText)
         return false;
@@ -315,9 +358,10 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
             quotes |= uint64_t(ByteMarks(p, '"')) << k;
             colons |= uint64_t(ByteMarks(p, ':')) << k;
             apostrophes |= uint64_t(ByteMarks(p, '\'')) << k;
-            letters |= uint64_t((ByteMarks(p, 'F') | ByteMarks(p, 'W')) & (blanks << 1 | blankBefore))
+            letters |= uint64_t(ByteMarks(p, 'F', 'W') & (blanks << 1 | blankBefore))
                        << k;
-            controls |= uint64_t(ControlBits(p)) << k;
+            if constexpr (Controls)
+                controls |= uint64_t(ControlBits(p)) << k;
             blankBefore = blanks >> 15;
         };
         size_t left = size - at;
@@ -336,6 +380,11 @@ bool MarkLineBits(std::string_view text, size_t readable, LineBits& b) {
         b.hasControls |= (controls & inText) != 0;
     }
     return true;
+}
+}  // namespace
+
+bool MarkLineBits(std::string_view text, size_t readable, LineBits& b, bool plain) {
+    return plain ? MarkBits<false>(text, readable, b) : MarkBits<true>(text, readable, b);
 }
 
 

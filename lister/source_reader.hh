@@ -39,6 +39,9 @@ struct SourceLineView {
     std::string_view line;
     size_t readable = 0;
     bool atEnd = false;
+    // The line holds no byte below 32: found, for most lines, as its end
+    // is looked for (false tells nothing).
+    bool plain = false;
     SourceLineRead copy;
 };
 void ReadSourceLine(InputFile& file, SourceLineView& into);
@@ -120,8 +123,9 @@ struct LineBits {
     bool hasControls = false;
 };
 // `readable` as for SplitLineNumber, from text.data() on. False, with
-// nothing found, for a text longer than MaxText.
-bool MarkLineBits(std::string_view text, size_t readable, LineBits& into);
+// nothing found, for a text longer than MaxText. A `plain` text is one
+// known to hold no byte below 32, which are then not looked for.
+bool MarkLineBits(std::string_view text, size_t readable, LineBits& into, bool plain = false);
 
 // The first 100 double quotes of a text; entries 1,2 / 3,4 / ... pair up as
 // the opening and closing quote of a literal, 0 when absent. Quotes beyond

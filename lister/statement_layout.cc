@@ -7,6 +7,7 @@
 
 #include "kit/basic_number.hh"
 #include "lister/line_reader.hh"
+#include "platform/control_bytes.hh"
 
 void SetLineWidth(ListingLayout& l, int width) {
     l.lineWidth = width;
@@ -14,8 +15,12 @@ void SetLineWidth(ListingLayout& l, int width) {
     l.starCount = static_cast<int>(RoundHalfAway(width * 0.5 - 4));
 }
 
-void PrintStarLine(ListingLayout& l) {
-    l.printer.tab(7);
+namespace {
+// `Out` is the printer stream, or lines written straight into its room
+// that act as it does (RoomLines).
+template <class Out>
+void PrintStarLineTo(ListingLayout& l, Out& p) {
+    p.tab(7);
     // Kept from frame to frame: it changes only with the star count.
     std::string& stars = l.starLine;
     if (stars.size() != 2 * static_cast<size_t>(std::max(l.starCount, 0))) {
@@ -23,9 +28,25 @@ void PrintStarLine(ListingLayout& l) {
         for (size_t i = 0; i < stars.size(); i += 2)
             stars[i] = '*';
     }
-    l.printer.print(stars);
-    l.printer.newLine();
+    p.print(stars);
+    p.newLine();
 }
+
+// A remark line's own printed line, inside its frame.
+template <class Out>
+void PrintRemarkText(ListingLayout& l, Out& p, const SourceLine& line) {
+    bool apostrophe = line.firstChar == "'";
+    std::string_view label = apostrophe ? " '" : " REM";
+    std::string_view remark = line.lineText.substr(apostrophe ? 1 : 3);
+    p.print(line.lineNumberField);
+    p.print(label);
+    p.tab(static_cast<int>(RoundHalfAway(l.remarkCentre - remark.size() * 0.5)));
+    p.print(remark);
+    p.newLine();
+}
+}  // namespace
+
+void PrintStarLine(ListingLayout& l) { PrintStarLineTo(l, l.printer); }
 
 void CloseRemarkFrame(ListingLayout& l, bool beforeCode) {
     PrintStarLine(l);
@@ -69,13 +90,26 @@ void StartCodeLine(ListingLayout& l, const SourceLine& line) {
     OpenCodeLine(l, line);
 }
 
-int LoopsClosedByNext(std::string_view text) {
+namespace {
+int LoopsClosedAmongLiterals(std::string_view text) {
     QuoteTable t;
     BuildQuoteTable(text, t);
     int loops = 1;
     for (int c = FindOutsideLiterals(text, 1, ',', t); c != 0;
          c = FindOutsideLiterals(text, c + 1, ',', t))
         ++loops;
+    return loops;
+}
+}  // namespace
+
+int LoopsClosedByNext(std::string_view text) {
+    // Most have no literal: their commas are counted in one pass.
+    int loops = 1;
+    for (char c : text) {
+        if (c == '"')
+            return LoopsClosedAmongLiterals(text);
+        loops += c == ',';
+    }
     return loops;
 }
 
@@ -141,6 +175,54 @@ int FindAfterBlank(std::string_view text, std::string_view word) {
             return static_cast<int>(at);
     }
     return 0;
+}
+
+// What a statement's keyword does to the layout, by its Key3, for the
+// one-pass printing (as BlankLineBehind, LoopsClosed and StartOfLoop have it).
+enum KeyEffect : uint8_t {
+    BlankBehind = 1,  // a jump or a loop's end
+    ClosesNext = 2,   // a NEXT: a loop for each variable it names
+    ClosesWend = 4,
+    OpensLoop = 8,
+};
+struct KeyedEffect {
+    uint32_t key;
+    uint8_t effect;
+};
+constexpr KeyedEffect KeyEffects[] = {
+    {Key3("GOT"), BlankBehind},          {Key3("ON "), BlankBehind},
+    {Key3("RET"), BlankBehind},          {Key3("STO"), BlankBehind},
+    {Key3("END"), BlankBehind},          {Key3("NEX"), BlankBehind | ClosesNext},
+    {Key3("WEN"), BlankBehind | ClosesWend}, {Key3("FOR"), OpensLoop},
+    {Key3("WHI"), OpensLoop},
+};
+// The keys in a table of 16 by a multiplicative hash that gives each a
+// slot of its own: one look a statement in place of a chain of tests that
+// the program's statements make hard to foretell.
+constexpr unsigned EffectSlot(uint32_t key) { return (key * 0xc9e9c617u) >> 28; }
+struct EffectTable {
+    uint32_t key[16];
+    uint8_t effect[16];
+};
+constexpr EffectTable MakeEffectTable() {
+    EffectTable t{};
+    for (uint32_t& k : t.key)
+        k = ~uint32_t{0};  // no Key3
+    for (KeyedEffect e : KeyEffects)
+        t.key[EffectSlot(e.key)] = e.key, t.effect[EffectSlot(e.key)] = e.effect;
+    return t;
+}
+constexpr EffectTable Effects = MakeEffectTable();
+constexpr bool SlotsApart() {
+    for (KeyedEffect e : KeyEffects)
+        if (Effects.key[EffectSlot(e.key)] != e.key)
+            return false;
+    return true;
+}
+static_assert(SlotsApart());
+uint8_t EffectOf(uint32_t key) {
+    unsigned slot = EffectSlot(key);
+    return Effects.key[slot] == key ? Effects.effect[slot] : 0;
 }
 
 // A jump or a loop's end, by its Key3: a blank line follows it.
@@ -307,46 +389,48 @@ void PrintRemarkLine(ListingLayout& l, const SourceLine& line) {
         PrintStarLine(l);
         l.lineCount += 2;
     }
-    bool apostrophe = line.firstChar == "'";
-    std::string_view label = apostrophe ? " '" : " REM";
-    std::string_view remark = line.lineText.substr(apostrophe ? 1 : 3);
     if (l.marks)
         MarkLine(l, line.lineNumberField);
-    p.print(line.lineNumberField);
-    p.print(label);
-    p.tab(static_cast<int>(RoundHalfAway(l.remarkCentre - remark.size() * 0.5)));
-    p.print(remark);
-    p.newLine();
+    PrintRemarkText(l, p, line);
     ++l.lineCount;
     l.remarkFrameOpen = true;
 }
 
 namespace {
-// Inside a literal: bit i set for the bytes between a quote that opens a
-// literal and the one that closes it, from the line's quote bits; a
-// literal without its closing quote protects nothing.
-void LiteralBits(const LineBits& b, uint64_t* inside) {
+// The line's colons and apostrophes outside literals, as bits: a literal
+// runs from a quote that opens it to the one that closes it, found from
+// the line's quote bits; one without its closing quote protects nothing.
+// Whether there is any such apostrophe.
+bool OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes) {
     uint64_t open = 0;  // all ones while a literal is open at a word's start
-    int lastWord = -1;
-    uint64_t lastQuote = 0;
+    size_t lastWord = 0;
+    uint64_t lastQuote = 0, lastInside = 0, any = 0;
     for (size_t w = 0; w < b.words; ++w) {
-        uint64_t x = b.quotes[w];
-        if (x == 0) {
-            inside[w] = open;  // a word without quotes, as most are
-            continue;
+        uint64_t x = b.quotes[w], inside = open;  // a word without quotes, as most are
+        if (x != 0) {
+            lastWord = w, lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
+            // Each bit the parity of the quotes up to it.
+            x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
+            inside = lastInside = x ^ open;
+            open = inside >> 63 ? ~uint64_t{0} : 0;
         }
-        lastWord = static_cast<int>(w), lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
-        // Each bit the parity of the quotes up to it.
-        x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
-        inside[w] = x ^ open;
-        open = inside[w] >> 63 ? ~uint64_t{0} : 0;
+        colons[w] = b.colons[w] & ~inside;
+        apostrophes[w] = b.apostrophes[w] & ~inside;
+        any |= apostrophes[w];
     }
     if (open != 0) {
         // The last literal is not closed: nothing from its quote on is in one.
-        inside[lastWord] &= lastQuote - 1;
-        for (size_t w = static_cast<size_t>(lastWord) + 1; w < b.words; ++w)
-            inside[w] = 0;
+        uint64_t inside = lastInside & (lastQuote - 1);
+        colons[lastWord] = b.colons[lastWord] & ~inside;
+        apostrophes[lastWord] = b.apostrophes[lastWord] & ~inside;
+        any = 0;
+        for (size_t w = 0; w < b.words; ++w) {
+            if (w > lastWord)
+                colons[w] = b.colons[w], apostrophes[w] = b.apostrophes[w];
+            any |= apostrophes[w];
+        }
     }
+    return any != 0;
 }
 
 // The first bit at or after `from` in `bits`; -1 when none.
@@ -397,12 +481,12 @@ constexpr char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
 // codes, as long as the room lasts: `fits` turns false when it does not,
 // and then nothing written counts. Blanks are stored 16 at a time, into
 // the slack kept at the room's end, which also takes the blank line behind
-// a statement.
+// a statement and the whole blocks a statement's piece is copied in.
 struct RoomLines {
-    static constexpr int Slack = 16;
-    uint8_t* at;
-    uint8_t* end;  // the slack and one byte below the room's end, as roomFor keeps a block
-    int width;
+    static constexpr int Slack = 64;
+    uint8_t* at = nullptr;
+    uint8_t* end = nullptr;  // the slack and one byte below the room's end, as roomFor keeps a block
+    int width = 0;
     int col = 0;
     bool fits = true;
 
@@ -435,6 +519,15 @@ struct RoomLines {
             if (n == room)
                 newLine();
         }
+    }
+    // Bytes that end a line, written at the start of one.
+    void wholeLines(std::string_view bytes) {
+        if (end - at < static_cast<ptrdiff_t>(bytes.size())) {
+            fits = false;
+            return;
+        }
+        std::memcpy(at, bytes.data(), bytes.size());
+        at += bytes.size();
     }
     void copy(std::string_view text) {
         CopyText(text.data(), text.size(), at);
@@ -469,12 +562,90 @@ struct RoomLines {
 };
 }  // namespace
 
+namespace {
+// RoomLines from the room's start, at the start of a line; false where there
+// is no room.
+bool OpenRoom(ListingLayout& l, RoomLines& out) {
+    Printer& printer = l.printer.device();
+    if (l.printer.column() != 0 || printer.roomSize() < RoomLines::Slack + 2)
+        return false;
+    out.at = printer.roomStart();
+    out.end = out.at + printer.roomSize() - RoomLines::Slack - 1;
+    out.width = l.printer.width();
+    return true;
+}
+
+// Takes what `out` wrote when all of it fit and it ended a line.
+bool TakeRoom(ListingLayout& l, const RoomLines& out) {
+    if (!out.fits || out.col != 0)
+        return false;
+    Printer& printer = l.printer.device();
+    printer.filled(static_cast<size_t>(out.at - printer.roomStart()));
+    return true;
+}
+
+// PrintStarLineTo(l, out) at the start of a line: the same bytes for the
+// same width and star count, so made once and copied.
+void StarLineInRoom(ListingLayout& l, RoomLines& out) {
+    if (l.starLineBytes.width != out.width || l.starLineBytes.stars != l.starCount) {
+        uint8_t made[4 * PrinterStream::NoBreak + 2 * RoomLines::Slack];
+        RoomLines to{made, made + sizeof made - RoomLines::Slack - 1, out.width};
+        PrintStarLineTo(l, to);
+        if (!to.fits || to.col != 0) {
+            PrintStarLineTo(l, out);
+            return;
+        }
+        l.starLineBytes = {std::string(made, to.at), out.width, l.starCount};
+    }
+    out.wholeLines(l.starLineBytes.bytes);
+}
+
+// CloseRemarkFrame(l, true) into the room, where it fits; the frame then
+// counts as closed.
+void CloseRemarkFrameInRoom(ListingLayout& l) {
+    RoomLines out{};
+    if (!OpenRoom(l, out))
+        return;
+    StarLineInRoom(l, out);
+    out.newLine();
+    if (TakeRoom(l, out)) {
+        ++l.lineCount;
+        l.remarkFrameOpen = false;
+    }
+}
+}  // namespace
+
+bool PrintRemarkLineInRoom(ListingLayout& l, const SourceLine& line, bool plain) {
+    // A frame that opens at the foot of the page goes the usual way, after
+    // the page break.
+    if (l.marks || (!l.remarkFrameOpen && l.lineCount >= 50))
+        return false;
+    if (!plain) {
+        auto text = reinterpret_cast<const uint8_t*>(line.lineText.data());
+        if (FirstControl(text, text + line.lineText.size()) != text + line.lineText.size())
+            return false;
+    }
+    RoomLines out{};
+    if (!OpenRoom(l, out))
+        return false;
+    if (!l.remarkFrameOpen) {
+        out.newLine();
+        StarLineInRoom(l, out);
+    }
+    PrintRemarkText(l, out, line);
+    if (!TakeRoom(l, out))
+        return false;
+    l.lineCount += l.remarkFrameOpen ? 1 : 3;
+    l.remarkFrameOpen = true;
+    return true;
+}
+
 void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable, int pageLines,
-                         CodeLineInRoom& done) {
+                         CodeLineInRoom& done, bool plain) {
     done = {};
     std::string_view text = line.lineText;
     LineBits b;
-    if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b))
+    if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b, plain))
         return;
     if (b.hasControls)
         return;
@@ -489,19 +660,20 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         if (quotes >= QuoteTable::Size)
             return;
     }
-    uint64_t inside[LineBits::Words], cuts[LineBits::Words], remarks[LineBits::Words];
-    LiteralBits(b, inside);
     // The cuts and the remark's apostrophe outside literals, and
     // StartCodeLine's look for the loop words, at the letters' bits.
+    uint64_t cuts[LineBits::Words], remarks[LineBits::Words];
+    // Most lines have no apostrophe outside literals.
+    bool anyRemark = OutsideLiterals(b, cuts, remarks);
     l.loopWordsInLine = false;
     for (size_t w = 0; w < b.words; ++w) {
-        cuts[w] = b.colons[w] & ~inside[w];
-        remarks[w] = b.apostrophes[w] & ~inside[w];
         for (uint64_t x = b.loopLetters[w]; x != 0 && !l.loopWordsInLine; x &= x - 1) {
             std::string_view rest = text.substr(w * 64 + std::countr_zero(x));
             l.loopWordsInLine = rest.starts_with("FOR ") || rest.starts_with("WHILE ");
         }
     }
+    if (l.remarkFrameOpen)
+        CloseRemarkFrameInRoom(l);
     OpenCodeLine(l, line);
     done.started = true;
 
@@ -510,6 +682,9 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
     char later[3 + LineBits::MaxText];  // "  :" and the piece behind the colon
     std::memcpy(later, "  :", 3);
     int p = 0;  // where the statement begins, from 0
+    // The cuts not yet passed, from the word that holds the next one.
+    size_t cutWord = 0;
+    uint64_t cutBits = b.words > 0 ? cuts[0] : 0;
     for (;;) {
         // A heading cut short by a printer that did not answer leaves the
         // stream in its line.
@@ -517,14 +692,16 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             return;
         uint8_t* at = printer.roomStart();
         uint8_t* end = at + printer.roomSize() - RoomLines::Slack - 1;
-        int c = NextBit(cuts, b.words, p);
+        while (cutBits == 0 && cutWord + 1 < b.words)
+            cutBits = cuts[++cutWord];
+        int c = cutBits != 0 ? static_cast<int>(cutWord * 64) + std::countr_zero(cutBits) : -1;
         bool last = c < 0;
         size_t from = static_cast<size_t>(p), to = last ? text.size() : static_cast<size_t>(c);
         // Its text: "  :" in front of a later statement's piece, and up to
         // the character in front of a trailing remark's apostrophe.
         size_t prefixSize = p > 0 ? 3 : 0, textSize = prefixSize + (to - from);
         std::string_view remark;
-        if (last) {
+        if (last && anyRemark) {
             int a = NextBit(remarks, b.words, p);
             if (a >= 0) {
                 remark = text.substr(static_cast<size_t>(a));
@@ -532,16 +709,19 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 textSize = kept > 0 ? kept - 1 : 0;
             }
         }
-        // StatementKeywordPrefix: behind the blanks after the colon.
+        // StatementKeywordPrefix: behind the blanks after the colon, up to
+        // the piece's end (a remark just behind the colon leaves the text
+        // "  ", without one).
+        size_t pieceEnd = from + (textSize >= prefixSize ? textSize - prefixSize : 0);
         size_t k = from;
         if (p > 0)
-            while (k < from + textSize - std::min(textSize, prefixSize) && text[k] == ' ')
+            while (k < pieceEnd && text[k] == ' ')
                 ++k;
-        std::string_view prefix =
-            text.substr(k, std::min<size_t>(3, from + textSize - std::min(textSize, prefixSize) - k));
-        if (textSize < prefixSize)
-            prefix = {};  // a remark just behind the colon: the text is "  "
-        uint32_t key = Key3(prefix);
+        uint32_t key = pieceEnd - k >= 3 ? uint32_t(uint8_t(text[k])) << 16 |
+                                               uint32_t(uint8_t(text[k + 1])) << 8 |
+                                               uint8_t(text[k + 2])
+                                         : 0;
+        uint8_t effect = EffectOf(key);
         // The text itself, for the rarer cases; the usual one writes the
         // colon and the piece where they go.
         auto statementText = [&] {
@@ -559,21 +739,30 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             column < width && (width == PrinterStream::NoBreak || column + static_cast<int>(textSize) < width) &&
             end - at >= column + static_cast<int>(textSize) + 4) {
             // The usual statement, on one printed line: blanks up to the
-            // text (16 at a time, into the slack), the field over them.
-            for (int i = 0; i < column + 3; i += 16)
+            // text (32 at once, more for a deep indent, into the slack),
+            // the field over them.
+            std::memcpy(at, Blanks, 16);
+            std::memcpy(at + 16, Blanks, 16);
+            for (int i = 32; i < column + 3; i += 16)
                 std::memcpy(at + i, Blanks, 16);
             if (p == 0)
                 std::memcpy(at, line.lineNumberField.data(), 5);
             else
                 at[column + 2] = ':';
-            // The piece in blocks of 16 where the line's bytes behind it may
-            // be read too: the bytes past it land in the slack.
+            // The piece (at most PieceLength) as 32 or 64 bytes where the
+            // line's bytes behind it may be read too: the bytes past it land
+            // in the slack.
             size_t size = to - from;
             uint8_t* into = at + column + prefixSize;
-            if (from + size + 16 <= readable)
-                for (size_t i = 0; i < size; i += 16)
-                    std::memcpy(into + i, text.data() + from + i, 16);
-            else
+            static_assert(PieceLength <= 64 && RoomLines::Slack >= 64);
+            if (from + 64 <= readable) {
+                std::memcpy(into, text.data() + from, 16);
+                std::memcpy(into + 16, text.data() + from + 16, 16);
+                if (size > 32) {
+                    std::memcpy(into + 32, text.data() + from + 32, 16);
+                    std::memcpy(into + 48, text.data() + from + 48, 16);
+                }
+            } else
                 CopyText(text.data() + from, size, into);
             at += column + textSize;
             at[0] = '\r', at[1] = '\n';
@@ -594,24 +783,28 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 return;  // this statement the usual way, from p
             at = out.at;
         }
-        if (BlankLineBehind(key)) {
-            // Into the slack.
-            at[0] = '\r', at[1] = '\n';
-            at += 2;
-            ++lineCount;
+        if (effect != 0) {
+            if (effect & BlankBehind) {
+                // Into the slack.
+                at[0] = '\r', at[1] = '\n';
+                at += 2;
+                ++lineCount;
+            }
+            if (effect & (ClosesNext | ClosesWend)) {
+                int levels = effect & ClosesNext ? LoopsClosedByNext(statementText()) : 1;
+                indent = std::max(indent - levels * l.indentPerLevel, 0);
+            }
         }
-        if (int levels = LoopsClosed(key, statementText))
-            indent = std::max(indent - levels * l.indentPerLevel, 0);
         printer.filled(static_cast<size_t>(at - printer.roomStart()));
         l.indent = indent, l.lineCount = lineCount, l.lastPieceLength = lastPieceLength;
-        if (key == Key3("FOR") || key == Key3("WHI")) {
+        if (effect & OpensLoop) {
             l.indent += l.indentPerLevel;
         } else if (l.loopWordsInLine) {
             Statement s;
             s.statementText = statementText();
-            s.keywordPrefix = prefix;
             StartOfLoop(l, s, key);
         }
+        cutBits &= cutBits - 1;
         p = last ? static_cast<int>(text.size()) : c + 1;
         done.nextStart = p + 1;
         if (last) {

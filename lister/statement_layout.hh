@@ -32,6 +32,12 @@ struct ListingLayout {
     // " WHILE " at all, so that its statements need not be searched.
     bool loopWordsInLine = true;
     std::string starLine;  // the stars and blanks of a frame line, as last printed
+    // The bytes of a frame line printed from the start of a line, for the
+    // width and star count they were made for.
+    struct MadeLine {
+        std::string bytes;
+        int width = 0, stars = -1;
+    } starLineBytes;
 
     // The printer device when it takes marks: the layout then says where
     // each BASIC line and each line-number reference is printed.
@@ -69,14 +75,20 @@ void PrintRemarkLine(ListingLayout& layout, const SourceLine& line);
 // quotes) printed without marks, and as far as the room lasts and no text
 // reaches the end of a printed line; the line's marks need not be found.
 // The rest is then for the caller to print the usual way: from the start
-// when not `started`, else from the statement at `nextStart` (from 1).
+// when not `started`, else from the statement at `nextStart` (from 1). A
+// `plain` line is known to hold no control codes (SourceLineView).
 struct CodeLineInRoom {
     bool started = false;  // StartCodeLine's part is done
     bool all = false;      // and every statement
     int nextStart = 1;
 };
 void PrintCodeLineInRoom(ListingLayout& layout, const SourceLine& line, size_t readable,
-                         int pageLines, CodeLineInRoom& done);
+                         int pageLines, CodeLineInRoom& done, bool plain = false);
+// PrintRemarkLine straight into the printer's room, for a line printed
+// without marks and without a page break in front, where it has room and
+// the line no control codes (none in a `plain` one); false, with nothing
+// printed, where it is for PrintRemarkLine.
+bool PrintRemarkLineInRoom(ListingLayout& layout, const SourceLine& line, bool plain);
 void CloseRemarkFrame(ListingLayout& layout, bool beforeCode);
 void PrintStarLine(ListingLayout& layout);
 

@@ -171,9 +171,34 @@ public:
         while (n-- > 0)
             get();
     }
+    // ahead() and take(n), without a call while the file offers bytes
+    // (offerBytes): a listing looks ahead and takes for every line it reads.
+    std::string_view aheadAtHand() {
+        if (at_ != end_)
+            return {at_, static_cast<size_t>(end_ - at_)};
+        return ahead();
+    }
+    void takeAtHand(size_t n) {
+        if (offers_)
+            at_ += n;
+        else
+            take(n);
+    }
+
+protected:
+    // A file read through a buffer offers the part of it not yet taken,
+    // from `from` up to `to`, and keeps it as its position from then on:
+    // its get, peek, ahead and take go by it and move it, and taking n
+    // bytes moves its start by n.
+    void offerBytes(const char* from, const char* to) { at_ = from, end_ = to, offers_ = true; }
+    const char* offeredAt() const { return at_; }
+    const char* offeredEnd() const { return end_; }
 
 private:
     char aheadByte_ = 0;
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
+    bool offers_ = false;
 };
 
 // A file being written. Nothing is visible under the file's name until

@@ -384,14 +384,23 @@ class HostInputFile : public InputFile {
 public:
     HostInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     ~HostInputFile() override { ::close(fd_); }
-    int get() override { return (pos_ < len_ || fill()) ? buf_[pos_++] : -1; }
-    int peek() override { return (pos_ < len_ || fill()) ? buf_[pos_] : -1; }
-    std::string_view ahead() override {
-        if (pos_ == len_ && !fill())
-            return {};
-        return {reinterpret_cast<const char*>(buf_.get()) + pos_, len_ - pos_};
+    // The position is the start of the bytes offered (offerBytes).
+    int get() override {
+        if (offeredAt() == offeredEnd() && !fill())
+            return -1;
+        int b = static_cast<uint8_t>(*offeredAt());
+        offerBytes(offeredAt() + 1, offeredEnd());
+        return b;
     }
-    void take(size_t n) override { pos_ += n; }
+    int peek() override {
+        return offeredAt() != offeredEnd() || fill() ? static_cast<uint8_t>(*offeredAt()) : -1;
+    }
+    std::string_view ahead() override {
+        if (offeredAt() == offeredEnd() && !fill())
+            return {};
+        return {offeredAt(), static_cast<size_t>(offeredEnd() - offeredAt())};
+    }
+    void take(size_t n) override { offerBytes(offeredAt() + n, offeredEnd()); }
 
 private:
     bool fill() {
@@ -403,8 +412,8 @@ private:
         while (n < 0 && errno == EINTR);
         if (n < 0)
             throw DosError(dos::DeviceIoError, name_);
-        pos_ = 0;
-        len_ = static_cast<size_t>(n);
+        const char* bytes = reinterpret_cast<const char*>(buf_.get());
+        offerBytes(bytes, bytes + n);
         atEnd_ = n == 0;
         return n > 0;
     }
@@ -414,7 +423,6 @@ private:
     static constexpr size_t BufferBytes = 64 * 1024;
     // Left as it comes: clearing it cost a short run more than reading.
     std::unique_ptr<unsigned char[]> buf_ = std::make_unique_for_overwrite<unsigned char[]>(BufferBytes);
-    size_t pos_ = 0, len_ = 0;
     bool atEnd_ = false;
 };
 

@@ -74,18 +74,66 @@ std::string RandomProgram(unsigned seed, int lines) {
     return program;
 }
 
+// Remark lines in runs of one to five, short and long (past the line's
+// end), a few with a control code, between code lines.
+std::string RandomRemarks(unsigned seed, int lines) {
+    std::mt19937 random(seed);
+    std::string program;
+    for (int n = 1; n <= lines; ++n) {
+        std::string line = std::to_string(n * 10) + (random() % 2 ? " REM" : " '");
+        line += std::string(random() % (random() % 4 ? 40 : 300), "AB *"[random() % 4]);
+        if (random() % 15 == 0)
+            line += "\x01";
+        program += line + "\r\n";
+        if (random() % 3 == 0)
+            program += std::to_string(n * 10 + 5) + " X=1\r\n";
+    }
+    return program;
+}
+
 TEST(ListingRun, ListingsIntoThePrintersRoomPrintTheSameBytes) {
     std::vector<std::string> programs;
     for (const char* name : {"statements", "remarks", "loops", "wrapping", "titled", "pages"})
         programs.push_back(ReadWholeFile(GoldenDir() + name + ".bas"));
     for (unsigned seed = 1; seed <= 6; ++seed)
         programs.push_back(RandomProgram(seed, 400));
+    for (unsigned seed = 1; seed <= 2; ++seed)
+        programs.push_back(RandomRemarks(seed, 300));
     for (size_t k = 0; k < programs.size(); ++k) {
         for (int set = 0; set < ShapeOptionSets; ++set) {
             std::string plain = ListedBytes(programs[k], set, 0);
             for (size_t room : {1, 23, 97, 300, 1 << 16})
                 ASSERT_EQ(ListedBytes(programs[k], set, room), plain)
                     << "program " << k << " set " << set << " room " << room;
+        }
+    }
+}
+
+// A heading copied into the room is the one the stream prints, with its
+// page number on the line, filling it, or on a line of its own: headings
+// that end nearer the line's end as the time's text grows.
+TEST(ListingRun, HeadingsIntoThePrintersRoomPrintTheSameBytes) {
+    std::string program;
+    for (int n = 1; n <= 6000; ++n)
+        program += std::to_string(n) + " X=1\r\n";
+    for (const char* time : {"10:00:00", "10:00:00 A", "10:00:00 AB", "10:00:00 ABC"}) {
+        for (int set : {0, 2}) {
+            std::string bytes[2];
+            for (int k = 0; k < 2; ++k) {
+                ListingFixture t;
+                ShapeOptions(t.ctx.options, set);
+                t.fake.clock.timeText = time;
+                t.fake.printer.offerRoomOf(k == 0 ? 0 : 1 << 16);
+                t.fake.drives.put("A:F.BAS", program);
+                t.select("F");
+                EXPECT_EQ(t.run(), 0);
+                bytes[k] = t.fake.printer.bytes;
+            }
+            ASSERT_EQ(bytes[1], bytes[0]) << "time " << time << " set " << set;
+            size_t pages = 0;
+            for (size_t at = 0; (at = bytes[0].find("Page ", at)) != std::string::npos; ++at)
+                ++pages;
+            ASSERT_GE(pages, 100u);
         }
     }
 }

@@ -141,6 +141,11 @@ std::vector<std::string> ReadViews(InputFile& file) {
         for (;;) {
             ReadSourceLine(file, r);
             EXPECT_GE(r.readable, r.line.size());
+            if (r.plain) {
+                EXPECT_TRUE(std::all_of(r.line.begin(), r.line.end(),
+                                        [](char c) { return static_cast<uint8_t>(c) >= 32; }))
+                    << r.line;
+            }
             SplitLineNumber(r.line, r.readable, line);
             // The field as the first five digits, right-justified.
             size_t digits = 0;
@@ -311,6 +316,18 @@ TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
         ASSERT_EQ(positions(bits.loopLetters), loopLetters) << text;
         ASSERT_EQ(positions(bits.apostrophes), apostrophes) << text;
         ASSERT_EQ(bits.hasControls, controls) << text;
+        // Told that it has no control codes, it finds the same.
+        if (!controls) {
+            LineBits plain;
+            ASSERT_TRUE(MarkLineBits(line.lineText, line.lineText.size(), plain, true));
+            for (size_t w = 0; w < bits.words; ++w)
+                ASSERT_TRUE(plain.quotes[w] == bits.quotes[w] && plain.colons[w] == bits.colons[w] &&
+                            plain.apostrophes[w] == bits.apostrophes[w] &&
+                            plain.loopLetters[w] == bits.loopLetters[w])
+                    << text;
+            ASSERT_EQ(plain.words, bits.words);
+            ASSERT_FALSE(plain.hasControls);
+        }
     }
 }
 

@@ -195,6 +195,16 @@ TEST(StatementLayout, RemarkFrameNearTheFootStartsANewPage) {
     EXPECT_EQ(t.layout.lineCount, 3 + 2 + 1);
 }
 
+TEST(StatementLayout, NextClosesALoopForEachVariableOutsideLiterals) {
+    const std::pair<std::string, int> cases[] = {
+        {"", 1}, {"NEXT", 1}, {"NEXT I,J", 2}, {"  :NEXT I , J , K", 3},
+        {"NEXT I,\"A,B\",J", 3},
+        {"NEXT I,\"A,B", 3},  // a literal never closed protects nothing
+    };
+    for (const auto& [text, loops] : cases)
+        EXPECT_EQ(LoopsClosedByNext(text), loops) << text;
+}
+
 TEST(StatementLayout, LineWidthGivesRemarkCentreAndStarCount) {
     FakePrinter p;
     PrinterStream s(p);

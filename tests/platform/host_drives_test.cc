@@ -179,6 +179,26 @@ TEST_F(HostDrivesTest, ReadsBigFilesAcrossTheBuffer) {
     }
     EXPECT_EQ(in->get(), -1);
     EXPECT_EQ(got, big);
+    // And by looking ahead and taking, a byte at a time now and then.
+    in = drives.openRead("BIG");
+    got.clear();
+    for (size_t n = 0;; ++n) {
+        std::string_view ahead = n % 3 ? in->aheadAtHand() : in->ahead();
+        if (ahead.empty())
+            break;
+        if (n % 5 == 0) {
+            got.push_back(static_cast<char>(in->get()));
+            continue;
+        }
+        size_t taken = std::min(ahead.size(), n % 1000 * 37 + 1);
+        got.append(ahead.substr(0, taken));
+        if (n % 2)
+            in->takeAtHand(taken);
+        else
+            in->take(taken);
+    }
+    EXPECT_EQ(in->peek(), -1);
+    EXPECT_EQ(got, big);
 }
 
 TEST_F(HostDrivesTest, CommitReplacesTheFileInOneStep) {
