@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -532,12 +533,22 @@ void Run::PrintCrossReference() {
         if (layout.lineCount >= PageLines)
             PageBreak();
         place = runplace::CrossReference;
+        ++layout.lineCount;
+        // Its lines stay short of the width and hold no control codes: with
+        // room offered, the line and its end are copied there as they are.
+        uint8_t* to = nullptr;
+        if (!layout.marks && printer.column() == 0 && int(text.size()) < printer.width())
+            to = printer.device().roomFor(text.size() + 2);
+        if (to) {
+            std::memcpy(to, text.data(), text.size());
+            to[text.size()] = '\r', to[text.size() + 1] = '\n';
+            return;
+        }
         if (layout.marks)
             PrintMarkedXrefLine(text);
         else
             printer.print(text);
         printer.newLine();
-        ++layout.lineCount;
     });
     if (ctx.missingTarget)
         for (const CrossReference::Reference& m : MissingTargets(*xref))
