@@ -194,29 +194,107 @@ void SortOnce(V& v, Less less) {
     v.erase(std::unique(v.begin(), v.end(), same), v.end());
 }
 
-// By target, then by referring line: a count by target, which keeps the
-// order they came in, and that is by referring line as a rule; the few
-// targets whose lines are not get theirs sorted.
-void SortReferences(std::vector<uint64_t>& refs) {
-    std::vector<uint32_t> start(HighestLine + 2);
-    for (uint64_t key : refs)
-        ++start[(key >> FromBits) + 1];
-    for (size_t i = 1; i < start.size(); ++i)
-        start[i] += start[i - 1];
-    std::vector<uint64_t> sorted(refs.size());
-    for (uint64_t key : refs)
-        sorted[start[key >> FromBits]++] = key;
-    for (size_t from = 0; from < sorted.size();) {
-        size_t to = from + 1;
-        bool inOrder = true;
-        for (; to < sorted.size() && sorted[to] >> FromBits == sorted[from] >> FromBits; ++to)
-            inOrder = inOrder && sorted[to - 1] <= sorted[to];
-        if (!inOrder)
-            std::sort(sorted.begin() + long(from), sorted.begin() + long(to));
-        from = to;
+// Sorts `r[0, n)` by the full key, in place: by insertion where they are
+// few (as the lines that refer to one target are, as a rule).
+void SortFew(uint64_t* r, size_t n) {
+    if (n > 16) {
+        std::sort(r, r + n);
+        return;
     }
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    refs.swap(sorted);
+    for (size_t i = 1; i < n; ++i) {
+        uint64_t v = r[i];
+        size_t j = i;
+        for (; j > 0 && r[j - 1] > v; --j)
+            r[j] = r[j - 1];
+        r[j] = v;
+    }
+}
+
+// By target, then by referring line, and one of each, in place: no
+// storage the size of them all, whose fresh pages cost more than the
+// sorting. The keys go to buckets by the target's high bits (each swapped
+// to its bucket's next place), each bucket is counted out by the low bits
+// through storage of its own size, and the lines of each target are
+// sorted at last.
+void SortReferences(GrowingArray<uint64_t>& refs) {
+    constexpr int LowBits = 9;
+    constexpr size_t Buckets = (HighestLine >> LowBits) + 1, Lows = size_t(1) << LowBits;
+    auto high = [](uint64_t key) { return size_t(key >> (FromBits + LowBits)); };
+    auto low = [](uint64_t key) { return size_t(key >> FromBits) & (Lows - 1); };
+    uint64_t* r = refs.data();
+    const size_t n = refs.size();
+    std::array<size_t, Buckets + 1> start{};
+    for (size_t i = 0; i < n; ++i)
+        ++start[high(r[i]) + 1];
+    for (size_t b = 0; b < Buckets; ++b)
+        start[b + 1] += start[b];
+    std::array<size_t, Buckets> next;
+    std::copy_n(start.begin(), Buckets, next.begin());
+    for (size_t b = 0; b < Buckets; ++b) {
+        while (next[b] < start[b + 1]) {
+            uint64_t v = r[next[b]];
+            for (size_t to = high(v); to != b; to = high(v))
+                std::swap(v, r[next[to]++]);
+            r[next[b]++] = v;
+        }
+    }
+    std::vector<uint64_t> spare;
+    std::array<uint32_t, Lows + 1> count;
+    for (size_t b = 0; b < Buckets; ++b) {
+        size_t from = start[b], size = start[b + 1] - from;
+        if (size <= 16) {
+            SortFew(r + from, size);
+            continue;
+        }
+        spare.assign(r + from, r + from + size);
+        count.fill(0);
+        for (uint64_t key : spare)
+            ++count[low(key) + 1];
+        for (size_t i = 0; i < Lows; ++i)
+            count[i + 1] += count[i];
+        for (uint64_t key : spare)
+            r[from + count[low(key)]++] = key;
+        for (size_t i = from, to; i < from + size; i = to) {
+            for (to = i + 1; to < from + size && r[to] >> FromBits == r[i] >> FromBits; ++to) {
+            }
+            if (to - i > 1)
+                SortFew(r + i, to - i);
+        }
+    }
+    refs.resize(size_t(std::unique(r, r + n) - r));
+}
+
+// A name's lines, as they were met, into `into`.
+void LinesOf(const CrossReference& x, const CrossReference::NameLines& u,
+             std::vector<int>& into) {
+    into.clear();
+    for (uint32_t c = u.first;;) {
+        const int* chunk = x.lineChunks.data() + c;
+        bool last = c == u.chunk;
+        size_t size = last ? u.at - c - 2 : size_t(chunk[1]);
+        into.insert(into.end(), chunk + 2, chunk + 2 + size);
+        if (last)
+            return;
+        c = uint32_t(chunk[0]);
+    }
+}
+
+// A new chunk for the name's lines, behind its last.
+constexpr uint32_t FirstChunkLines = 6, MostChunkLines = 254;
+void NewLineChunk(CrossReference& x, CrossReference::NameLines& u) {
+    uint32_t size = u.end == 0 ? FirstChunkLines
+                               : std::min(2 * uint32_t(x.lineChunks[u.chunk + 1]), MostChunkLines);
+    uint32_t offset = uint32_t(x.lineChunks.size());
+    int* chunk = x.lineChunks.grow(2 + size);
+    chunk[0] = 0;
+    chunk[1] = int(size);
+    if (u.end == 0)
+        u.first = offset;
+    else
+        x.lineChunks[u.chunk] = int(offset);
+    u.chunk = offset;
+    u.at = offset + 2;
+    u.end = offset + 2 + size;
 }
 
 std::string Counted(long n, const char* what) {
@@ -253,7 +331,9 @@ struct ListedLineUses {
         CrossReference::NameLines& uses = x.linesOf[id];
         uses.outOfOrder |= lineNumber < uses.last;
         uses.last = lineNumber;
-        uses.lines.push_back(lineNumber);
+        if (uses.at == uses.end) [[unlikely]]
+            NewLineChunk(x, uses);
+        x.lineChunks[uses.at++] = lineNumber;
     }
     void reference(const char*, size_t, size_t, long target) {
         ++x.referenceCount;
@@ -316,7 +396,7 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
     };
     line("Line references");
     line("");
-    const std::vector<uint64_t>& refs = x.references;
+    const GrowingArray<uint64_t>& refs = x.references;
     for (size_t i = 0, to; i < refs.size(); i = to) {
         uint64_t target = refs[i] >> FromBits;
         for (to = i + 1; to < refs.size() && refs[to] >> FromBits == target; ++to) {
@@ -339,8 +419,9 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
               [&](uint32_t a, uint32_t b) { return x.names[a] < x.names[b]; });
     line("Variables");
     line("");
+    std::vector<int> uses;
     for (uint32_t id : byName) {
-        std::vector<int>& uses = x.linesOf[id].lines;
+        LinesOf(x, x.linesOf[id], uses);
         if (x.linesOf[id].outOfOrder)
             SortOnce(uses, std::less<int>());
         else

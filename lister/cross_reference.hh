@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lister/growing_array.hh"
 #include "lister/line_reader.hh"
 
 // The cross-reference of one program's listing, gathered as its lines go
@@ -21,19 +22,26 @@ struct CrossReference {
     std::vector<bool> exists = std::vector<bool>(100000);
     // Targets up to 99999 as target * 2^20 + from, which sort as they
     // print; the others (never lines) apart.
-    std::vector<uint64_t> references;
+    GrowingArray<uint64_t> references;
     std::vector<Reference> farReferences;
     // The names as printed (A$, A$( for the array, FNA) and, for each, the
-    // lines that use it: as they were met, once for each use, the last of
-    // them beside (in one place, since every use reads both), and
+    // lines that use it: as they were met, once for each use, in chunks of
+    // lineChunks (the first, the last, and the free part of the last), the
+    // last line beside (in one place, since every use reads both), and
     // `outOfOrder` when one of them is below one before it.
     struct NameLines {
-        std::vector<int> lines;
+        uint32_t first = 0, chunk = 0;
+        uint32_t at = 0, end = 0;
         int last = -1;
         bool outOfOrder = false;
     };
     std::vector<std::string> names;
     std::vector<NameLines> linesOf;
+    // Each chunk of a name's lines begins with the offset of the next (0
+    // for none) and its size, which doubles from chunk to chunk up to a
+    // bound: a name used once takes little room, one used often few chunks,
+    // and no line is copied as the lines grow.
+    GrowingArray<int> lineChunks;
     // Names of up to 7 characters are found by their bytes packed in a
     // number (an open-addressing table: key 0 is a free slot), longer ones
     // by their text.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 
 #include "lister/cross_reference.hh"
 #include "lister/source_reader.hh"
@@ -137,6 +140,68 @@ TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
                                          "4 lines listed, 6 statements, 3 references, "
                                          "1 missing target, 1 variable"}) +
                                       "\x0c\r\n\x0c");
+}
+
+// An entry as the cross-reference prints it, for lines of 80 columns.
+std::string Entry(std::string head, const std::set<int>& lines) {
+    std::string out, line = std::move(head);
+    size_t onLine = 0;
+    for (int n : lines) {
+        if (onLine > 0 && line.size() + 6 >= 80) {
+            out += line + "\r\n";
+            line = "      ";
+            onLine = 0;
+        }
+        std::string digits = std::to_string(n);
+        line += std::string(6 - digits.size(), ' ') + digits;
+        ++onLine;
+    }
+    return out + line + "\r\n";
+}
+
+// Thousands of lines in no order, many of them naming one target and
+// one name, each line's second reference to its target dropped.
+TEST(CrossReference, ManyLinesInNoOrderAreSortedOnce) {
+    std::vector<int> numbers;
+    for (int n = 10; n <= 30000; n += 10)
+        numbers.push_back(n);
+    std::mt19937 random(14);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    std::map<int, std::set<int>> from;
+    std::set<int> usesOfX, all(numbers.begin(), numbers.end());
+    std::string program;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        int n = numbers[i];
+        int target = i % 3 == 0 ? 5000 : int(random() % 40000);
+        program += std::to_string(n) + " GOTO " + std::to_string(target);
+        from[target].insert(n);
+        if (i % 7 == 0)
+            program += ":GOSUB " + std::to_string(target);
+        if (i % 2 == 0) {
+            program += ":X=1";
+            usesOfX.insert(n);
+        }
+        program += "\r\n";
+    }
+    XrefListing t(program);
+    std::string printed = t.list(true);
+    std::string expected = "Line references\r\n\r\n";
+    for (const auto& [target, lines] : from) {
+        std::string head = std::to_string(target);
+        head = std::string(5 - head.size(), ' ') + head + (all.count(target) ? " " : "?");
+        expected += Entry(head, lines);
+    }
+    expected += "\r\nVariables\r\n\r\n" + Entry("X       ", usesOfX) + "\r\n";
+    // Without the page breaks and headings between.
+    std::string xref;
+    size_t at = printed.find("Line references");
+    for (bool first = true; at < printed.size(); first = false) {
+        size_t end = std::min(printed.find("\x0c\r\n", at), printed.size());
+        size_t from = first ? at : printed.find("\r\n\r\n", at) + 4;
+        xref += printed.substr(from, end - from);
+        at = end + 3;
+    }
+    EXPECT_EQ(xref.substr(0, expected.size()), expected);
 }
 
 // Line numbers of every size, in the entries' heads and behind them.

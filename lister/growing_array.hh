@@ -1,0 +1,59 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
+
+// Values of a trivially copyable type in one block grown with realloc. A
+// large block grows where it stands, its pages moved rather than copied,
+// so that each page is touched once: a vector copies every value at each
+// growth, into pages the process has to fault in again.
+template <class T>
+class GrowingArray {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray&) = delete;
+    GrowingArray& operator=(const GrowingArray&) = delete;
+    ~GrowingArray() { std::free(data_); }
+
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    size_t size() const { return size_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    T& operator[](size_t i) { return data_[i]; }
+    const T& operator[](size_t i) const { return data_[i]; }
+
+    void push_back(const T& value) {
+        if (size_ == capacity_) [[unlikely]]
+            reserve(capacity_ ? 2 * capacity_ : 1024);
+        data_[size_++] = value;
+    }
+    // `n` more values, left as they are, at the end.
+    T* grow(size_t n) {
+        if (capacity_ - size_ < n)
+            reserve(std::max(2 * capacity_, size_ + n));
+        size_ += n;
+        return data_ + size_ - n;
+    }
+    void resize(size_t n) {
+        if (n > capacity_)
+            reserve(n);
+        size_ = n;
+    }
+
+private:
+    void reserve(size_t n) {
+        void* p = std::realloc(data_, n * sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        data_ = static_cast<T*>(p);
+        capacity_ = n;
+    }
+
+    T* data_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+};
