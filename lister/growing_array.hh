@@ -5,10 +5,12 @@
 #include <new>
 #include <type_traits>
 
-// Values of a trivially copyable type in one block grown with realloc. A
-// large block grows where it stands, its pages moved rather than copied,
-// so that each page is touched once: a vector copies every value at each
-// growth, into pages the process has to fault in again.
+// Values of a trivially copyable type in one block grown with realloc. The
+// block is large from the start, so that the C library maps it on its own
+// and grows it where it stands, its pages moved rather than copied: each
+// page is touched once, and only when a value goes there. A vector copies
+// every value at each growth, into pages the process has to fault in
+// again.
 template <class T>
 class GrowingArray {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -29,13 +31,13 @@ public:
 
     void push_back(const T& value) {
         if (size_ == capacity_) [[unlikely]]
-            reserve(capacity_ ? 2 * capacity_ : 1024);
+            reserve(capacity_ ? 2 * capacity_ : FirstCapacity);
         data_[size_++] = value;
     }
     // `n` more values, left as they are, at the end.
     T* grow(size_t n) {
         if (capacity_ - size_ < n)
-            reserve(std::max(2 * capacity_, size_ + n));
+            reserve(std::max({2 * capacity_, size_ + n, FirstCapacity}));
         size_ += n;
         return data_ + size_ - n;
     }
@@ -46,6 +48,9 @@ public:
     }
 
 private:
+    // Above the size from which the C library maps a block of its own.
+    static constexpr size_t FirstCapacity = (size_t(256) << 10) / sizeof(T);
+
     void reserve(size_t n) {
         void* p = std::realloc(data_, n * sizeof(T));
         if (!p)
