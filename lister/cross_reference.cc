@@ -8,7 +8,6 @@ namespace {
 
 constexpr int HighestLine = 99999;
 constexpr size_t NumberColumns = 6;
-constexpr int FromBits = 20;
 
 bool Exists(const CrossReference& x, long target) {
     return target >= 0 && target <= HighestLine && x.exists[size_t(target)];
@@ -194,15 +193,16 @@ void SortOnce(V& v, Less less) {
     v.erase(std::unique(v.begin(), v.end(), same), v.end());
 }
 
-// Sorts `r[0, n)` by the full key, in place: by insertion where they are
-// few (as the lines that refer to one target are, as a rule).
-void SortFew(uint64_t* r, size_t n) {
+// Sorts `r[0, n)` in place: by insertion where they are few (as the
+// lines that refer to one target are, as a rule).
+template <class T>
+void SortFew(T* r, size_t n) {
     if (n > 16) {
         std::sort(r, r + n);
         return;
     }
     for (size_t i = 1; i < n; ++i) {
-        uint64_t v = r[i];
+        T v = r[i];
         size_t j = i;
         for (; j > 0 && r[j - 1] > v; --j)
             r[j] = r[j - 1];
@@ -210,91 +210,76 @@ void SortFew(uint64_t* r, size_t n) {
     }
 }
 
-// By target, then by referring line, and one of each, in place: no
-// storage the size of them all, whose fresh pages cost more than the
-// sorting. The keys go to buckets by the target's high bits (each swapped
-// to its bucket's next place), each bucket is counted out by the low bits
-// through storage of its own size, and the lines of each target are
-// sorted at last.
-void SortReferences(GrowingArray<uint64_t>& refs) {
-    constexpr int LowBits = 9;
-    constexpr size_t Buckets = (HighestLine >> LowBits) + 1, Lows = size_t(1) << LowBits;
-    auto high = [](uint64_t key) { return size_t(key >> (FromBits + LowBits)); };
-    auto low = [](uint64_t key) { return size_t(key >> FromBits) & (Lows - 1); };
-    uint64_t* r = refs.data();
-    const size_t n = refs.size();
-    std::array<size_t, Buckets + 1> start{};
-    for (size_t i = 0; i < n; ++i)
-        ++start[high(r[i]) + 1];
-    for (size_t b = 0; b < Buckets; ++b)
-        start[b + 1] += start[b];
-    std::array<size_t, Buckets> next;
-    std::copy_n(start.begin(), Buckets, next.begin());
-    for (size_t b = 0; b < Buckets; ++b) {
-        while (next[b] < start[b + 1]) {
-            uint64_t v = r[next[b]];
-            for (size_t to = high(v); to != b; to = high(v))
-                std::swap(v, r[next[to]++]);
-            r[next[b]++] = v;
-        }
-    }
-    std::vector<uint64_t> spare;
-    std::array<uint32_t, Lows + 1> count;
-    for (size_t b = 0; b < Buckets; ++b) {
-        size_t from = start[b], size = start[b + 1] - from;
-        if (size <= 16) {
-            SortFew(r + from, size);
-            continue;
-        }
-        spare.assign(r + from, r + from + size);
-        count.fill(0);
-        for (uint64_t key : spare)
-            ++count[low(key) + 1];
-        for (size_t i = 0; i < Lows; ++i)
-            count[i + 1] += count[i];
-        for (uint64_t key : spare)
-            r[from + count[low(key)]++] = key;
-        for (size_t i = from, to; i < from + size; i = to) {
-            for (to = i + 1; to < from + size && r[to] >> FromBits == r[i] >> FromBits; ++to) {
-            }
-            if (to - i > 1)
-                SortFew(r + i, to - i);
-        }
-    }
-    refs.resize(size_t(std::unique(r, r + n) - r));
+constexpr uint32_t FirstChunkSize = 6, MostChunkSize = 254;
+
+// A new chunk for the chain, behind its last.
+[[gnu::noinline]] void NewChunk(GrowingArray<uint32_t>& chunks, CrossReference::Chain& c) {
+    uint32_t size = c.end == 0 ? FirstChunkSize : std::min(2 * chunks[c.chunk + 1], MostChunkSize);
+    uint32_t offset = uint32_t(chunks.size());
+    uint32_t* chunk = chunks.grow(2 + size);
+    chunk[0] = 0;
+    chunk[1] = size;
+    if (c.end == 0)
+        c.first = offset;
+    else
+        chunks[c.chunk] = offset;
+    c.chunk = offset;
+    c.at = offset + 2;
+    c.end = offset + 2 + size;
 }
 
-// A name's lines, as they were met, into `into`.
-void LinesOf(const CrossReference& x, const CrossReference::NameLines& u,
-             std::vector<int>& into) {
+void Add(GrowingArray<uint32_t>& chunks, CrossReference::Chain& c, uint32_t value) {
+    if (c.at == c.end) [[unlikely]]
+        NewChunk(chunks, c);
+    chunks[c.at++] = value;
+}
+
+// The chain's numbers, in the order they came, into `into`.
+void Gather(const GrowingArray<uint32_t>& chunks, const CrossReference::Chain& c,
+            std::vector<uint32_t>& into) {
     into.clear();
-    for (uint32_t c = u.first;;) {
-        const int* chunk = x.lineChunks.data() + c;
-        bool last = c == u.chunk;
-        size_t size = last ? u.at - c - 2 : size_t(chunk[1]);
+    if (c.end == 0)
+        return;
+    for (uint32_t at = c.first;;) {
+        const uint32_t* chunk = chunks.data() + at;
+        bool last = at == c.chunk;
+        size_t size = last ? c.at - at - 2 : chunk[1];
         into.insert(into.end(), chunk + 2, chunk + 2 + size);
         if (last)
             return;
-        c = uint32_t(chunk[0]);
+        at = chunk[0];
     }
 }
 
-// A new chunk for the name's lines, behind its last.
-constexpr uint32_t FirstChunkLines = 6, MostChunkLines = 254;
-void NewLineChunk(CrossReference& x, CrossReference::NameLines& u) {
-    uint32_t size = u.end == 0 ? FirstChunkLines
-                               : std::min(2 * uint32_t(x.lineChunks[u.chunk + 1]), MostChunkLines);
-    uint32_t offset = uint32_t(x.lineChunks.size());
-    int* chunk = x.lineChunks.grow(2 + size);
-    chunk[0] = 0;
-    chunk[1] = int(size);
-    if (u.end == 0)
-        u.first = offset;
-    else
-        x.lineChunks[u.chunk] = int(offset);
-    u.chunk = offset;
-    u.at = offset + 2;
-    u.end = offset + 2 + size;
+// The references of a chain by target, then by referring line, each once:
+// counted out by the target's low bits, which keeps them in the order they
+// came, and that is by referring line as a rule; the few targets whose
+// lines are not get theirs sorted. Returns where the sorted ones end.
+size_t SortChain(std::vector<uint32_t>& refs, std::vector<uint32_t>& sorted) {
+    constexpr int FromBits = CrossReference::FromBits;
+    constexpr size_t Lows = size_t(1) << CrossReference::TargetLowBits;
+    sorted.resize(refs.size());
+    if (refs.size() <= 16) {
+        std::copy(refs.begin(), refs.end(), sorted.begin());
+        SortFew(sorted.data(), sorted.size());
+    } else {
+        std::array<uint32_t, Lows + 1> count{};
+        for (uint32_t key : refs)
+            ++count[(key >> FromBits) + 1];
+        for (size_t i = 0; i < Lows; ++i)
+            count[i + 1] += count[i];
+        for (uint32_t key : refs)
+            sorted[count[key >> FromBits]++] = key;
+        for (size_t i = 0, to; i < sorted.size(); i = to) {
+            bool inOrder = true;
+            for (to = i + 1; to < sorted.size() && sorted[to] >> FromBits == sorted[i] >> FromBits;
+                 ++to)
+                inOrder = inOrder && sorted[to - 1] <= sorted[to];
+            if (!inOrder)
+                SortFew(sorted.data() + i, to - i);
+        }
+    }
+    return size_t(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
 }
 
 std::string Counted(long n, const char* what) {
@@ -331,14 +316,15 @@ struct ListedLineUses {
         CrossReference::NameLines& uses = x.linesOf[id];
         uses.outOfOrder |= lineNumber < uses.last;
         uses.last = lineNumber;
-        if (uses.at == uses.end) [[unlikely]]
-            NewLineChunk(x, uses);
-        x.lineChunks[uses.at++] = lineNumber;
+        Add(x.chunks, uses.lines, uint32_t(lineNumber));
     }
     void reference(const char*, size_t, size_t, long target) {
         ++x.referenceCount;
+        constexpr int LowBits = CrossReference::TargetLowBits;
         if (target <= HighestLine)
-            x.references.push_back(uint64_t(target) << FromBits | uint64_t(lineNumber));
+            Add(x.chunks, x.referenceChains[size_t(target) >> LowBits],
+                uint32_t(target & ((1 << LowBits) - 1)) << CrossReference::FromBits |
+                    uint32_t(lineNumber));
         else
             x.farReferences.push_back({target, lineNumber});
     }
@@ -368,7 +354,6 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text, si
 
 void ForEachCrossReferenceLine(CrossReference& x, int width,
                                const std::function<void(std::string_view)>& line) {
-    SortReferences(x.references);
     std::vector<CrossReference::Reference>& far = x.farReferences;
     SortOnce(far, [](const auto& a, const auto& b) {
         return a.target != b.target ? a.target < b.target : a.from < b.from;
@@ -396,13 +381,18 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
     };
     line("Line references");
     line("");
-    const GrowingArray<uint64_t>& refs = x.references;
-    for (size_t i = 0, to; i < refs.size(); i = to) {
-        uint64_t target = refs[i] >> FromBits;
-        for (to = i + 1; to < refs.size() && refs[to] >> FromBits == target; ++to) {
+    constexpr int FromBits = CrossReference::FromBits;
+    std::vector<uint32_t> refs, sorted;
+    for (size_t b = 0; b < x.referenceChains.size(); ++b) {
+        Gather(x.chunks, x.referenceChains[b], refs);
+        size_t size = SortChain(refs, sorted);
+        for (size_t i = 0, to; i < size; i = to) {
+            uint32_t low = sorted[i] >> FromBits;
+            for (to = i + 1; to < size && sorted[to] >> FromBits == low; ++to) {
+            }
+            entry(long(b << CrossReference::TargetLowBits | low), to - i,
+                  [&](size_t k) { return int(sorted[i + k] & ((1u << FromBits) - 1)); });
         }
-        entry(long(target), to - i,
-              [&](size_t k) { return int(refs[i + k] & ((1u << FromBits) - 1)); });
     }
     for (size_t i = 0, to; i < far.size(); i = to) {
         long target = far[i].target;
@@ -419,11 +409,11 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
               [&](uint32_t a, uint32_t b) { return x.names[a] < x.names[b]; });
     line("Variables");
     line("");
-    std::vector<int> uses;
+    std::vector<uint32_t> uses;
     for (uint32_t id : byName) {
-        LinesOf(x, x.linesOf[id], uses);
+        Gather(x.chunks, x.linesOf[id].lines, uses);
         if (x.linesOf[id].outOfOrder)
-            SortOnce(uses, std::less<int>());
+            SortOnce(uses, std::less<uint32_t>());
         else
             uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
         out = x.names[id];
@@ -451,9 +441,15 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
 
 std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x) {
     std::vector<CrossReference::Reference> missing = x.farReferences;
-    for (uint64_t key : x.references)
-        if (long target = long(key >> FromBits); !Exists(x, target))
-            missing.push_back({target, int(key & ((1u << FromBits) - 1))});
+    constexpr int FromBits = CrossReference::FromBits;
+    std::vector<uint32_t> refs;
+    for (size_t b = 0; b < x.referenceChains.size(); ++b) {
+        Gather(x.chunks, x.referenceChains[b], refs);
+        for (uint32_t key : refs)
+            if (long target = long(b << CrossReference::TargetLowBits | key >> FromBits);
+                !Exists(x, target))
+                missing.push_back({target, int(key & ((1u << FromBits) - 1))});
+    }
     SortOnce(missing, [](const auto& a, const auto& b) {
         return a.from != b.from ? a.from < b.from : a.target < b.target;
     });

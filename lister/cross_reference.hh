@@ -20,28 +20,34 @@ struct CrossReference {
     };
 
     std::vector<bool> exists = std::vector<bool>(100000);
-    // Targets up to 99999 as target * 2^20 + from, which sort as they
-    // print; the others (never lines) apart.
-    GrowingArray<uint64_t> references;
-    std::vector<Reference> farReferences;
-    // The names as printed (A$, A$( for the array, FNA) and, for each, the
-    // lines that use it: as they were met, once for each use, in chunks of
-    // lineChunks (the first, the last, and the free part of the last), the
-    // last line beside (in one place, since every use reads both), and
-    // `outOfOrder` when one of them is below one before it.
-    struct NameLines {
+    // Numbers gathered in chains of chunks, in the order they came: each
+    // chunk begins with the offset of the next (0 for none) and its size,
+    // which doubles from chunk to chunk up to a bound, so that a short
+    // chain takes little room, a long one few chunks, and nothing is
+    // copied as they grow. A chain holds its first chunk, its last, and
+    // the free part of the last.
+    struct Chain {
         uint32_t first = 0, chunk = 0;
         uint32_t at = 0, end = 0;
+    };
+    GrowingArray<uint32_t> chunks;
+    // The references to targets up to 99999, a chain for each 512 of
+    // them, each as the target's low 9 bits * 2^17 + the referring line
+    // (which sort as they print); the others (never lines) apart.
+    static constexpr int TargetLowBits = 9, FromBits = 17;
+    std::vector<Chain> referenceChains = std::vector<Chain>((99999 >> TargetLowBits) + 1);
+    std::vector<Reference> farReferences;
+    // The names as printed (A$, A$( for the array, FNA) and, for each, the
+    // chain of lines that use it, once for each use, the last of them
+    // beside (in one place, since every use reads both), and `outOfOrder`
+    // when one of them is below one before it.
+    struct NameLines {
+        Chain lines;
         int last = -1;
         bool outOfOrder = false;
     };
     std::vector<std::string> names;
     std::vector<NameLines> linesOf;
-    // Each chunk of a name's lines begins with the offset of the next (0
-    // for none) and its size, which doubles from chunk to chunk up to a
-    // bound: a name used once takes little room, one used often few chunks,
-    // and no line is copied as the lines grow.
-    GrowingArray<int> lineChunks;
     // Names of up to 7 characters are found by their bytes packed in a
     // number (an open-addressing table: key 0 is a free slot), longer ones
     // by their text.
