@@ -528,10 +528,14 @@ void Run::PrintCrossReference() {
     PageBreak();
     mark({PrintMark::CrossReference});
     xrefSection = 0;
+    // A page of its lines goes faster than a key is pressed: the keyboard
+    // is looked at once a page.
+    checkForStop();
     ForEachCrossReferenceLine(*xref, width(), [this](std::string_view text) {
-        checkForStop();
-        if (layout.lineCount >= PageLines)
+        if (layout.lineCount >= PageLines) {
+            checkForStop();
             PageBreak();
+        }
         place = runplace::CrossReference;
         ++layout.lineCount;
         // Its lines stay short of the width and hold no control codes: with
