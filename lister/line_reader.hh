@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -213,6 +215,33 @@ inline constexpr std::array<uint8_t, 256> AfterKeyword = MakeAfterKeyword();
 // eight bytes at a time.
 constexpr size_t Padding = 8;
 
+// The eight bytes from `p` on, the first lowest.
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// How many of the eight bytes of `w` (the first lowest) are digits before
+// the first that is not (8: all), and `w` turned into their values.
+inline size_t DigitsAt(uint64_t& w) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    w ^= Ones * '0';
+    // The high bit of a byte that is no digit: its value 10 or above. The
+    // low seven bits are added apart, so that no carry reaches the next.
+    uint64_t other = (w | ((w & Ones * 0x7F) + Ones * (0x80 - 10))) & Ones * 0x80;
+    return other ? size_t(std::countr_zero(other)) / 8 : 8;
+}
+
+// The number that the first `count` (1 to 8) values of `w` spell, in
+// three steps that each join neighbours.
+inline uint64_t DigitsValue(uint64_t w, size_t count) {
+    w <<= 8 * (8 - count);
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
+}
+
 }  // namespace line_reading
 
 // LineScanner's reading with the tokens left out and their states kept in
@@ -338,12 +367,15 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
         case Start::Apostrophe: p = end; break;
         case Start::Digit:
             if (expect != Expect::Nothing && expect != Expect::RenumFirst && separated) {
-                // The value as the digits go by (unsigned: it wraps only
+                // Eight digits at a time (unsigned: the value wraps only
                 // past 18 digits, and those are counted again).
-                const char* q = p;
-                unsigned long digits = 0;
-                for (; q < end && IsDigit(*q); ++q)
-                    digits = digits * 10 + unsigned(*q - '0');
+                uint64_t w = Word(p);
+                size_t count = std::min(DigitsAt(w), size_t(end - p));
+                const char* q = p + count;
+                unsigned long digits = DigitsValue(w, count);
+                if (count == 8)
+                    for (; q < end && IsDigit(*q); ++q)
+                        digits = digits * 10 + unsigned(*q - '0');
                 long value = long(digits);
                 if (q - p > 18) {
                     size_t to;
