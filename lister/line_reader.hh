@@ -113,8 +113,17 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
 
 namespace line_reading {
 
-// NumberTail: what may go on a number behind its first digits.
-enum : uint8_t { Letter = 1, Digit = 2, Blank = 4, NameChar = 8, NumberTail = 16 };
+// NumberTail: what may go on a number behind its first digits; Suffix: a
+// name's type; Opening: what makes a name an array.
+enum : uint8_t {
+    Letter = 1,
+    Digit = 2,
+    Blank = 4,
+    NameChar = 8,
+    NumberTail = 16,
+    Suffix = 32,
+    Opening = 64
+};
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> c{};
@@ -126,6 +135,9 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     c[' '] = c['\t'] = Blank;
     for (char tail : {'.', 'E', 'e', 'D', 'd', '%', '!', '#'})
         c[uint8_t(tail)] |= NumberTail;
+    for (char suffix : {'%', '!', '#', '$'})
+        c[uint8_t(suffix)] |= Suffix;
+    c['('] = c['['] = Opening;
     return c;
 }
 inline constexpr std::array<uint8_t, 256> Classes = MakeClasses();
@@ -192,20 +204,25 @@ constexpr std::array<Start, 256> MakeStarts() {
 inline constexpr std::array<Start, 256> Starts = MakeStarts();
 
 // What the loop does behind a keyword of one byte's token, beside taking
-// the line number that ExpectedAfter says (in the low four bits).
-enum class After : uint8_t { Nothing, On, GotoOrGosub, Resume, Rem, Data, Fn };
+// the line number that ExpectedAfter says (in the low three bits): flags it
+// takes without a branch (which keyword comes is hard to foretell), and
+// one for the rarer keywords it branches for, told apart by their tokens.
+enum : uint8_t {
+    StartsOn = 8,           // ON
+    ZeroIsNoLine = 16,      // RESUME
+    ZeroIsNoLineInOn = 32,  // GOTO and GOSUB: StartsOn << 2
+    Special = 64,           // REM, DATA and FN
+};
 
 constexpr std::array<uint8_t, 256> MakeAfterKeyword() {
     std::array<uint8_t, 256> a{};
     for (unsigned k = 0; k < 256; ++k) {
-        After what = k == token::On                          ? After::On
-                     : k == token::Goto || k == token::Gosub ? After::GotoOrGosub
-                     : k == token::Resume                    ? After::Resume
-                     : k == token::Rem                       ? After::Rem
-                     : k == token::Data                      ? After::Data
-                     : k == token::Fn                        ? After::Fn
-                                                             : After::Nothing;
-        a[k] = uint8_t(uint8_t(what) << 4 | uint8_t(ExpectedAfter(k)));
+        uint8_t flags = k == token::On                          ? StartsOn
+                        : k == token::Goto || k == token::Gosub ? ZeroIsNoLineInOn
+                        : k == token::Resume                    ? ZeroIsNoLine
+                        : k == token::Rem || k == token::Data || k == token::Fn ? Special
+                                                                                : 0;
+        a[k] = uint8_t(flags | uint8_t(ExpectedAfter(k)));
     }
     return a;
 }
@@ -272,7 +289,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
     // first statement.
     int statements = 1;
     Expect expect = Expect::Nothing;
-    bool inOn = false, separated = false, zeroIsNoLine = false, behindFn = false;
+    bool separated = false, behindFn = false;
+    uint8_t inOn = 0, zeroIsNoLine = 0;  // StartsOn, and the flags that say so
     // A byte that starts no other token.
     auto symbol = [&](char c) {
         ++p;
@@ -286,7 +304,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             expect = Expect::Nothing;
         }
         if (c == ':') {
-            inOn = false;
+            inOn = 0;
             ++statements;
         }
         behindFn = false;
@@ -313,17 +331,13 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                         ++p;
                     separated = true;
                     uint8_t after = kw.token < 256 ? AfterKeyword[kw.token] : 0;
-                    expect = Expect(after & 15);
-                    // Without branches where they are common: which keyword
-                    // comes is hard to foretell.
-                    After effect = After(after >> 4);
-                    inOn |= effect == After::On;
-                    zeroIsNoLine =
-                        (effect == After::Resume) | ((effect == After::GotoOrGosub) & inOn);
-                    if (effect >= After::Rem) [[unlikely]] {
-                        if (effect == After::Rem)
+                    expect = Expect(after & 7);
+                    inOn |= after & StartsOn;
+                    zeroIsNoLine = after & (ZeroIsNoLine | inOn << 2);
+                    if (after & Special) [[unlikely]] {
+                        if (kw.token == token::Rem)
                             p = end;
-                        else if (effect == After::Data)
+                        else if (kw.token == token::Data)
                             p = s + DataEnd({s, n}, size_t(p - s));
                         else
                             behindFn = true;
@@ -334,7 +348,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             ++p;
             while (p < end && Is(*p, NameChar))
                 ++p;
-            if (p < end && (*p == '%' || *p == '!' || *p == '#' || *p == '$'))
+            if (p < end && Is(*p, Suffix))
                 ++p;
             NameKind kind = NameKind::Plain;
             const char* nameEnd = p;
@@ -344,7 +358,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 ++p;
             if (fn)
                 kind = NameKind::Function;
-            else if (p < end && (*p == '(' || *p == '['))
+            else if (p < end && Is(*p, Opening))
                 kind = NameKind::Array;
             uses.name(s, size_t(start - s), size_t(nameEnd - start), kind);
             expect = Expect::Nothing;
