@@ -92,6 +92,20 @@ KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
                           std::string_view text, uint64_t word);
 }  // namespace packed_keywords
 
+// The same for a text that begins with two letters, a and b (0 to 25), as
+// a reader knows that has looked at them: `bucket` is 26 * a + b.
+inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word, size_t bucket,
+                                       const packed_keywords::PackedTable& table) {
+    using namespace packed_keywords;
+    const PackedSpelling* p = table.spellings + table.bucketStart[bucket];
+    const PackedSpelling* end = table.spellings + table.bucketStart[bucket + 1];
+    for (; p < end; ++p)
+        if ((word & p->mask) == p->value)
+            return p->length <= 8 ? KeywordAt{p->token, p->length}
+                                  : LongerThanEight(p, end, text, word);
+    return {};
+}
+
 // The same with the table at hand, for a loop that asks many times.
 inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word,
                                        const packed_keywords::PackedTable& table) {
@@ -103,14 +117,7 @@ inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word,
     unsigned second = (unsigned(word >> 8 & 0xFF) | 0x20) - 'a';
     if (first > 25 || second > 25)
         return {};
-    size_t bucket = 26 * first + second;
-    const PackedSpelling* p = table.spellings + table.bucketStart[bucket];
-    const PackedSpelling* end = table.spellings + table.bucketStart[bucket + 1];
-    for (; p < end; ++p)
-        if ((word & p->mask) == p->value)
-            return p->length <= 8 ? KeywordAt{p->token, p->length}
-                                  : LongerThanEight(p, end, text, word);
-    return {};
+    return QuickLongestKeywordAt(text, word, 26 * first + second, table);
 }
 
 inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {

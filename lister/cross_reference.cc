@@ -170,17 +170,17 @@ void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, 
     if (out.size() < room)
         out.resize(room);
     char* d = out.data();
-    size_t onLine = 0;
-    for (size_t k = 0; k < count; ++k) {
-        if (onLine > 0 && used + NumberColumns >= size_t(width)) {
-            line({d, used});
-            std::memset(d, ' ', NumberColumns);
-            used = NumberColumns;
-            onLine = 0;
-        }
-        PutField(d + used, uint32_t(numberAt(k)));
-        used += NumberColumns;
-        ++onLine;
+    for (size_t k = 0;;) {
+        size_t fit = size_t(width) > used + NumberColumns
+                         ? (size_t(width) - 1 - used) / NumberColumns
+                         : 1;
+        for (size_t to = std::min(count, k + fit); k < to; ++k, used += NumberColumns)
+            PutField(d + used, uint32_t(numberAt(k)));
+        if (k == count)
+            break;
+        line({d, used});
+        std::memset(d, ' ', NumberColumns);
+        used = NumberColumns;
     }
     line({d, used});
 }

@@ -318,12 +318,17 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             behindFn = false;
             size_t left = size_t(end - p);
             // A keyword has two letters at least: most names are missed here.
-            if (!fn && left >= 2 && IsLetter(p[1])) {
+            // A byte is a letter when, with its case folded, it is 0 to 25
+            // above 'a'.
+            unsigned second = (unsigned(uint8_t(p[1])) | 0x20) - 'a';
+            if (!fn && left >= 2 && second <= 25) {
                 uint64_t word;
                 std::memcpy(&word, p, 8);
                 if (left < 8)
                     word &= ~uint64_t{0} >> (64 - 8 * left);
-                KeywordAt kw = QuickLongestKeywordAt({p, left}, word, keywords);
+                unsigned first = (unsigned(uint8_t(c)) | 0x20) - 'a';
+                KeywordAt kw =
+                    QuickLongestKeywordAt({p, left}, word, 26 * first + second, keywords);
                 if (kw.length) {
                     p += kw.length;
                     // Mostly a blank follows: passed with the keyword.
