@@ -114,14 +114,12 @@ void PrintedName(std::string& out, std::string_view name, NameKind kind) {
         out += '(';
 }
 
-// Each byte from a to z of `w` in capitals, the others as they are: for
-// bytes below 0x80, as the bytes of names are.
-uint64_t UpperAscii(uint64_t w) {
-    constexpr uint64_t Ones = 0x0101010101010101ull;
-    uint64_t fromA = w + Ones * (0x80 - 'a');     // high bit where a byte >= 'a'
-    uint64_t beyondZ = w + Ones * (0x80 - 'z' - 1);  // high bit where a byte > 'z'
-    uint64_t lower = fromA & ~beyondZ & Ones * 0x80;
-    return w - (lower >> 2);
+// The number of the name as printed in x.key, made when it is new.
+uint32_t PrintedNameId(CrossReference& x) {
+    auto [it, added] = x.idOfName.try_emplace(x.key, 0);
+    if (added)
+        it->second = AddName(x, x.key);
+    return it->second;
 }
 
 // The name's number. `name` has 8 bytes readable from its start (as
@@ -131,7 +129,7 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         uint64_t bytes;
         std::memcpy(&bytes, name.data(), 8);
         bytes &= ~0ull >> (64 - 8 * name.size());
-        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | UpperAscii(bytes);
+        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | bytes;
         size_t slot = Slot(x.packedNames, key);
         if (x.packedNames[slot].key == key)
             return x.packedNames[slot].id;
@@ -145,14 +143,11 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         }
         ++x.packedCount;
         PrintedName(x.key, name, kind);
-        x.packedNames[slot] = {key, AddName(x, x.key)};
+        x.packedNames[slot] = {key, PrintedNameId(x)};
         return x.packedNames[slot].id;
     }
     PrintedName(x.key, name, kind);
-    auto [it, added] = x.longNames.try_emplace(x.key, 0);
-    if (added)
-        it->second = AddName(x, x.key);
-    return it->second;
+    return PrintedNameId(x);
 }
 
 // `out` (the entry's head), then the line numbers six columns each, the

@@ -48,16 +48,17 @@ struct CrossReference {
     };
     std::vector<std::string> names;
     std::vector<NameLines> linesOf;
-    // Names of up to 7 characters are found by their bytes packed in a
-    // number (an open-addressing table: key 0 is a free slot), longer ones
-    // by their text.
+    // Names of up to 7 characters are found by their bytes as the line
+    // spells them, packed in a number (an open-addressing table: key 0 is
+    // a free slot); a spelling met for the first time, and a longer name,
+    // by the name as printed.
     struct PackedName {
         uint64_t key = 0;
         uint32_t id = 0;
     };
     std::vector<PackedName> packedNames = std::vector<PackedName>(256);
     size_t packedCount = 0;
-    std::unordered_map<std::string, uint32_t> longNames;
+    std::unordered_map<std::string, uint32_t> idOfName;
     long linesListed = 0;
     long statements = 0;
     long referenceCount = 0;
