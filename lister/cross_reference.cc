@@ -150,21 +150,66 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     return PrintedNameId(x);
 }
 
-// `out` (the entry's head), then the line numbers six columns each, the
-// k-th of `count` being numberAt(k); a printed line stays shorter than
-// `width` (one that reached it would be ended by the printer as well),
-// and the numbers that do not fit go on lines of their own behind six
-// blanks. Line numbers have at most 5 digits: each is written into its
-// columns in place, since an entry may hold thousands.
+// The printed lines gathered in blocks for `take`, each line ended by CR
+// LF, as many as it takes at once; a line as long as the width or longer
+// (which the printer ends of its own as well) in a block of its own. A
+// line is written where it goes, behind those before it.
+class LineBlock {
+public:
+    LineBlock(const CrossReferenceLines& take, int width)
+        : take_(take), width_(size_t(std::max(width, 0))), room_(take({}, 0)) {}
+
+    // Where a line of up to `most` bytes is written.
+    char* startLine(size_t most) {
+        if (bytes_.size() < size_ + most + 2)
+            bytes_.resize(2 * (size_ + most + 2));
+        return bytes_.data() + size_;
+    }
+    // The line written at startLine is `length` bytes long.
+    void endLine(size_t length) {
+        char* d = bytes_.data() + size_;
+        d[length] = '\r', d[length + 1] = '\n';
+        if (length >= width_) {
+            flush();
+            room_ = take_({d, length + 2}, 1);
+            return;
+        }
+        size_ += length + 2;
+        if (++count_ >= room_)
+            flush();
+    }
+    void line(std::string_view text) {
+        std::memcpy(startLine(text.size()), text.data(), text.size());
+        endLine(text.size());
+    }
+    void flush() {
+        if (count_ > 0)
+            room_ = take_({bytes_.data(), size_}, count_);
+        size_ = count_ = 0;
+    }
+
+private:
+    const CrossReferenceLines& take_;
+    size_t width_;
+    size_t room_;
+    std::string bytes_;
+    size_t size_ = 0, count_ = 0;
+};
+
+// `head`, then the line numbers six columns each, the k-th of `count`
+// being numberAt(k); a printed line stays shorter than `width` (one that
+// reached it would be ended by the printer as well), and the numbers that
+// do not fit go on lines of their own behind six blanks. Line numbers have
+// at most 5 digits: each is written into its columns in place, since an
+// entry may hold thousands.
 template <class NumberAt>
-void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, int width,
-                const std::function<void(std::string_view)>& line) {
-    // Room for the longest line and PutField's byte behind it: the storage
-    // serves every entry.
-    size_t room = std::max(used, size_t(std::max(width, 0))) + NumberColumns + 1;
-    if (out.size() < room)
-        out.resize(room);
-    char* d = out.data();
+void PrintEntry(LineBlock& block, std::string_view head, size_t count, NumberAt numberAt,
+                int width) {
+    // Room for the longest line and PutField's byte behind it.
+    size_t most = std::max(head.size(), size_t(std::max(width, 0))) + NumberColumns + 1;
+    char* d = block.startLine(most);
+    std::memcpy(d, head.data(), head.size());
+    size_t used = head.size();
     for (size_t k = 0;;) {
         size_t fit = size_t(width) > used + NumberColumns
                          ? (size_t(width) - 1 - used) / NumberColumns
@@ -173,11 +218,12 @@ void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, 
             PutField(d + used, uint32_t(numberAt(k)));
         if (k == count)
             break;
-        line({d, used});
+        block.endLine(used);
+        d = block.startLine(most);
         std::memset(d, ' ', NumberColumns);
         used = NumberColumns;
     }
-    line({d, used});
+    block.endLine(used);
 }
 
 // Sorts `v` by `less` and keeps one of each run of equals.
@@ -347,8 +393,9 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text, si
     }
 }
 
-void ForEachCrossReferenceLine(CrossReference& x, int width,
-                               const std::function<void(std::string_view)>& line) {
+void ForEachCrossReferenceLine(CrossReference& x, int width, const CrossReferenceLines& lines) {
+    LineBlock block(lines, width);
+    auto line = [&](std::string_view text) { block.line(text); };
     std::vector<CrossReference::Reference>& far = x.farReferences;
     SortOnce(far, [](const auto& a, const auto& b) {
         return a.target != b.target ? a.target < b.target : a.from < b.from;
@@ -372,7 +419,7 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
             out += ' ';
         }
         out[used - 1] = exists ? ' ' : '?';
-        PrintEntry(out, used, count, numberAt, width, line);
+        PrintEntry(block, {out.data(), used}, count, numberAt, width);
     };
     line("Line references");
     line("");
@@ -414,7 +461,7 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
         out = x.names[id];
         if (out.size() < 8)
             out.append(8 - out.size(), ' ');
-        PrintEntry(out, out.size(), uses.size(), [&](size_t k) { return uses[k]; }, width, line);
+        PrintEntry(block, out, uses.size(), [&](size_t k) { return uses[k]; }, width);
     }
     line("");
     // The summary, broken behind a comma where the line would be too long.
@@ -432,6 +479,7 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
         }
     }
     line(out);
+    block.flush();
 }
 
 std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x) {

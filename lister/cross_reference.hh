@@ -93,12 +93,17 @@ inline void NoteProgramLine(CrossReference& x, int lineNumber) {
 void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text,
                     size_t readable = 0);
 
+// Takes a block of `count` printed lines, each ended by CR LF, and answers
+// how many lines the next block may hold (at least one); asked first with
+// no lines. A line as long as the width or longer comes in a block of its
+// own: the printer would end it as well.
+using CrossReferenceLines = std::function<size_t(std::string_view block, size_t count)>;
+
 // The printed lines of the cross-reference, in order: the sections "Line
 // references" and "Variables", then the summary. A line holds as many
 // numbers as stay short of `width` (at least one), so that the printer
 // adds no line end of its own. Sorts what was gathered.
-void ForEachCrossReferenceLine(CrossReference& x, int width,
-                               const std::function<void(std::string_view)>& line);
+void ForEachCrossReferenceLine(CrossReference& x, int width, const CrossReferenceLines& lines);
 
 // The references to lines the program lacks, by referring line, each once.
 std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x);

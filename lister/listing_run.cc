@@ -531,28 +531,35 @@ void Run::PrintCrossReference() {
     // A page of its lines goes faster than a key is pressed: the keyboard
     // is looked at once a page.
     checkForStop();
-    ForEachCrossReferenceLine(*xref, width(), [this](std::string_view text) {
-        if (layout.lineCount >= PageLines) {
-            checkForStop();
-            PageBreak();
+    ForEachCrossReferenceLine(*xref, width(), [this](std::string_view block, size_t count) {
+        if (count > 0) {
+            if (layout.lineCount >= PageLines) {
+                checkForStop();
+                PageBreak();
+            }
+            place = runplace::CrossReference;
+            layout.lineCount += int(count);
+            // Its lines hold no control codes: with room offered, lines short
+            // of the width are copied there as they are.
+            uint8_t* to = nullptr;
+            if (!layout.marks && printer.column() == 0 &&
+                (count > 1 || block.size() < size_t(printer.width()) + 2))
+                to = printer.device().roomFor(block.size());
+            if (to) {
+                std::memcpy(to, block.data(), block.size());
+            } else {
+                for (size_t at = 0, end; at < block.size(); at = end + 2) {
+                    end = block.find("\r\n", at);
+                    std::string_view text = block.substr(at, end - at);
+                    if (layout.marks)
+                        PrintMarkedXrefLine(text);
+                    else
+                        printer.print(text);
+                    printer.newLine();
+                }
+            }
         }
-        place = runplace::CrossReference;
-        ++layout.lineCount;
-        // Its lines stay short of the width and hold no control codes: with
-        // room offered, the line and its end are copied there as they are.
-        uint8_t* to = nullptr;
-        if (!layout.marks && printer.column() == 0 && int(text.size()) < printer.width())
-            to = printer.device().roomFor(text.size() + 2);
-        if (to) {
-            std::memcpy(to, text.data(), text.size());
-            to[text.size()] = '\r', to[text.size() + 1] = '\n';
-            return;
-        }
-        if (layout.marks)
-            PrintMarkedXrefLine(text);
-        else
-            printer.print(text);
-        printer.newLine();
+        return size_t(std::max(PageLines - layout.lineCount, 1));
     });
     if (ctx.missingTarget)
         for (const CrossReference::Reference& m : MissingTargets(*xref))

@@ -204,6 +204,26 @@ TEST(CrossReference, ManyLinesInNoOrderAreSortedOnce) {
     EXPECT_EQ(xref.substr(0, expected.size()), expected);
 }
 
+// Lines written into the printer's room print the bytes the printer stream
+// prints, in a room that holds a few lines and in one that holds pages;
+// the line of a name longer than the width is ended by the printer.
+TEST(CrossReference, LinesIntoThePrintersRoomPrintTheSameBytes) {
+    std::string longName(45, 'L');
+    std::string program;
+    for (int n = 1; n <= 200; ++n)
+        program += std::to_string(n * 10) + " GOSUB " + std::to_string(n % 7 * 10 + 10) + ":" +
+                   (n % 50 ? "X" : longName) + "=1\r\n";
+    XrefListing t(program, 40);
+    std::string plain = t.list(true);
+    EXPECT_NE(plain.find("\r\n" + std::string(40, 'L') + "\r\n" + std::string(5, 'L') +
+                         "   500\r\n        1000  1500  2000\r\n"),
+              std::string::npos);
+    for (size_t room : {97, 1 << 16}) {
+        t.fake.printer.offerRoomOf(room);
+        EXPECT_EQ(t.list(true), plain) << "room " << room;
+    }
+}
+
 // Line numbers of every size, in the entries' heads and behind them.
 TEST(CrossReference, NumbersOfEverySizeStandRightJustified) {
     const int numbers[] = {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999};
