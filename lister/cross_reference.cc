@@ -311,7 +311,12 @@ size_t SortChain(std::vector<uint32_t>& refs, std::vector<uint32_t>& sorted) {
             count[i + 1] += count[i];
         for (uint32_t key : refs)
             sorted[count[key >> FromBits]++] = key;
-        for (size_t i = 0, to; i < sorted.size(); i = to) {
+        // Only the lines of one target can stand in the wrong order: looked
+        // for without a branch, since runs are short and of any length.
+        size_t descents = 0;
+        for (size_t i = 1; i < sorted.size(); ++i)
+            descents += sorted[i - 1] > sorted[i];
+        for (size_t i = 0, to; descents > 0 && i < sorted.size(); i = to) {
             bool inOrder = true;
             for (to = i + 1; to < sorted.size() && sorted[to] >> FromBits == sorted[i] >> FromBits;
                  ++to)
