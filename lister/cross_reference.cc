@@ -359,10 +359,7 @@ struct ListedLineUses {
         uint32_t id = NameId(x, {text + offset, length}, kind);
         // Every use goes in, a line's second too (whether a name comes again
         // is hard to foretell): the repeats are dropped at the end.
-        CrossReference::NameLines& uses = x.linesOf[id];
-        uses.outOfOrder |= lineNumber < uses.last;
-        uses.last = lineNumber;
-        Add(x.chunks, uses.lines, uint32_t(lineNumber));
+        Add(x.chunks, x.linesOf[id], uint32_t(lineNumber));
     }
     void reference(const char*, size_t, size_t, long target) {
         ++x.referenceCount;
@@ -458,8 +455,12 @@ void ForEachCrossReferenceLine(CrossReference& x, int width, const CrossReferenc
     line("");
     std::vector<uint32_t> uses;
     for (uint32_t id : byName) {
-        Gather(x.chunks, x.linesOf[id].lines, uses);
-        if (x.linesOf[id].outOfOrder)
+        Gather(x.chunks, x.linesOf[id], uses);
+        // As they were listed, which is in order as a rule.
+        size_t descents = 0;
+        for (size_t i = 1; i < uses.size(); ++i)
+            descents += uses[i - 1] > uses[i];
+        if (descents > 0)
             SortOnce(uses, std::less<uint32_t>());
         else
             uses.erase(std::unique(uses.begin(), uses.end()), uses.end());

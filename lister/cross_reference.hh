@@ -38,16 +38,9 @@ struct CrossReference {
     std::vector<Chain> referenceChains = std::vector<Chain>((99999 >> TargetLowBits) + 1);
     std::vector<Reference> farReferences;
     // The names as printed (A$, A$( for the array, FNA) and, for each, the
-    // chain of lines that use it, once for each use, the last of them
-    // beside (in one place, since every use reads both), and `outOfOrder`
-    // when one of them is below one before it.
-    struct NameLines {
-        Chain lines;
-        int last = -1;
-        bool outOfOrder = false;
-    };
+    // chain of lines that use it, once for each use.
     std::vector<std::string> names;
-    std::vector<NameLines> linesOf;
+    std::vector<Chain> linesOf;
     // Names of up to 7 characters are found by their bytes as the line
     // spells them, packed in a number (an open-addressing table: key 0 is
     // a free slot); a spelling met for the first time, and a longer name,
