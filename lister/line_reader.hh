@@ -367,6 +367,10 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 kind = NameKind::Array;
             uses.name(s, size_t(start - s), size_t(nameEnd - start), kind);
             expect = Expect::Nothing;
+            // Mostly a symbol follows (= ) , ;): taken here, where what
+            // follows a name is easier to foretell than at the loop's head.
+            if (p < end && Starts[uint8_t(*p)] == Start::Other)
+                symbol(*p);
             continue;
         }
         if (what == Start::Other) {
@@ -381,6 +385,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             const void* close = std::memchr(p + 1, '"', size_t(end - p - 1));
             p = close ? static_cast<const char*>(close) + 1 : end;
             expect = Expect::Nothing;
+            if (p < end && Starts[uint8_t(*p)] == Start::Other)
+                symbol(*p);
             break;
         }
         case Start::Apostrophe: p = end; break;
@@ -422,6 +428,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                     p = q;
                     if (p < end && *p == ' ')
                         ++p;
+                    if (p < end && Starts[uint8_t(*p)] == Start::Other)
+                        symbol(*p);
                     break;
                 }
             }
