@@ -96,8 +96,8 @@ uint32_t AddName(CrossReference& x, std::string name) {
     return uint32_t(x.names.size() - 1);
 }
 
-size_t Slot(const std::vector<CrossReference::PackedName>& table, uint64_t key) {
-    size_t mask = table.size() - 1;
+size_t Slot(const std::vector<CrossReference::PackedName>& table, uint64_t key,
+            size_t mask) {
     size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (table[i].key != 0 && table[i].key != key)
         i = (i + 1) & mask;
@@ -130,16 +130,17 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         std::memcpy(&bytes, name.data(), 8);
         bytes &= ~0ull >> (64 - 8 * name.size());
         uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | bytes;
-        size_t slot = Slot(x.packedNames, key);
+        size_t slot = Slot(x.packedNames, key, x.packedMask);
         if (x.packedNames[slot].key == key)
             return x.packedNames[slot].id;
         if (2 * (x.packedCount + 1) > x.packedNames.size()) {
             std::vector<CrossReference::PackedName> table(2 * x.packedNames.size());
             for (const CrossReference::PackedName& p : x.packedNames)
                 if (p.key)
-                    table[Slot(table, p.key)] = p;
+                    table[Slot(table, p.key, table.size() - 1)] = p;
             x.packedNames.swap(table);
-            slot = Slot(x.packedNames, key);
+            x.packedMask = x.packedNames.size() - 1;
+            slot = Slot(x.packedNames, key, x.packedMask);
         }
         ++x.packedCount;
         PrintedName(x.key, name, kind);

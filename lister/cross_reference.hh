@@ -50,7 +50,7 @@ struct CrossReference {
         uint32_t id = 0;
     };
     std::vector<PackedName> packedNames = std::vector<PackedName>(256);
-    size_t packedCount = 0;
+    size_t packedMask = 255, packedCount = 0;
     std::unordered_map<std::string, uint32_t> idOfName;
     long linesListed = 0;
     long statements = 0;

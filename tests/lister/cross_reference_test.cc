@@ -204,6 +204,22 @@ TEST(CrossReference, ManyLinesInNoOrderAreSortedOnce) {
     EXPECT_EQ(xref.substr(0, expected.size()), expected);
 }
 
+// More names than the first table of names holds, one of them spelt in
+// small letters too once the table has grown.
+TEST(CrossReference, ManyNamesEachWithItsLines) {
+    std::string program;
+    for (int n = 0; n < 300; ++n)
+        program += std::to_string(n + 1) + " N" + std::to_string(n) + "=N" +
+                   std::to_string((n + 1) % 300) + "\r\n";
+    program += "301 n5=1\r\n";
+    XrefListing t(program);
+    std::string printed = t.list(true);
+    EXPECT_NE(printed.find("\r\nN0           1   300\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("\r\nN5           5     6   301\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("\r\nN299       299   300\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("300 variables\r\n"), std::string::npos);
+}
+
 // Lines written into the printer's room print the bytes the printer stream
 // prints, in a room that holds a few lines and in one that holds pages;
 // the line of a name longer than the width is ended by the printer.
