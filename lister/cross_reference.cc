@@ -209,7 +209,12 @@ void PrintEntry(LineBlock& block, std::string_view head, size_t count, NumberAt 
     // Room for the longest line and PutField's byte behind it.
     size_t most = std::max(head.size(), size_t(std::max(width, 0))) + NumberColumns + 1;
     char* d = block.startLine(most);
-    std::memcpy(d, head.data(), head.size());
+    // Mostly a target's six columns or a short name's eight: copied as a
+    // word. `head` views a string, which holds 16 bytes at least.
+    if (head.size() <= 8)
+        std::memcpy(d, head.data(), 8);
+    else
+        std::memcpy(d, head.data(), head.size());
     size_t used = head.size();
     for (size_t k = 0;;) {
         size_t fit = size_t(width) > used + NumberColumns
