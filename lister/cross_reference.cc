@@ -114,12 +114,49 @@ void PrintedName(std::string& out, std::string_view name, NameKind kind) {
         out += '(';
 }
 
-// The number of the name as printed in x.key, made when it is new.
-uint32_t PrintedNameId(CrossReference& x) {
-    auto [it, added] = x.idOfName.try_emplace(x.key, 0);
-    if (added)
-        it->second = AddName(x, x.key);
-    return it->second;
+// Each byte from a to z of `w` in capitals, the others as they are: for
+// bytes below 0x80, as the bytes of names are.
+uint64_t UpperAscii(uint64_t w) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    uint64_t fromA = w + Ones * (0x80 - 'a');     // high bit where a byte >= 'a'
+    uint64_t beyondZ = w + Ones * (0x80 - 'z' - 1);  // high bit where a byte > 'z'
+    uint64_t lower = fromA & ~beyondZ & Ones * 0x80;
+    return w - (lower >> 2);
+}
+
+// `key` (not in the table) with the name's number, the table grown first
+// where it would be more than half full.
+void PutPackedName(CrossReference& x, uint64_t key, uint32_t id) {
+    if (2 * (x.packedCount + 1) > x.packedNames.size()) {
+        std::vector<CrossReference::PackedName> table(2 * x.packedNames.size());
+        for (const CrossReference::PackedName& p : x.packedNames)
+            if (p.key)
+                table[Slot(table, p.key, table.size() - 1)] = p;
+        x.packedNames.swap(table);
+        x.packedMask = x.packedNames.size() - 1;
+    }
+    ++x.packedCount;
+    x.packedNames[Slot(x.packedNames, key, x.packedMask)] = {key, id};
+}
+
+// The number of a short name spelt as `key` for the first time: that of
+// its spelling in capitals, which is the printed name's key, where it has
+// been met.
+uint32_t NewSpelling(CrossReference& x, uint64_t key, std::string_view name,
+                     NameKind kind) {
+    uint64_t upper = UpperAscii(key);
+    uint32_t id;
+    if (const CrossReference::PackedName& p = x.packedNames[Slot(x.packedNames, upper, x.packedMask)];
+        upper != key && p.key == upper) {
+        id = p.id;
+    } else {
+        PrintedName(x.key, name, kind);
+        id = AddName(x, x.key);
+        if (upper != key)
+            PutPackedName(x, upper, id);
+    }
+    PutPackedName(x, key, id);
+    return id;
 }
 
 // The name's number. `name` has 8 bytes readable from its start (as
@@ -130,25 +167,16 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         std::memcpy(&bytes, name.data(), 8);
         bytes &= ~0ull >> (64 - 8 * name.size());
         uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | bytes;
-        size_t slot = Slot(x.packedNames, key, x.packedMask);
-        if (x.packedNames[slot].key == key)
-            return x.packedNames[slot].id;
-        if (2 * (x.packedCount + 1) > x.packedNames.size()) {
-            std::vector<CrossReference::PackedName> table(2 * x.packedNames.size());
-            for (const CrossReference::PackedName& p : x.packedNames)
-                if (p.key)
-                    table[Slot(table, p.key, table.size() - 1)] = p;
-            x.packedNames.swap(table);
-            x.packedMask = x.packedNames.size() - 1;
-            slot = Slot(x.packedNames, key, x.packedMask);
-        }
-        ++x.packedCount;
-        PrintedName(x.key, name, kind);
-        x.packedNames[slot] = {key, PrintedNameId(x)};
-        return x.packedNames[slot].id;
+        const CrossReference::PackedName& p = x.packedNames[Slot(x.packedNames, key, x.packedMask)];
+        if (p.key == key)
+            return p.id;
+        return NewSpelling(x, key, name, kind);
     }
     PrintedName(x.key, name, kind);
-    return PrintedNameId(x);
+    auto [it, added] = x.longNames.try_emplace(x.key, 0);
+    if (added)
+        it->second = AddName(x, x.key);
+    return it->second;
 }
 
 // The printed lines gathered in blocks for `take`, each line ended by CR

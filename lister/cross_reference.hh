@@ -43,15 +43,14 @@ struct CrossReference {
     std::vector<Chain> linesOf;
     // Names of up to 7 characters are found by their bytes as the line
     // spells them, packed in a number (an open-addressing table: key 0 is
-    // a free slot); a spelling met for the first time, and a longer name,
-    // by the name as printed.
+    // a free slot), each spelling apart; longer ones by their text.
     struct PackedName {
         uint64_t key = 0;
         uint32_t id = 0;
     };
     std::vector<PackedName> packedNames = std::vector<PackedName>(256);
     size_t packedMask = 255, packedCount = 0;
-    std::unordered_map<std::string, uint32_t> idOfName;
+    std::unordered_map<std::string, uint32_t> longNames;
     long linesListed = 0;
     long statements = 0;
     long referenceCount = 0;
