@@ -24,27 +24,15 @@ public:
     T* data() { return data_; }
     const T* data() const { return data_; }
     size_t size() const { return size_; }
-    const T* begin() const { return data_; }
-    const T* end() const { return data_ + size_; }
     T& operator[](size_t i) { return data_[i]; }
     const T& operator[](size_t i) const { return data_[i]; }
 
-    void push_back(const T& value) {
-        if (size_ == capacity_) [[unlikely]]
-            reserve(capacity_ ? 2 * capacity_ : FirstCapacity);
-        data_[size_++] = value;
-    }
     // `n` more values, left as they are, at the end.
     T* grow(size_t n) {
         if (capacity_ - size_ < n)
             reserve(std::max({2 * capacity_, size_ + n, FirstCapacity}));
         size_ += n;
         return data_ + size_ - n;
-    }
-    void resize(size_t n) {
-        if (n > capacity_)
-            reserve(n);
-        size_ = n;
     }
 
 private:
