@@ -149,11 +149,17 @@ std::vector<Spelling> CommonFirst(std::vector<Spelling> list) {
 
 struct PackedIndex {
     std::vector<PackedSpelling> spellings;
-    std::array<uint16_t, 26 * 26 + 1> bucketStart{};
+    std::array<uint16_t, 26 * 26> bucketStart{};
 
     PackedIndex() {
+        // The end of every bucket: it matches every word, as no keyword.
+        // The empty buckets share the first.
+        const PackedSpelling end{0, 0, 0, 0, ""};
+        spellings.push_back(end);
         for (size_t a = 0; a < 26; ++a)
             for (size_t b = 0; b < 26; ++b) {
+                if (Index().byLetters[a][b].empty())
+                    continue;
                 bucketStart[26 * a + b] = uint16_t(spellings.size());
                 for (const Spelling& s : CommonFirst(Index().byLetters[a][b])) {
                     PackedSpelling p{0, 0, s.token, uint32_t(s.length), s.text};
@@ -164,8 +170,8 @@ struct PackedIndex {
                     }
                     spellings.push_back(p);
                 }
+                spellings.push_back(end);
             }
-        bucketStart[26 * 26] = uint16_t(spellings.size());
     }
 };
 
@@ -203,9 +209,8 @@ PackedTable MakeTable() {
     return {packed.spellings.data(), packed.bucketStart.data()};
 }
 
-KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
-                          std::string_view text, uint64_t word) {
-    for (; p < end; ++p) {
+KeywordAt LongerThanEight(const PackedSpelling* p, std::string_view text, uint64_t word) {
+    for (;; ++p) {
         if ((word & p->mask) != p->value)
             continue;
         if (p->length <= 8)
@@ -218,7 +223,6 @@ KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
         if (i == p->length)
             return {p->token, p->length};
     }
-    return {};
 }
 
 }  // namespace packed_keywords

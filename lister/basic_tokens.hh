@@ -64,9 +64,10 @@ KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word);
 // that folds the case of the letters among them and drops the bytes behind
 // the keyword. Longer keywords (RANDOMIZE) compare the rest byte by byte.
 // All in one array, by first two letters: the candidates of letters a, b
-// (0 to 25) are those from bucketStart[26 * a + b] up to the next bucket's,
-// each before the shorter ones it begins with (so that the first that
-// matches is the longest), the most used first otherwise.
+// (0 to 25) are those from bucketStart[26 * a + b] on, each before the
+// shorter ones it begins with (so that the first that matches is the
+// longest), the most used first otherwise, up to an end that matches every
+// word with a length of 0: a search needs no bound of its own.
 namespace packed_keywords {
 struct PackedSpelling {
     uint64_t value, mask;
@@ -88,9 +89,19 @@ inline const PackedTable& Table() {
 }
 // The search from `p` on, where its first eight bytes match a candidate
 // longer than that.
-KeywordAt LongerThanEight(const PackedSpelling* p, const PackedSpelling* end,
-                          std::string_view text, uint64_t word);
+KeywordAt LongerThanEight(const PackedSpelling* p, std::string_view text, uint64_t word);
 }  // namespace packed_keywords
+
+// The same for a text that begins with two letters, a and b (0 to 25), as
+// a reader knows that has looked at them: `bucket` is 26 * a + b.
+inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word, size_t bucket,
+                                       const packed_keywords::PackedTable& table) {
+    using namespace packed_keywords;
+    for (const PackedSpelling* p = table.spellings + table.bucketStart[bucket];; ++p)
+        if ((word & p->mask) == p->value)
+            return p->length <= 8 ? KeywordAt{p->token, p->length}
+                                  : LongerThanEight(p, text, word);
+}
 
 // The same with the table at hand, for a loop that asks many times.
 inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word,
@@ -103,14 +114,7 @@ inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word,
     unsigned second = (unsigned(word >> 8 & 0xFF) | 0x20) - 'a';
     if (first > 25 || second > 25)
         return {};
-    size_t bucket = 26 * first + second;
-    const PackedSpelling* p = table.spellings + table.bucketStart[bucket];
-    const PackedSpelling* end = table.spellings + table.bucketStart[bucket + 1];
-    for (; p < end; ++p)
-        if ((word & p->mask) == p->value)
-            return p->length <= 8 ? KeywordAt{p->token, p->length}
-                                  : LongerThanEight(p, end, text, word);
-    return {};
+    return QuickLongestKeywordAt(text, word, 26 * first + second, table);
 }
 
 inline KeywordAt QuickLongestKeywordAt(std::string_view text, uint64_t word) {

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int HighestLine = 99999;
 constexpr size_t NumberColumns = 6;
-constexpr int FromBits = 20;
 
 bool Exists(const CrossReference& x, long target) {
     return target >= 0 && target <= HighestLine && x.exists[size_t(target)];
@@ -97,8 +96,8 @@ uint32_t AddName(CrossReference& x, std::string name) {
     return uint32_t(x.names.size() - 1);
 }
 
-size_t Slot(const std::vector<CrossReference::PackedName>& table, uint64_t key) {
-    size_t mask = table.size() - 1;
+size_t Slot(const std::vector<CrossReference::PackedName>& table, uint64_t key,
+            size_t mask) {
     size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     while (table[i].key != 0 && table[i].key != key)
         i = (i + 1) & mask;
@@ -125,6 +124,41 @@ uint64_t UpperAscii(uint64_t w) {
     return w - (lower >> 2);
 }
 
+// `key` (not in the table) with the name's number, the table grown first
+// where it would be more than half full.
+void PutPackedName(CrossReference& x, uint64_t key, uint32_t id) {
+    if (2 * (x.packedCount + 1) > x.packedNames.size()) {
+        std::vector<CrossReference::PackedName> table(2 * x.packedNames.size());
+        for (const CrossReference::PackedName& p : x.packedNames)
+            if (p.key)
+                table[Slot(table, p.key, table.size() - 1)] = p;
+        x.packedNames.swap(table);
+        x.packedMask = x.packedNames.size() - 1;
+    }
+    ++x.packedCount;
+    x.packedNames[Slot(x.packedNames, key, x.packedMask)] = {key, id};
+}
+
+// The number of a short name spelt as `key` for the first time: that of
+// its spelling in capitals, which is the printed name's key, where it has
+// been met.
+uint32_t NewSpelling(CrossReference& x, uint64_t key, std::string_view name,
+                     NameKind kind) {
+    uint64_t upper = UpperAscii(key);
+    uint32_t id;
+    if (const CrossReference::PackedName& p = x.packedNames[Slot(x.packedNames, upper, x.packedMask)];
+        upper != key && p.key == upper) {
+        id = p.id;
+    } else {
+        PrintedName(x.key, name, kind);
+        id = AddName(x, x.key);
+        if (upper != key)
+            PutPackedName(x, upper, id);
+    }
+    PutPackedName(x, key, id);
+    return id;
+}
+
 // The name's number. `name` has 8 bytes readable from its start (as
 // ReadLineUses gives names).
 uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
@@ -132,22 +166,11 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
         uint64_t bytes;
         std::memcpy(&bytes, name.data(), 8);
         bytes &= ~0ull >> (64 - 8 * name.size());
-        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | UpperAscii(bytes);
-        size_t slot = Slot(x.packedNames, key);
-        if (x.packedNames[slot].key == key)
-            return x.packedNames[slot].id;
-        if (2 * (x.packedCount + 1) > x.packedNames.size()) {
-            std::vector<CrossReference::PackedName> table(2 * x.packedNames.size());
-            for (const CrossReference::PackedName& p : x.packedNames)
-                if (p.key)
-                    table[Slot(table, p.key)] = p;
-            x.packedNames.swap(table);
-            slot = Slot(x.packedNames, key);
-        }
-        ++x.packedCount;
-        PrintedName(x.key, name, kind);
-        x.packedNames[slot] = {key, AddName(x, x.key)};
-        return x.packedNames[slot].id;
+        uint64_t key = uint64_t(uint8_t(kind) + 1) << 56 | bytes;
+        const CrossReference::PackedName& p = x.packedNames[Slot(x.packedNames, key, x.packedMask)];
+        if (p.key == key)
+            return p.id;
+        return NewSpelling(x, key, name, kind);
     }
     PrintedName(x.key, name, kind);
     auto [it, added] = x.longNames.try_emplace(x.key, 0);
@@ -156,34 +179,85 @@ uint32_t NameId(CrossReference& x, std::string_view name, NameKind kind) {
     return it->second;
 }
 
-// `out` (the entry's head), then the line numbers six columns each, the
-// k-th of `count` being numberAt(k); a printed line stays shorter than
-// `width` (one that reached it would be ended by the printer as well),
-// and the numbers that do not fit go on lines of their own behind six
-// blanks. Line numbers have at most 5 digits: each is written into its
-// columns in place, since an entry may hold thousands.
-template <class NumberAt>
-void PrintEntry(std::string& out, size_t used, size_t count, NumberAt numberAt, int width,
-                const std::function<void(std::string_view)>& line) {
-    // Room for the longest line and PutField's byte behind it: the storage
-    // serves every entry.
-    size_t room = std::max(used, size_t(std::max(width, 0))) + NumberColumns + 1;
-    if (out.size() < room)
-        out.resize(room);
-    char* d = out.data();
-    size_t onLine = 0;
-    for (size_t k = 0; k < count; ++k) {
-        if (onLine > 0 && used + NumberColumns >= size_t(width)) {
-            line({d, used});
-            std::memset(d, ' ', NumberColumns);
-            used = NumberColumns;
-            onLine = 0;
-        }
-        PutField(d + used, uint32_t(numberAt(k)));
-        used += NumberColumns;
-        ++onLine;
+// The printed lines gathered in blocks for `take`, each line ended by CR
+// LF, as many as it takes at once; a line as long as the width or longer
+// (which the printer ends of its own as well) in a block of its own. A
+// line is written where it goes, behind those before it.
+class LineBlock {
+public:
+    LineBlock(const CrossReferenceLines& take, int width)
+        : take_(take), width_(size_t(std::max(width, 0))), room_(take({}, 0)) {}
+
+    // Where a line of up to `most` bytes is written.
+    char* startLine(size_t most) {
+        if (bytes_.size() < size_ + most + 2)
+            bytes_.resize(2 * (size_ + most + 2));
+        return bytes_.data() + size_;
     }
-    line({d, used});
+    // The line written at startLine is `length` bytes long.
+    void endLine(size_t length) {
+        char* d = bytes_.data() + size_;
+        d[length] = '\r', d[length + 1] = '\n';
+        if (length >= width_) {
+            flush();
+            room_ = take_({d, length + 2}, 1);
+            return;
+        }
+        size_ += length + 2;
+        if (++count_ >= room_)
+            flush();
+    }
+    void line(std::string_view text) {
+        std::memcpy(startLine(text.size()), text.data(), text.size());
+        endLine(text.size());
+    }
+    void flush() {
+        if (count_ > 0)
+            room_ = take_({bytes_.data(), size_}, count_);
+        size_ = count_ = 0;
+    }
+
+private:
+    const CrossReferenceLines& take_;
+    size_t width_;
+    size_t room_;
+    std::string bytes_;
+    size_t size_ = 0, count_ = 0;
+};
+
+// `head`, then the line numbers six columns each, the k-th of `count`
+// being numberAt(k); a printed line stays shorter than `width` (one that
+// reached it would be ended by the printer as well), and the numbers that
+// do not fit go on lines of their own behind six blanks. Line numbers have
+// at most 5 digits: each is written into its columns in place, since an
+// entry may hold thousands.
+template <class NumberAt>
+void PrintEntry(LineBlock& block, std::string_view head, size_t count, NumberAt numberAt,
+                int width) {
+    // Room for the longest line and PutField's byte behind it.
+    size_t most = std::max(head.size(), size_t(std::max(width, 0))) + NumberColumns + 1;
+    char* d = block.startLine(most);
+    // Mostly a target's six columns or a short name's eight: copied as a
+    // word. `head` views a string, which holds 16 bytes at least.
+    if (head.size() <= 8)
+        std::memcpy(d, head.data(), 8);
+    else
+        std::memcpy(d, head.data(), head.size());
+    size_t used = head.size();
+    for (size_t k = 0;;) {
+        size_t fit = size_t(width) > used + NumberColumns
+                         ? (size_t(width) - 1 - used) / NumberColumns
+                         : 1;
+        for (size_t to = std::min(count, k + fit); k < to; ++k, used += NumberColumns)
+            PutField(d + used, uint32_t(numberAt(k)));
+        if (k == count)
+            break;
+        block.endLine(used);
+        d = block.startLine(most);
+        std::memset(d, ' ', NumberColumns);
+        used = NumberColumns;
+    }
+    block.endLine(used);
 }
 
 // Sorts `v` by `less` and keeps one of each run of equals.
@@ -194,29 +268,98 @@ void SortOnce(V& v, Less less) {
     v.erase(std::unique(v.begin(), v.end(), same), v.end());
 }
 
-// By target, then by referring line: a count by target, which keeps the
-// order they came in, and that is by referring line as a rule; the few
-// targets whose lines are not get theirs sorted.
-void SortReferences(std::vector<uint64_t>& refs) {
-    std::vector<uint32_t> start(HighestLine + 2);
-    for (uint64_t key : refs)
-        ++start[(key >> FromBits) + 1];
-    for (size_t i = 1; i < start.size(); ++i)
-        start[i] += start[i - 1];
-    std::vector<uint64_t> sorted(refs.size());
-    for (uint64_t key : refs)
-        sorted[start[key >> FromBits]++] = key;
-    for (size_t from = 0; from < sorted.size();) {
-        size_t to = from + 1;
-        bool inOrder = true;
-        for (; to < sorted.size() && sorted[to] >> FromBits == sorted[from] >> FromBits; ++to)
-            inOrder = inOrder && sorted[to - 1] <= sorted[to];
-        if (!inOrder)
-            std::sort(sorted.begin() + long(from), sorted.begin() + long(to));
-        from = to;
+// Sorts `r[0, n)` in place: by insertion where they are few (as the
+// lines that refer to one target are, as a rule).
+template <class T>
+void SortFew(T* r, size_t n) {
+    if (n > 16) {
+        std::sort(r, r + n);
+        return;
     }
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    refs.swap(sorted);
+    for (size_t i = 1; i < n; ++i) {
+        T v = r[i];
+        size_t j = i;
+        for (; j > 0 && r[j - 1] > v; --j)
+            r[j] = r[j - 1];
+        r[j] = v;
+    }
+}
+
+constexpr uint32_t FirstChunkSize = 6, MostChunkSize = 254;
+
+// A new chunk for the chain, behind its last.
+[[gnu::noinline]] void NewChunk(GrowingArray<uint32_t>& chunks, CrossReference::Chain& c) {
+    uint32_t size = c.end == 0 ? FirstChunkSize : std::min(2 * chunks[c.chunk + 1], MostChunkSize);
+    uint32_t offset = uint32_t(chunks.size());
+    uint32_t* chunk = chunks.grow(2 + size);
+    chunk[0] = 0;
+    chunk[1] = size;
+    if (c.end == 0)
+        c.first = offset;
+    else
+        chunks[c.chunk] = offset;
+    c.chunk = offset;
+    c.at = offset + 2;
+    c.end = offset + 2 + size;
+}
+
+void Add(GrowingArray<uint32_t>& chunks, CrossReference::Chain& c, uint32_t value) {
+    if (c.at == c.end) [[unlikely]]
+        NewChunk(chunks, c);
+    chunks[c.at++] = value;
+}
+
+// The chain's numbers, in the order they came, into `into`.
+void Gather(const GrowingArray<uint32_t>& chunks, const CrossReference::Chain& c,
+            std::vector<uint32_t>& into) {
+    into.clear();
+    if (c.end == 0)
+        return;
+    for (uint32_t at = c.first;;) {
+        const uint32_t* chunk = chunks.data() + at;
+        bool last = at == c.chunk;
+        size_t size = last ? c.at - at - 2 : chunk[1];
+        into.insert(into.end(), chunk + 2, chunk + 2 + size);
+        if (last)
+            return;
+        at = chunk[0];
+    }
+}
+
+// The references of a chain by target, then by referring line, each once:
+// counted out by the target's low bits, which keeps them in the order they
+// came, and that is by referring line as a rule; the few targets whose
+// lines are not get theirs sorted. Returns where the sorted ones end.
+size_t SortChain(std::vector<uint32_t>& refs, std::vector<uint32_t>& sorted) {
+    constexpr int FromBits = CrossReference::FromBits;
+    constexpr size_t Lows = size_t(1) << CrossReference::TargetLowBits;
+    sorted.resize(refs.size());
+    if (refs.size() <= 16) {
+        std::copy(refs.begin(), refs.end(), sorted.begin());
+        SortFew(sorted.data(), sorted.size());
+    } else {
+        std::array<uint32_t, Lows + 1> count{};
+        for (uint32_t key : refs)
+            ++count[(key >> FromBits) + 1];
+        for (size_t i = 0; i < Lows; ++i)
+            count[i + 1] += count[i];
+        for (uint32_t key : refs)
+            sorted[count[key >> FromBits]++] = key;
+        // Only the lines of one target can stand in the wrong order: looked
+        // for without a branch, since runs are short and of any length.
+        size_t descents = 0;
+        for (size_t i = 1; i < sorted.size(); ++i)
+            descents += sorted[i - 1] > sorted[i];
+        for (size_t i = 0, to; descents > 0 && i < sorted.size(); i = to) {
+            bool inOrder = true;
+            for (to = i + 1; to < sorted.size() && sorted[to] >> FromBits == sorted[i] >> FromBits;
+                 ++to)
+                inOrder = inOrder && sorted[to - 1] <= sorted[to];
+            if (!inOrder)
+                SortFew(sorted.data() + i, to - i);
+        }
+    }
+    return size_t(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
 }
 
 std::string Counted(long n, const char* what) {
@@ -250,15 +393,15 @@ struct ListedLineUses {
         uint32_t id = NameId(x, {text + offset, length}, kind);
         // Every use goes in, a line's second too (whether a name comes again
         // is hard to foretell): the repeats are dropped at the end.
-        CrossReference::NameLines& uses = x.linesOf[id];
-        uses.outOfOrder |= lineNumber < uses.last;
-        uses.last = lineNumber;
-        uses.lines.push_back(lineNumber);
+        Add(x.chunks, x.linesOf[id], uint32_t(lineNumber));
     }
     void reference(const char*, size_t, size_t, long target) {
         ++x.referenceCount;
+        constexpr int LowBits = CrossReference::TargetLowBits;
         if (target <= HighestLine)
-            x.references.push_back(uint64_t(target) << FromBits | uint64_t(lineNumber));
+            Add(x.chunks, x.referenceChains[size_t(target) >> LowBits],
+                uint32_t(target & ((1 << LowBits) - 1)) << CrossReference::FromBits |
+                    uint32_t(lineNumber));
         else
             x.farReferences.push_back({target, lineNumber});
     }
@@ -286,9 +429,9 @@ void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text, si
     }
 }
 
-void ForEachCrossReferenceLine(CrossReference& x, int width,
-                               const std::function<void(std::string_view)>& line) {
-    SortReferences(x.references);
+void ForEachCrossReferenceLine(CrossReference& x, int width, const CrossReferenceLines& lines) {
+    LineBlock block(lines, width);
+    auto line = [&](std::string_view text) { block.line(text); };
     std::vector<CrossReference::Reference>& far = x.farReferences;
     SortOnce(far, [](const auto& a, const auto& b) {
         return a.target != b.target ? a.target < b.target : a.from < b.from;
@@ -312,17 +455,22 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
             out += ' ';
         }
         out[used - 1] = exists ? ' ' : '?';
-        PrintEntry(out, used, count, numberAt, width, line);
+        PrintEntry(block, {out.data(), used}, count, numberAt, width);
     };
     line("Line references");
     line("");
-    const std::vector<uint64_t>& refs = x.references;
-    for (size_t i = 0, to; i < refs.size(); i = to) {
-        uint64_t target = refs[i] >> FromBits;
-        for (to = i + 1; to < refs.size() && refs[to] >> FromBits == target; ++to) {
+    constexpr int FromBits = CrossReference::FromBits;
+    std::vector<uint32_t> refs, sorted;
+    for (size_t b = 0; b < x.referenceChains.size(); ++b) {
+        Gather(x.chunks, x.referenceChains[b], refs);
+        size_t size = SortChain(refs, sorted);
+        for (size_t i = 0, to; i < size; i = to) {
+            uint32_t low = sorted[i] >> FromBits;
+            for (to = i + 1; to < size && sorted[to] >> FromBits == low; ++to) {
+            }
+            entry(long(b << CrossReference::TargetLowBits | low), to - i,
+                  [&](size_t k) { return int(sorted[i + k] & ((1u << FromBits) - 1)); });
         }
-        entry(long(target), to - i,
-              [&](size_t k) { return int(refs[i + k] & ((1u << FromBits) - 1)); });
     }
     for (size_t i = 0, to; i < far.size(); i = to) {
         long target = far[i].target;
@@ -339,16 +487,21 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
               [&](uint32_t a, uint32_t b) { return x.names[a] < x.names[b]; });
     line("Variables");
     line("");
+    std::vector<uint32_t> uses;
     for (uint32_t id : byName) {
-        std::vector<int>& uses = x.linesOf[id].lines;
-        if (x.linesOf[id].outOfOrder)
-            SortOnce(uses, std::less<int>());
+        Gather(x.chunks, x.linesOf[id], uses);
+        // As they were listed, which is in order as a rule.
+        size_t descents = 0;
+        for (size_t i = 1; i < uses.size(); ++i)
+            descents += uses[i - 1] > uses[i];
+        if (descents > 0)
+            SortOnce(uses, std::less<uint32_t>());
         else
             uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
         out = x.names[id];
         if (out.size() < 8)
             out.append(8 - out.size(), ' ');
-        PrintEntry(out, out.size(), uses.size(), [&](size_t k) { return uses[k]; }, width, line);
+        PrintEntry(block, out, uses.size(), [&](size_t k) { return uses[k]; }, width);
     }
     line("");
     // The summary, broken behind a comma where the line would be too long.
@@ -366,13 +519,20 @@ void ForEachCrossReferenceLine(CrossReference& x, int width,
         }
     }
     line(out);
+    block.flush();
 }
 
 std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x) {
     std::vector<CrossReference::Reference> missing = x.farReferences;
-    for (uint64_t key : x.references)
-        if (long target = long(key >> FromBits); !Exists(x, target))
-            missing.push_back({target, int(key & ((1u << FromBits) - 1))});
+    constexpr int FromBits = CrossReference::FromBits;
+    std::vector<uint32_t> refs;
+    for (size_t b = 0; b < x.referenceChains.size(); ++b) {
+        Gather(x.chunks, x.referenceChains[b], refs);
+        for (uint32_t key : refs)
+            if (long target = long(b << CrossReference::TargetLowBits | key >> FromBits);
+                !Exists(x, target))
+                missing.push_back({target, int(key & ((1u << FromBits) - 1))});
+    }
     SortOnce(missing, [](const auto& a, const auto& b) {
         return a.from != b.from ? a.from < b.from : a.target < b.target;
     });

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lister/growing_array.hh"
 #include "lister/line_reader.hh"
 
 // The cross-reference of one program's listing, gathered as its lines go
@@ -19,30 +20,36 @@ struct CrossReference {
     };
 
     std::vector<bool> exists = std::vector<bool>(100000);
-    // Targets up to 99999 as target * 2^20 + from, which sort as they
-    // print; the others (never lines) apart.
-    std::vector<uint64_t> references;
+    // Numbers gathered in chains of chunks, in the order they came: each
+    // chunk begins with the offset of the next (0 for none) and its size,
+    // which doubles from chunk to chunk up to a bound, so that a short
+    // chain takes little room, a long one few chunks, and nothing is
+    // copied as they grow. A chain holds its first chunk, its last, and
+    // the free part of the last.
+    struct Chain {
+        uint32_t first = 0, chunk = 0;
+        uint32_t at = 0, end = 0;
+    };
+    GrowingArray<uint32_t> chunks;
+    // The references to targets up to 99999, a chain for each 512 of
+    // them, each as the target's low 9 bits * 2^17 + the referring line
+    // (which sort as they print); the others (never lines) apart.
+    static constexpr int TargetLowBits = 9, FromBits = 17;
+    std::vector<Chain> referenceChains = std::vector<Chain>((99999 >> TargetLowBits) + 1);
     std::vector<Reference> farReferences;
     // The names as printed (A$, A$( for the array, FNA) and, for each, the
-    // lines that use it: as they were met, once for each use, the last of
-    // them beside (in one place, since every use reads both), and
-    // `outOfOrder` when one of them is below one before it.
-    struct NameLines {
-        std::vector<int> lines;
-        int last = -1;
-        bool outOfOrder = false;
-    };
+    // chain of lines that use it, once for each use.
     std::vector<std::string> names;
-    std::vector<NameLines> linesOf;
-    // Names of up to 7 characters are found by their bytes packed in a
-    // number (an open-addressing table: key 0 is a free slot), longer ones
-    // by their text.
+    std::vector<Chain> linesOf;
+    // Names of up to 7 characters are found by their bytes as the line
+    // spells them, packed in a number (an open-addressing table: key 0 is
+    // a free slot), each spelling apart; longer ones by their text.
     struct PackedName {
         uint64_t key = 0;
         uint32_t id = 0;
     };
     std::vector<PackedName> packedNames = std::vector<PackedName>(256);
-    size_t packedCount = 0;
+    size_t packedMask = 255, packedCount = 0;
     std::unordered_map<std::string, uint32_t> longNames;
     long linesListed = 0;
     long statements = 0;
@@ -78,12 +85,17 @@ inline void NoteProgramLine(CrossReference& x, int lineNumber) {
 void NoteListedLine(CrossReference& x, int lineNumber, std::string_view text,
                     size_t readable = 0);
 
+// Takes a block of `count` printed lines, each ended by CR LF, and answers
+// how many lines the next block may hold (at least one); asked first with
+// no lines. A line as long as the width or longer comes in a block of its
+// own: the printer would end it as well.
+using CrossReferenceLines = std::function<size_t(std::string_view block, size_t count)>;
+
 // The printed lines of the cross-reference, in order: the sections "Line
 // references" and "Variables", then the summary. A line holds as many
 // numbers as stay short of `width` (at least one), so that the printer
 // adds no line end of its own. Sorts what was gathered.
-void ForEachCrossReferenceLine(CrossReference& x, int width,
-                               const std::function<void(std::string_view)>& line);
+void ForEachCrossReferenceLine(CrossReference& x, int width, const CrossReferenceLines& lines);
 
 // The references to lines the program lacks, by referring line, each once.
 std::vector<CrossReference::Reference> MissingTargets(const CrossReference& x);

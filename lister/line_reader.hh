@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -111,8 +113,17 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
 
 namespace line_reading {
 
-// NumberTail: what may go on a number behind its first digits.
-enum : uint8_t { Letter = 1, Digit = 2, Blank = 4, NameChar = 8, NumberTail = 16 };
+// NumberTail: what may go on a number behind its first digits; Suffix: a
+// name's type; Opening: what makes a name an array.
+enum : uint8_t {
+    Letter = 1,
+    Digit = 2,
+    Blank = 4,
+    NameChar = 8,
+    NumberTail = 16,
+    Suffix = 32,
+    Opening = 64
+};
 
 constexpr std::array<uint8_t, 256> MakeClasses() {
     std::array<uint8_t, 256> c{};
@@ -124,6 +135,9 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
     c[' '] = c['\t'] = Blank;
     for (char tail : {'.', 'E', 'e', 'D', 'd', '%', '!', '#'})
         c[uint8_t(tail)] |= NumberTail;
+    for (char suffix : {'%', '!', '#', '$'})
+        c[uint8_t(suffix)] |= Suffix;
+    c['('] = c['['] = Opening;
     return c;
 }
 inline constexpr std::array<uint8_t, 256> Classes = MakeClasses();
@@ -190,20 +204,25 @@ constexpr std::array<Start, 256> MakeStarts() {
 inline constexpr std::array<Start, 256> Starts = MakeStarts();
 
 // What the loop does behind a keyword of one byte's token, beside taking
-// the line number that ExpectedAfter says (in the low four bits).
-enum class After : uint8_t { Nothing, On, GotoOrGosub, Resume, Rem, Data, Fn };
+// the line number that ExpectedAfter says (in the low three bits): flags it
+// takes without a branch (which keyword comes is hard to foretell), and
+// one for the rarer keywords it branches for, told apart by their tokens.
+enum : uint8_t {
+    StartsOn = 8,           // ON
+    ZeroIsNoLine = 16,      // RESUME
+    ZeroIsNoLineInOn = 32,  // GOTO and GOSUB: StartsOn << 2
+    Special = 64,           // REM, DATA and FN
+};
 
 constexpr std::array<uint8_t, 256> MakeAfterKeyword() {
     std::array<uint8_t, 256> a{};
     for (unsigned k = 0; k < 256; ++k) {
-        After what = k == token::On                          ? After::On
-                     : k == token::Goto || k == token::Gosub ? After::GotoOrGosub
-                     : k == token::Resume                    ? After::Resume
-                     : k == token::Rem                       ? After::Rem
-                     : k == token::Data                      ? After::Data
-                     : k == token::Fn                        ? After::Fn
-                                                             : After::Nothing;
-        a[k] = uint8_t(uint8_t(what) << 4 | uint8_t(ExpectedAfter(k)));
+        uint8_t flags = k == token::On                          ? StartsOn
+                        : k == token::Goto || k == token::Gosub ? ZeroIsNoLineInOn
+                        : k == token::Resume                    ? ZeroIsNoLine
+                        : k == token::Rem || k == token::Data || k == token::Fn ? Special
+                                                                                : 0;
+        a[k] = uint8_t(flags | uint8_t(ExpectedAfter(k)));
     }
     return a;
 }
@@ -212,6 +231,33 @@ inline constexpr std::array<uint8_t, 256> AfterKeyword = MakeAfterKeyword();
 // Bytes that may be read behind a line's last: a keyword is looked for
 // eight bytes at a time.
 constexpr size_t Padding = 8;
+
+// The eight bytes from `p` on, the first lowest.
+inline uint64_t Word(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// How many of the eight bytes of `w` (the first lowest) are digits before
+// the first that is not (8: all), and `w` turned into their values.
+inline size_t DigitsAt(uint64_t& w) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
+    w ^= Ones * '0';
+    // The high bit of a byte that is no digit: its value 10 or above. The
+    // low seven bits are added apart, so that no carry reaches the next.
+    uint64_t other = (w | ((w & Ones * 0x7F) + Ones * (0x80 - 10))) & Ones * 0x80;
+    return other ? size_t(std::countr_zero(other)) / 8 : 8;
+}
+
+// The number that the first `count` (1 to 8) values of `w` spell, in
+// three steps that each join neighbours.
+inline uint64_t DigitsValue(uint64_t w, size_t count) {
+    w <<= 8 * (8 - count);
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
+}
 
 }  // namespace line_reading
 
@@ -243,7 +289,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
     // first statement.
     int statements = 1;
     Expect expect = Expect::Nothing;
-    bool inOn = false, separated = false, zeroIsNoLine = false, behindFn = false;
+    bool separated = false, behindFn = false;
+    uint8_t inOn = 0, zeroIsNoLine = 0;  // StartsOn, and the flags that say so
     // A byte that starts no other token.
     auto symbol = [&](char c) {
         ++p;
@@ -257,7 +304,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             expect = Expect::Nothing;
         }
         if (c == ':') {
-            inOn = false;
+            inOn = 0;
             ++statements;
         }
         behindFn = false;
@@ -271,12 +318,17 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             behindFn = false;
             size_t left = size_t(end - p);
             // A keyword has two letters at least: most names are missed here.
-            if (!fn && left >= 2 && IsLetter(p[1])) {
+            // A byte is a letter when, with its case folded, it is 0 to 25
+            // above 'a'.
+            unsigned second = (unsigned(uint8_t(p[1])) | 0x20) - 'a';
+            if (!fn && left >= 2 && second <= 25) {
                 uint64_t word;
                 std::memcpy(&word, p, 8);
                 if (left < 8)
                     word &= ~uint64_t{0} >> (64 - 8 * left);
-                KeywordAt kw = QuickLongestKeywordAt({p, left}, word, keywords);
+                unsigned first = (unsigned(uint8_t(c)) | 0x20) - 'a';
+                KeywordAt kw =
+                    QuickLongestKeywordAt({p, left}, word, 26 * first + second, keywords);
                 if (kw.length) {
                     p += kw.length;
                     // Mostly a blank follows: passed with the keyword.
@@ -284,17 +336,13 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                         ++p;
                     separated = true;
                     uint8_t after = kw.token < 256 ? AfterKeyword[kw.token] : 0;
-                    expect = Expect(after & 15);
-                    // Without branches where they are common: which keyword
-                    // comes is hard to foretell.
-                    After effect = After(after >> 4);
-                    inOn |= effect == After::On;
-                    zeroIsNoLine =
-                        (effect == After::Resume) | ((effect == After::GotoOrGosub) & inOn);
-                    if (effect >= After::Rem) [[unlikely]] {
-                        if (effect == After::Rem)
+                    expect = Expect(after & 7);
+                    inOn |= after & StartsOn;
+                    zeroIsNoLine = after & (ZeroIsNoLine | inOn << 2);
+                    if (after & Special) [[unlikely]] {
+                        if (kw.token == token::Rem)
                             p = end;
-                        else if (effect == After::Data)
+                        else if (kw.token == token::Data)
                             p = s + DataEnd({s, n}, size_t(p - s));
                         else
                             behindFn = true;
@@ -305,7 +353,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             ++p;
             while (p < end && Is(*p, NameChar))
                 ++p;
-            if (p < end && (*p == '%' || *p == '!' || *p == '#' || *p == '$'))
+            if (p < end && Is(*p, Suffix))
                 ++p;
             NameKind kind = NameKind::Plain;
             const char* nameEnd = p;
@@ -315,10 +363,14 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                 ++p;
             if (fn)
                 kind = NameKind::Function;
-            else if (p < end && (*p == '(' || *p == '['))
+            else if (p < end && Is(*p, Opening))
                 kind = NameKind::Array;
             uses.name(s, size_t(start - s), size_t(nameEnd - start), kind);
             expect = Expect::Nothing;
+            // Mostly a symbol follows (= ) , ;): taken here, where what
+            // follows a name is easier to foretell than at the loop's head.
+            if (p < end && Starts[uint8_t(*p)] == Start::Other)
+                symbol(*p);
             continue;
         }
         if (what == Start::Other) {
@@ -333,17 +385,22 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             const void* close = std::memchr(p + 1, '"', size_t(end - p - 1));
             p = close ? static_cast<const char*>(close) + 1 : end;
             expect = Expect::Nothing;
+            if (p < end && Starts[uint8_t(*p)] == Start::Other)
+                symbol(*p);
             break;
         }
         case Start::Apostrophe: p = end; break;
         case Start::Digit:
             if (expect != Expect::Nothing && expect != Expect::RenumFirst && separated) {
-                // The value as the digits go by (unsigned: it wraps only
+                // Eight digits at a time (unsigned: the value wraps only
                 // past 18 digits, and those are counted again).
-                const char* q = p;
-                unsigned long digits = 0;
-                for (; q < end && IsDigit(*q); ++q)
-                    digits = digits * 10 + unsigned(*q - '0');
+                uint64_t w = Word(p);
+                size_t count = std::min(DigitsAt(w), size_t(end - p));
+                const char* q = p + count;
+                unsigned long digits = DigitsValue(w, count);
+                if (count == 8)
+                    for (; q < end && IsDigit(*q); ++q)
+                        digits = digits * 10 + unsigned(*q - '0');
                 long value = long(digits);
                 if (q - p > 18) {
                     size_t to;
@@ -371,6 +428,8 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
                     p = q;
                     if (p < end && *p == ' ')
                         ++p;
+                    if (p < end && Starts[uint8_t(*p)] == Start::Other)
+                        symbol(*p);
                     break;
                 }
             }

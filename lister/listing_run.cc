@@ -640,17 +640,38 @@ void Run::PrintCrossReference() {
     PageBreak();
     mark({PrintMark::CrossReference});
     xrefSection = 0;
-    ForEachCrossReferenceLine(*xref, width(), [this](std::string_view text) {
-        checkForStop();
-        if (layout.lineCount >= PageLines)
-            PageBreak();
-        place = runplace::CrossReference;
-        if (layout.marks)
-            PrintMarkedXrefLine(text);
-        else
-            printer.print(text);
-        printer.newLine();
-        ++layout.lineCount;
+    // A page of its lines goes faster than a key is pressed: the keyboard
+    // is looked at once a page.
+    checkForStop();
+    ForEachCrossReferenceLine(*xref, width(), [this](std::string_view block, size_t count) {
+        if (count > 0) {
+            if (layout.lineCount >= PageLines) {
+                checkForStop();
+                PageBreak();
+            }
+            place = runplace::CrossReference;
+            layout.lineCount += int(count);
+            // Its lines hold no control codes: with room offered, lines short
+            // of the width are copied there as they are.
+            uint8_t* to = nullptr;
+            if (!layout.marks && printer.column() == 0 &&
+                (count > 1 || block.size() < size_t(printer.width()) + 2))
+                to = printer.device().roomFor(block.size());
+            if (to) {
+                std::memcpy(to, block.data(), block.size());
+            } else {
+                for (size_t at = 0, end; at < block.size(); at = end + 2) {
+                    end = block.find("\r\n", at);
+                    std::string_view text = block.substr(at, end - at);
+                    if (layout.marks)
+                        PrintMarkedXrefLine(text);
+                    else
+                        printer.print(text);
+                    printer.newLine();
+                }
+            }
+        }
+        return size_t(std::max(PageLines - layout.lineCount, 1));
     });
     if (ctx.missingTarget)
         for (const CrossReference::Reference& m : MissingTargets(*xref))

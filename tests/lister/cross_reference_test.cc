@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
+#include <set>
 
 #include "lister/cross_reference.hh"
 #include "lister/source_reader.hh"
@@ -137,6 +140,104 @@ TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
                                          "4 lines listed, 6 statements, 3 references, "
                                          "1 missing target, 1 variable"}) +
                                       "\x0c\r\n\x0c");
+}
+
+// An entry as the cross-reference prints it, for lines of 80 columns.
+std::string Entry(std::string head, const std::set<int>& lines) {
+    std::string out, line = std::move(head);
+    size_t onLine = 0;
+    for (int n : lines) {
+        if (onLine > 0 && line.size() + 6 >= 80) {
+            out += line + "\r\n";
+            line = "      ";
+            onLine = 0;
+        }
+        std::string digits = std::to_string(n);
+        line += std::string(6 - digits.size(), ' ') + digits;
+        ++onLine;
+    }
+    return out + line + "\r\n";
+}
+
+// Thousands of lines in no order, many of them naming one target and
+// one name, each line's second reference to its target dropped.
+TEST(CrossReference, ManyLinesInNoOrderAreSortedOnce) {
+    std::vector<int> numbers;
+    for (int n = 10; n <= 30000; n += 10)
+        numbers.push_back(n);
+    std::mt19937 random(14);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    std::map<int, std::set<int>> from;
+    std::set<int> usesOfX, all(numbers.begin(), numbers.end());
+    std::string program;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        int n = numbers[i];
+        int target = i % 3 == 0 ? 5000 : int(random() % 40000);
+        program += std::to_string(n) + " GOTO " + std::to_string(target);
+        from[target].insert(n);
+        if (i % 7 == 0)
+            program += ":GOSUB " + std::to_string(target);
+        if (i % 2 == 0) {
+            program += ":X=1";
+            usesOfX.insert(n);
+        }
+        program += "\r\n";
+    }
+    XrefListing t(program);
+    std::string printed = t.list(true);
+    std::string expected = "Line references\r\n\r\n";
+    for (const auto& [target, lines] : from) {
+        std::string head = std::to_string(target);
+        head = std::string(5 - head.size(), ' ') + head + (all.count(target) ? " " : "?");
+        expected += Entry(head, lines);
+    }
+    expected += "\r\nVariables\r\n\r\n" + Entry("X       ", usesOfX) + "\r\n";
+    // Without the page breaks and headings between.
+    std::string xref;
+    size_t at = printed.find("Line references");
+    for (bool first = true; at < printed.size(); first = false) {
+        size_t end = std::min(printed.find("\x0c\r\n", at), printed.size());
+        size_t from = first ? at : printed.find("\r\n\r\n", at) + 4;
+        xref += printed.substr(from, end - from);
+        at = end + 3;
+    }
+    EXPECT_EQ(xref.substr(0, expected.size()), expected);
+}
+
+// More names than the first table of names holds, one of them spelt in
+// small letters too once the table has grown.
+TEST(CrossReference, ManyNamesEachWithItsLines) {
+    std::string program;
+    for (int n = 0; n < 300; ++n)
+        program += std::to_string(n + 1) + " N" + std::to_string(n) + "=N" +
+                   std::to_string((n + 1) % 300) + "\r\n";
+    program += "301 n5=1\r\n";
+    XrefListing t(program);
+    std::string printed = t.list(true);
+    EXPECT_NE(printed.find("\r\nN0           1   300\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("\r\nN5           5     6   301\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("\r\nN299       299   300\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("300 variables\r\n"), std::string::npos);
+}
+
+// Lines written into the printer's room print the bytes the printer stream
+// prints, in a room that holds a few lines and in one that holds pages;
+// the line of a name longer than the width is ended by the printer.
+TEST(CrossReference, LinesIntoThePrintersRoomPrintTheSameBytes) {
+    std::string longName(45, 'L');
+    std::string program;
+    for (int n = 1; n <= 200; ++n)
+        program += std::to_string(n * 10) + " GOSUB " + std::to_string(n % 7 * 10 + 10) + ":" +
+                   (n % 50 ? "X" : longName) + "=1\r\n";
+    XrefListing t(program, 40);
+    std::string plain = t.list(true);
+    EXPECT_NE(plain.find("\r\n" + std::string(40, 'L') + "\r\n" + std::string(5, 'L') +
+                         "   500\r\n        1000  1500  2000\r\n"),
+              std::string::npos);
+    for (size_t room : {97, 1 << 16}) {
+        t.fake.printer.offerRoomOf(room);
+        EXPECT_EQ(t.list(true), plain) << "room " << room;
+    }
 }
 
 // Line numbers of every size, in the entries' heads and behind them.

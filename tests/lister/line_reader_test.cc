@@ -122,6 +122,24 @@ TEST_P(LineReaderReading, GivesReferencesNamesAndStatements) {
         ReadProgramLine(c.line, r);
         EXPECT_EQ(r.statements, c.statements) << c.line;
     }
+    // Line numbers of every length up to the quick reader's eight digits
+    // at a time and beyond.
+    const struct {
+        const char* line;
+        long target;
+        size_t length;
+    } targets[] = {{"GOTO 7", 7, 1},
+                   {"GOTO 00012:X=1", 12, 5},
+                   {"GOTO 1234567,", 1234567, 7},
+                   {"GOTO 12345678", 12345678, 8},
+                   {"GOTO 123456789 ", 123456789, 9},
+                   {"GOTO 9876543210123", 9876543210123, 13}};
+    for (const auto& t : targets) {
+        ReadProgramLine(t.line, r);
+        ASSERT_EQ(r.references.size(), 1u) << t.line;
+        EXPECT_EQ(r.references[0].target, t.target) << t.line;
+        EXPECT_EQ(r.references[0].length, t.length) << t.line;
+    }
     ReadProgramLine("GOTO 99999999999999999999999", r);
     ASSERT_EQ(r.references.size(), 1u);
     EXPECT_GT(r.references[0].target, 99999);
