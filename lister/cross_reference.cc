@@ -10,7 +10,8 @@ constexpr int HighestLine = 99999;
 constexpr size_t NumberColumns = 6;
 
 bool Exists(const CrossReference& x, long target) {
-    return target >= 0 && target <= HighestLine && x.exists[size_t(target)];
+    return target >= 0 && target <= HighestLine &&
+           (x.exists[size_t(target) >> 6] >> (size_t(target) & 63) & 1);
 }
 
 constexpr std::array<char, 200> MakeDigitPairs() {

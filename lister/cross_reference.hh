@@ -19,7 +19,9 @@ struct CrossReference {
         int from;
     };
 
-    std::vector<bool> exists = std::vector<bool>(100000);
+    // The line numbers the program has, 0 to 99999, a bit each.
+    static constexpr unsigned LineNumbers = 100000;
+    std::vector<uint64_t> exists = std::vector<uint64_t>(LineNumbers / 64 + 1);
     // Numbers gathered in chains of chunks, in the order they came: each
     // chunk begins with the offset of the next (0 for none) and its size,
     // which doubles from chunk to chunk up to a bound, so that a short
@@ -76,8 +78,8 @@ inline int FieldLineNumber(std::string_view field) {
 // Any line of the program, listed or not. Inline: the listing calls it
 // for every line.
 inline void NoteProgramLine(CrossReference& x, int lineNumber) {
-    if (unsigned(lineNumber) < x.exists.size())
-        x.exists[size_t(lineNumber)] = true;
+    if (unsigned(lineNumber) < CrossReference::LineNumbers)
+        x.exists[unsigned(lineNumber) >> 6] |= uint64_t{1} << (unsigned(lineNumber) & 63);
 }
 // A line listed: `lineNumber` as NoteProgramLine takes it, `text` what
 // follows the number, `readable` the bytes from text.data() on that may be
