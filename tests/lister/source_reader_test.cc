@@ -316,6 +316,28 @@ TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
         ASSERT_EQ(positions(bits.loopLetters), loopLetters) << text;
         ASSERT_EQ(positions(bits.apostrophes), apostrophes) << text;
         ASSERT_EQ(bits.hasControls, controls) << text;
+        // The narrow steps and the wide ones (where the machine has them)
+        // find the same, the line's bytes read where they lie too, in front
+        // of bytes that would be marks.
+        std::string held = text;
+        for (int i = 0; i < 16; ++i)
+            held += " F\":'\x01W";
+        for (bool wide : {false, true}) {
+            if (wide && !WideMarks())
+                continue;
+            for (size_t readable : {text.size(), held.size()}) {
+                LineBits other;
+                ASSERT_TRUE(MarkLineBitsAs(wide, std::string_view(held.data(), text.size()), readable,
+                                           other, !controls && n % 2));
+                ASSERT_EQ(other.words, bits.words);
+                for (size_t w = 0; w < bits.words; ++w)
+                    ASSERT_TRUE(other.quotes[w] == bits.quotes[w] && other.colons[w] == bits.colons[w] &&
+                                other.apostrophes[w] == bits.apostrophes[w] &&
+                                other.loopLetters[w] == bits.loopLetters[w])
+                        << wide << " " << readable << " " << text;
+                ASSERT_EQ(other.hasControls, controls) << wide << " " << readable << " " << text;
+            }
+        }
         // Told that it has no control codes, it finds the same.
         if (!controls) {
             LineBits plain;
