@@ -222,9 +222,7 @@ constexpr bool SlotsApart() {
 static_assert(SlotsApart());
 uint8_t EffectOf(uint32_t key) {
     unsigned slot = EffectSlot(key);
-    // As a mask, not a branch: whether a statement has an effect is as hard
-    // to foretell as its keyword.
-    return Effects.effect[slot] & static_cast<uint8_t>(-static_cast<int>(Effects.key[slot] == key));
+    return Effects.key[slot] == key ? Effects.effect[slot] : 0;
 }
 
 // A jump or a loop's end, by its Key3: a blank line follows it.
