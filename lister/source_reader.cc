@@ -102,6 +102,40 @@ size_t LineEnd(std::string_view bytes) {
     return LineEnd(bytes, plain);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool Avx2 = HasAvx2();
+
+// LineEnd's 64 bytes in two steps of 32 (AVX2); from a block with another
+// control code than the end on, the narrow search goes on.
+[[gnu::target("avx2")]] size_t LineEndWide(std::string_view bytes, bool& plain) {
+    const char* p = bytes.data();
+    size_t i = 0, size = bytes.size();
+    const __m256i limit = _mm256_set1_epi8(31);
+    for (; i + 64 <= size; i += 64) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        uint64_t found =
+            uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(low, limit), limit)))) |
+            uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(high, limit), limit))))
+                << 32;
+        if (found != 0) {
+            i += std::countr_zero(found);
+            if (IsLineEndByte(p[i])) {
+                plain = true;
+                return i;
+            }
+            break;
+        }
+    }
+    // The rest, from the block where LineEnd's own 64s would stop too.
+    return i + LineEnd(bytes.substr(i), plain);
+}
+#endif
+
 // Bit i set where byte i of the 32 from `p` is `c`.
 uint32_t ChunkMarks(const char* p, char c) { return ByteMarks(p, c) | ByteMarks(p + 16, c) << 16; }
 
@@ -229,7 +263,11 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
 
 void ReadSourceLine(InputFile& file, SourceLineView& r) {
     std::string_view ahead = file.aheadAtHand();
+#if defined(__x86_64__) && defined(__GNUC__)
+    size_t n = Avx2 ? LineEndWide(ahead, r.plain) : LineEnd(ahead, r.plain);
+#else
     size_t n = LineEnd(ahead, r.plain);
+#endif
     // The line, its end (CR LF whole) and the byte behind it at hand.
     size_t taken = n + 1;
     if (n < ahead.size() && ahead[n] == '\r' && taken < ahead.size() && ahead[taken] == '\n')
@@ -438,11 +476,6 @@ template <bool Controls>
     return true;
 }
 
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool Avx2 = HasAvx2();
 }  // namespace
 
 bool WideMarks() { return Avx2; }

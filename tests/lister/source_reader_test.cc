@@ -187,6 +187,12 @@ TEST(ReadSourceLine, ViewsReadAsThePlainReader) {
     };
     for (const std::string& bytes : cases)
         ExpectViewsAsPlain("bytes " + bytes, bytes);
+    // Lines of every length up to 130, their ends and a tab now and then in
+    // every place of a block of 64.
+    std::string lengths;
+    for (int n = 0; n < 130; ++n)
+        lengths += std::to_string(n) + " " + std::string(n, n % 7 ? 'x' : '\t') + (n % 3 ? "\r\n" : "\n");
+    ExpectViewsAsPlain("lines of every length", lengths);
     // Without its marks (millions of them): the line at the bound whole, the
     // longer one error 23.
     std::string atBound(MaxSourceLine, ':');
