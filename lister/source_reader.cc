@@ -368,6 +368,18 @@ void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& s)
 }
 
 namespace {
+// Word w of the marks, of which the first `left` bits are in the text.
+[[gnu::always_inline]] inline void StoreMarks(LineBits& b, size_t w, size_t left, uint64_t quotes,
+                                              uint64_t colons, uint64_t apostrophes, uint64_t letters,
+                                              uint64_t controls) {
+    uint64_t inText = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+    b.quotes[w] = quotes & inText;
+    b.colons[w] = colons & inText;
+    b.apostrophes[w] = apostrophes & inText;
+    b.loopLetters[w] = letters & inText;
+    b.hasControls |= (controls & inText) != 0;
+}
+
 // MarkLineBits, which looks for the control codes when `Controls`.
 template <bool Controls>
 bool MarkBits(std::string_view text, size_t readable, LineBits& b) {
@@ -413,12 +425,7 @@ bool MarkBits(std::string_view text, size_t readable, LineBits& b) {
             part(std::integral_constant<int, 32>{});
         if (left > 48)
             part(std::integral_constant<int, 48>{});
-        uint64_t inText = size - at >= 64 ? ~uint64_t{0} : (uint64_t{1} << (size - at)) - 1;
-        b.quotes[w] = quotes & inText;
-        b.colons[w] = colons & inText;
-        b.apostrophes[w] = apostrophes & inText;
-        b.loopLetters[w] = letters & inText;
-        b.hasControls |= (controls & inText) != 0;
+        StoreMarks(b, w, size - at, quotes, colons, apostrophes, letters, controls);
     }
     return true;
 }
@@ -466,16 +473,10 @@ template <bool Controls>
                             << k;
             blankBefore = blanks >> 31;
         }
-        uint64_t inText = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
-        b.quotes[w] = quotes & inText;
-        b.colons[w] = colons & inText;
-        b.apostrophes[w] = apostrophes & inText;
-        b.loopLetters[w] = letters & inText;
-        b.hasControls |= (controls & inText) != 0;
+        StoreMarks(b, w, left, quotes, colons, apostrophes, letters, controls);
     }
     return true;
 }
-
 }  // namespace
 
 bool WideMarks() { return Avx2; }
