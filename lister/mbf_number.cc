@@ -13,7 +13,15 @@ long double MbfValue(const uint8_t* bytes, int size) {
     for (int i = size - 3; i >= 0; --i)
         mantissa = (mantissa << 8) | bytes[i];
     int bits = (size - 1) * 8;
-    long double v = std::ldexp(static_cast<long double>(mantissa), exponent - 128 - bits);
+    // ldexp by powers of two, each exact: std::ldexp of a long double is
+    // the one call that would load the maths library at every start.
+    long double v = static_cast<long double>(mantissa);
+    int e = exponent - 128 - bits;
+    for (; e >= 32; e -= 32)
+        v *= 0x1p32L;
+    for (; e <= -32; e += 32)
+        v *= 0x1p-32L;
+    v = e >= 0 ? v * static_cast<long double>(uint64_t{1} << e) : v / static_cast<long double>(uint64_t{1} << -e);
     return (bytes[size - 2] & 0x80) ? -v : v;
 }
 

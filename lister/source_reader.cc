@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 constexpr int EndOfFileMark = 26;
@@ -98,6 +101,40 @@ size_t LineEnd(std::string_view bytes) {
     bool plain;
     return LineEnd(bytes, plain);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool Avx2 = HasAvx2();
+
+// LineEnd's 64 bytes in two steps of 32 (AVX2); from a block with another
+// control code than the end on, the narrow search goes on.
+[[gnu::target("avx2")]] size_t LineEndWide(std::string_view bytes, bool& plain) {
+    const char* p = bytes.data();
+    size_t i = 0, size = bytes.size();
+    const __m256i limit = _mm256_set1_epi8(31);
+    for (; i + 64 <= size; i += 64) {
+        __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        uint64_t found =
+            uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(low, limit), limit)))) |
+            uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(high, limit), limit))))
+                << 32;
+        if (found != 0) {
+            i += std::countr_zero(found);
+            if (IsLineEndByte(p[i])) {
+                plain = true;
+                return i;
+            }
+            break;
+        }
+    }
+    // The rest, from the block where LineEnd's own 64s would stop too.
+    return i + LineEnd(bytes.substr(i), plain);
+}
+#endif
 
 // Bit i set where byte i of the 32 from `p` is `c`.
 uint32_t ChunkMarks(const char* p, char c) { return ByteMarks(p, c) | ByteMarks(p + 16, c) << 16; }
@@ -226,7 +263,11 @@ void ReadSourceLine(InputFile& file, SourceLineRead& r) {
 
 void ReadSourceLine(InputFile& file, SourceLineView& r) {
     std::string_view ahead = file.aheadAtHand();
+#if defined(__x86_64__) && defined(__GNUC__)
+    size_t n = Avx2 ? LineEndWide(ahead, r.plain) : LineEnd(ahead, r.plain);
+#else
     size_t n = LineEnd(ahead, r.plain);
+#endif
     // The line, its end (CR LF whole) and the byte behind it at hand.
     size_t taken = n + 1;
     if (n < ahead.size() && ahead[n] == '\r' && taken < ahead.size() && ahead[taken] == '\n')
@@ -327,6 +368,18 @@ void SplitLineNumberField(std::string_view line, size_t readable, SourceLine& s)
 }
 
 namespace {
+// Word w of the marks, of which the first `left` bits are in the text.
+[[gnu::always_inline]] inline void StoreMarks(LineBits& b, size_t w, size_t left, uint64_t quotes,
+                                              uint64_t colons, uint64_t apostrophes, uint64_t letters,
+                                              uint64_t controls) {
+    uint64_t inText = left >= 64 ? ~uint64_t{0} : (uint64_t{1} << left) - 1;
+    b.quotes[w] = quotes & inText;
+    b.colons[w] = colons & inText;
+    b.apostrophes[w] = apostrophes & inText;
+    b.loopLetters[w] = letters & inText;
+    b.hasControls |= (controls & inText) != 0;
+}
+
 // MarkLineBits, which looks for the control codes when `Controls`.
 template <bool Controls>
 bool MarkBits(std::string_view text, size_t readable, LineBits& b) {
@@ -372,19 +425,75 @@ bool MarkBits(std::string_view text, size_t readable, LineBits& b) {
             part(std::integral_constant<int, 32>{});
         if (left > 48)
             part(std::integral_constant<int, 48>{});
-        uint64_t inText = size - at >= 64 ? ~uint64_t{0} : (uint64_t{1} << (size - at)) - 1;
-        b.quotes[w] = quotes & inText;
-        b.colons[w] = colons & inText;
-        b.apostrophes[w] = apostrophes & inText;
-        b.loopLetters[w] = letters & inText;
-        b.hasControls |= (controls & inText) != 0;
+        StoreMarks(b, w, size - at, quotes, colons, apostrophes, letters, controls);
     }
     return true;
 }
 }  // namespace
 
-bool MarkLineBits(std::string_view text, size_t readable, LineBits& b, bool plain) {
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+// MarkBits 32 bytes at a time (AVX2): half the steps for a line of the
+// usual length. Written out without helpers, which would not take the
+// function's target.
+template <bool Controls>
+[[gnu::target("avx2")]] bool MarkBitsWide(std::string_view text, size_t readable, LineBits& b) {
+    size_t size = text.size();
+    // A line whose last block is not at hand whole, at the end of the bytes
+    // read, goes the narrow way, which copies it.
+    if (size > LineBits::MaxText || readable < (size + 63) / 64 * 64)
+        return MarkBits<Controls>(text, readable, b);
+    b.words = (size + 63) / 64;
+    b.hasControls = false;
+    const __m256i blank = _mm256_set1_epi8(' '), quote = _mm256_set1_epi8('"'),
+                  colon = _mm256_set1_epi8(':'), apostrophe = _mm256_set1_epi8('\''),
+                  letterF = _mm256_set1_epi8('F'), letterW = _mm256_set1_epi8('W'),
+                  limit = _mm256_set1_epi8(31);
+    uint32_t blankBefore = 0;  // bit 0: a blank just in front of the block
+    for (size_t w = 0; w < b.words; ++w) {
+        size_t at = w * 64;
+        const char* block = text.data() + at;
+        uint64_t quotes = 0, colons = 0, apostrophes = 0, letters = 0, controls = 0;
+        size_t left = size - at;
+        for (int k = 0; k < 64; k += 32) {
+            if (k > 0 && left <= 32)
+                break;
+            __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + k));
+            auto blanks = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, blank)));
+            quotes |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, quote)))) << k;
+            colons |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, colon)))) << k;
+            apostrophes |= uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, apostrophe))))
+                           << k;
+            auto fw = static_cast<uint32_t>(_mm256_movemask_epi8(
+                _mm256_or_si256(_mm256_cmpeq_epi8(x, letterF), _mm256_cmpeq_epi8(x, letterW))));
+            letters |= uint64_t(fw & (blanks << 1 | blankBefore)) << k;
+            if constexpr (Controls)
+                controls |= uint64_t(uint32_t(_mm256_movemask_epi8(
+                                _mm256_cmpeq_epi8(_mm256_max_epu8(x, limit), limit))))
+                            << k;
+            blankBefore = blanks >> 31;
+        }
+        StoreMarks(b, w, left, quotes, colons, apostrophes, letters, controls);
+    }
+    return true;
+}
+}  // namespace
+
+bool WideMarks() { return Avx2; }
+#else
+bool WideMarks() { return false; }
+#endif
+
+bool MarkLineBitsAs(bool wide, std::string_view text, size_t readable, LineBits& b, bool plain) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (wide)
+        return plain ? MarkBitsWide<false>(text, readable, b) : MarkBitsWide<true>(text, readable, b);
+#endif
     return plain ? MarkBits<false>(text, readable, b) : MarkBits<true>(text, readable, b);
+}
+
+bool MarkLineBits(std::string_view text, size_t readable, LineBits& b, bool plain) {
+    return MarkLineBitsAs(WideMarks(), text, readable, b, plain);
 }
 
 

@@ -126,6 +126,10 @@ struct LineBits {
 // nothing found, for a text longer than MaxText. A `plain` text is one
 // known to hold no byte below 32, which are then not looked for.
 bool MarkLineBits(std::string_view text, size_t readable, LineBits& into, bool plain = false);
+// Whether MarkLineBits takes 32 bytes at a step on this machine (AVX2).
+bool WideMarks();
+// MarkLineBits at the step asked for; `wide` only where WideMarks().
+bool MarkLineBitsAs(bool wide, std::string_view text, size_t readable, LineBits& into, bool plain);
 
 // The first 100 double quotes of a text; entries 1,2 / 3,4 / ... pair up as
 // the opening and closing quote of a literal, 0 when absent. Quotes beyond

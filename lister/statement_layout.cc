@@ -222,7 +222,9 @@ constexpr bool SlotsApart() {
 static_assert(SlotsApart());
 uint8_t EffectOf(uint32_t key) {
     unsigned slot = EffectSlot(key);
-    return Effects.key[slot] == key ? Effects.effect[slot] : 0;
+    // As a mask: whether a statement has an effect is as hard to foretell
+    // as its keyword.
+    return Effects.effect[slot] & static_cast<uint8_t>(-static_cast<int>(Effects.key[slot] == key));
 }
 
 // A jump or a loop's end, by its Key3: a blank line follows it.
@@ -783,13 +785,13 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 return;  // this statement the usual way, from p
             at = out.at;
         }
-        if (effect != 0) {
-            if (effect & BlankBehind) {
-                // Into the slack.
-                at[0] = '\r', at[1] = '\n';
-                at += 2;
-                ++lineCount;
-            }
+        {
+            // The blank line into the slack, written for every statement
+            // and kept for a jump or a loop's end, without a branch.
+            unsigned blank = effect & BlankBehind;
+            at[0] = '\r', at[1] = '\n';
+            at += 2 * blank;
+            lineCount += static_cast<int>(blank);
             if (effect & (ClosesNext | ClosesWend)) {
                 int levels = effect & ClosesNext ? LoopsClosedByNext(statementText()) : 1;
                 indent = std::max(indent - levels * l.indentPerLevel, 0);

@@ -187,6 +187,12 @@ TEST(ReadSourceLine, ViewsReadAsThePlainReader) {
     };
     for (const std::string& bytes : cases)
         ExpectViewsAsPlain("bytes " + bytes, bytes);
+    // Lines of every length up to 130, their ends and a tab now and then in
+    // every place of a block of 64.
+    std::string lengths;
+    for (int n = 0; n < 130; ++n)
+        lengths += std::to_string(n) + " " + std::string(n, n % 7 ? 'x' : '\t') + (n % 3 ? "\r\n" : "\n");
+    ExpectViewsAsPlain("lines of every length", lengths);
     // Without its marks (millions of them): the line at the bound whole, the
     // longer one error 23.
     std::string atBound(MaxSourceLine, ':');
@@ -316,6 +322,28 @@ TEST(SplitLineNumber, MarksStandWhereTheirBytesAre) {
         ASSERT_EQ(positions(bits.loopLetters), loopLetters) << text;
         ASSERT_EQ(positions(bits.apostrophes), apostrophes) << text;
         ASSERT_EQ(bits.hasControls, controls) << text;
+        // The narrow steps and the wide ones (where the machine has them)
+        // find the same, the line's bytes read where they lie too, in front
+        // of bytes that would be marks.
+        std::string held = text;
+        for (int i = 0; i < 16; ++i)
+            held += " F\":'\x01W";
+        for (bool wide : {false, true}) {
+            if (wide && !WideMarks())
+                continue;
+            for (size_t readable : {text.size(), held.size()}) {
+                LineBits other;
+                ASSERT_TRUE(MarkLineBitsAs(wide, std::string_view(held.data(), text.size()), readable,
+                                           other, !controls && n % 2));
+                ASSERT_EQ(other.words, bits.words);
+                for (size_t w = 0; w < bits.words; ++w)
+                    ASSERT_TRUE(other.quotes[w] == bits.quotes[w] && other.colons[w] == bits.colons[w] &&
+                                other.apostrophes[w] == bits.apostrophes[w] &&
+                                other.loopLetters[w] == bits.loopLetters[w])
+                        << wide << " " << readable << " " << text;
+                ASSERT_EQ(other.hasControls, controls) << wide << " " << readable << " " << text;
+            }
+        }
         // Told that it has no control codes, it finds the same.
         if (!controls) {
             LineBits plain;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -292,6 +294,22 @@ TEST(MbfNumber, ConstantsListAsTheyReadBack) {
         const bool isDouble = c.mbf.size() == 8;
         EXPECT_EQ(ListedConstant(MbfValue(bytes, int(c.mbf.size())), isDouble), c.listed);
     }
+}
+
+TEST(MbfNumber, EveryExponentScalesTheMantissaExactly) {
+    for (int size : {4, 8})
+        for (int exponent = 1; exponent < 256; ++exponent)
+            for (uint8_t top : {0x00, 0x55, 0xff}) {
+                uint8_t bytes[8];
+                std::memset(bytes, 0xa5, sizeof bytes);
+                bytes[size - 2] = top;
+                bytes[size - 1] = static_cast<uint8_t>(exponent);
+                uint64_t mantissa = bytes[size - 2] | 0x80u;
+                for (int i = size - 3; i >= 0; --i)
+                    mantissa = mantissa << 8 | bytes[i];
+                long double v = std::ldexp(static_cast<long double>(mantissa), exponent - 128 - (size - 1) * 8);
+                EXPECT_EQ(MbfValue(bytes, size), top & 0x80 ? -v : v) << size << " " << exponent;
+            }
 }
 
 TEST(BasicTokens, TablesLineUpWithTheirBytes) {
