@@ -157,15 +157,7 @@ bool LineScanner::next(Token& t) {
     } else {
         ++pos_;
         t.kind = TokenKind::Symbol;
-        if (c == ',' && (expect_ == Expect::LineList || expect_ == Expect::RenumFirst)) {
-            if (expect_ == Expect::RenumFirst)
-                expect_ = Expect::OneLine;
-            separated_ = true;
-        } else if (c == '-' && expect_ == Expect::LineRange) {
-            separated_ = true;
-        } else {
-            expect_ = Expect::Nothing;
-        }
+        expect_ = line_reading::ExpectedAfterSymbol(c, expect_, separated_);
         if (c == ':')
             inOn_ = false;
     }

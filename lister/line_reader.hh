@@ -163,6 +163,23 @@ size_t NumberEnd(std::string_view text, size_t pos);
 // The digits from `pos` to `end` as a line number (LONG_MAX when too long).
 long LineNumberValue(std::string_view text, size_t pos, size_t& end);
 
+// What a symbol does to the line number awaited: a list's comma and a
+// range's dash separate its numbers (the first comma of RENUM leads to its
+// one line), any other symbol ends the wait.
+inline LineScanner::Expect ExpectedAfterSymbol(char c, LineScanner::Expect expect,
+                                               bool& separated) {
+    using Expect = LineScanner::Expect;
+    if (c == ',' && (expect == Expect::LineList || expect == Expect::RenumFirst)) {
+        separated = true;
+        return expect == Expect::RenumFirst ? Expect::OneLine : expect;
+    }
+    if (c == '-' && expect == Expect::LineRange) {
+        separated = true;
+        return expect;
+    }
+    return Expect::Nothing;
+}
+
 // What a keyword takes a line number for.
 constexpr LineScanner::Expect ExpectedAfter(unsigned kw) {
     using Expect = LineScanner::Expect;
@@ -294,15 +311,7 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
     // A byte that starts no other token.
     auto symbol = [&](char c) {
         ++p;
-        if (c == ',' && (expect == Expect::LineList || expect == Expect::RenumFirst)) {
-            if (expect == Expect::RenumFirst)
-                expect = Expect::OneLine;
-            separated = true;
-        } else if (c == '-' && expect == Expect::LineRange) {
-            separated = true;
-        } else {
-            expect = Expect::Nothing;
-        }
+        expect = ExpectedAfterSymbol(c, expect, separated);
         if (c == ':') {
             inOn = 0;
             ++statements;

@@ -49,6 +49,17 @@ unsigned ByteMarks(const char* p, char c, char d) {
 #endif
 }
 
+// A 64-byte block from `i` on with control codes at the bits of `found`:
+// `i` moves to the first of them, which ends the line when it is a line's
+// end (and then no other control code came before it).
+inline bool FirstControlEndsLine(const char* p, uint64_t found, size_t& i, bool& plain) {
+    i += std::countr_zero(found);
+    if (!IsLineEndByte(p[i]))
+        return false;
+    plain = true;
+    return true;
+}
+
 // The first CR, LF or end-of-file mark in `bytes`, or its size when there is
 // none. `plain` tells when no byte below 32 stands in front of it (as far as
 // this search can tell at no cost: where it found the end in one step).
@@ -68,11 +79,8 @@ size_t LineEnd(std::string_view bytes, bool& plain) {
         uint64_t found = controls(p + i) | controls(p + i + 16) << 16 |
                          controls(p + i + 32) << 32 | controls(p + i + 48) << 48;
         if (found != 0) {
-            i += std::countr_zero(found);
-            if (IsLineEndByte(p[i])) {
-                plain = true;
+            if (FirstControlEndsLine(p, found, i, plain))
                 return i;
-            }
             break;
         }
     }
@@ -123,11 +131,8 @@ const bool Avx2 = HasAvx2();
             uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(high, limit), limit))))
                 << 32;
         if (found != 0) {
-            i += std::countr_zero(found);
-            if (IsLineEndByte(p[i])) {
-                plain = true;
+            if (FirstControlEndsLine(p, found, i, plain))
                 return i;
-            }
             break;
         }
     }
