@@ -254,7 +254,16 @@ struct Run {
         std::string fileName, today, time, bytes;
         int width = 0, column = 0;
     } heading;
-    bool PrintHeadingInRoom();
+    bool PrintHeadingInRoom(const std::string& time);
+    // The heading up to its page number.
+    void PrintHeadingStart(PrinterStream& s, const std::string& time) {
+        s.print(fileName);
+        s.tab(width() - 30);
+        s.print(kit.call.todayText);
+        s.print("  ");
+        s.print(time);
+        s.print("  Page ");
+    }
     void EndProgramListing();
     void ReportNotFound();
     void ListProgram();
@@ -397,20 +406,14 @@ void Run::PrintTitleBlock() {
 
 // The heading straight into the printer's room, where it has room and
 // the page number stays on the line; false when it does not.
-bool Run::PrintHeadingInRoom() {
-    std::string time = ctx.machine.clock.time();
+bool Run::PrintHeadingInRoom(const std::string& time) {
     Heading& h = heading;
     if (h.time != time || h.fileName != fileName || h.today != kit.call.todayText ||
         h.width != printer.width()) {
         StringPrinter to;
         PrinterStream s(to);
         s.setWidth(printer.width());
-        s.print(fileName);
-        s.tab(width() - 30);
-        s.print(kit.call.todayText);
-        s.print("  ");
-        s.print(time);
-        s.print("  Page ");
+        PrintHeadingStart(s, time);
         h = {fileName, kit.call.todayText, time, std::move(to.bytes), printer.width(), s.column()};
     }
     // printNumber's text of a page number, and its way onto the line.
@@ -460,17 +463,13 @@ void Run::PageBreak() {
     layout.lineCount = 3;
     ++pageNo;
     place = runplace::Heading;
-    if (PrintHeadingInRoom()) {
+    std::string time = ctx.machine.clock.time();
+    if (PrintHeadingInRoom(time)) {
         place = saved;
         return;
     }
     try {
-        printer.print(fileName);
-        printer.tab(width() - 30);
-        printer.print(kit.call.todayText);
-        printer.print("  ");
-        printer.print(ctx.machine.clock.time());
-        printer.print("  Page ");
+        PrintHeadingStart(printer, time);
         printer.printNumber(pageNo);
         printer.newLine();
         printer.newLine();
