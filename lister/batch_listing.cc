@@ -1,6 +1,5 @@
 // qrvlist --list: the listing run without the dialogue, for scripts.
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "platform/host_drives.hh"
 #include "platform/page_counting_printer.hh"
 #include "platform/memory_file.hh"
+#include "platform/monotonic_clock.hh"
 
 namespace {
 
@@ -331,7 +331,8 @@ public:
     }
 
     bool frameDue() override {
-        return progress_ && (!shown_ || NowMs() - lastMs_ >= 100);
+        // Asked between every two lines: the coarse clock.
+        return progress_ && (!shown_ || CoarseMonotonicMs() - lastMs_ >= 100);
     }
     void present(bool now) override {
         if (frameDue())
@@ -340,7 +341,7 @@ public:
 
 private:
     void showProgress() {
-        lastMs_ = NowMs();
+        lastMs_ = CoarseMonotonicMs();
         shown_ = true;
         const Program* p = batch_.current();
         std::string row = screen_.rowText(11), text;
@@ -358,14 +359,6 @@ private:
     bool progress_;
     bool shown_ = false;
     int64_t lastMs_ = 0;
-
-    // Asked between every two lines: the coarse clock is a read of memory,
-    // the fine one may cost a tenth of the listing.
-    static int64_t NowMs() {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-        return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
-    }
 };
 
 // SIGHUP too: a batch run whose terminal goes away keeps what it printed.

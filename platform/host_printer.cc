@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "platform/dos_error.hh"
+#include "platform/monotonic_clock.hh"
 #include "platform/printer_module.hh"
 #include "platform/stop_request.hh"
 #include "platform/program_module.hh"
@@ -42,11 +43,7 @@ constexpr int SliceMs = 100;
 // took nothing. Never a printer status; it ends the program as a stop.
 constexpr int Stopped = -1;
 
-int64_t NowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec * 1000LL + t.tv_nsec / 1'000'000;
-}
+int64_t NowMs() { return MonotonicMs(); }
 
 void SleepMs(int ms) {
     timespec t{0, ms * 1'000'000L};

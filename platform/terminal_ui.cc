@@ -29,6 +29,7 @@
 #include "platform/cp437.hh"
 #include "platform/dos_error.hh"
 #include "platform/key_decoder.hh"
+#include "platform/monotonic_clock.hh"
 #include "platform/stop_request.hh"
 
 namespace {
@@ -68,16 +69,9 @@ void OnResize(int) {
     Wake();
 }
 
-int64_t NowNs(clockid_t clock = CLOCK_MONOTONIC) {
-    timespec ts;
-    clock_gettime(clock, &ts);
-    return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
-}
-
-// The same clock to within a tick, at a third of the cost: poll() and
-// present(false) read it between every two lines of long work, where the
-// precise one would cost a tenth of a fast listing.
-int64_t NowCoarseNs() { return NowNs(CLOCK_MONOTONIC_COARSE); }
+int64_t NowNs() { return MonotonicNs(); }
+// poll() and present(false) read it between every two lines of long work.
+int64_t NowCoarseNs() { return CoarseMonotonicNs(); }
 
 // putp() goes through stdio, which curses' own drawing does not flush.
 void SendNow(const std::string& sequence) {
