@@ -1,11 +1,13 @@
 // qrvlist --list: the listing run without the dialogue, for scripts.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -216,6 +218,8 @@ struct Batch {
     ListerContext* ctx = nullptr;
     bool anyNotFound = false;
     std::string stdinBytes;
+    // The bytes of programs that can be read only once, by program.
+    std::map<size_t, std::string> kept;
     // Per program: whether it has been opened (or found missing) yet.
     std::vector<bool> opened;
     size_t listed = 0;
@@ -229,6 +233,15 @@ struct Batch {
         return i < programs.size() ? &programs[i] : nullptr;
     }
 };
+
+std::string ReadWhole(InputFile& file) {
+    std::string bytes;
+    for (std::string_view got = file.ahead(); !got.empty(); got = file.ahead()) {
+        bytes.append(got);
+        file.take(got.size());
+    }
+    return bytes;
+}
 
 // The drives of the host, with the program being listed under its name on
 // the drive the run reads from.
@@ -275,10 +288,23 @@ public:
     }
 
 private:
+    // A run opens its program more than once (to look at it, for its
+    // title, to list it, for the pages' link targets), but a pipe, a FIFO
+    // or a device gives its bytes once: such a program is read whole at
+    // its first opening and kept, as standard input is.
     std::unique_ptr<InputFile> open(const Program& p) {
         if (p.path == StdinPath)
             return std::make_unique<MemoryFile>(batch_.stdinBytes);
-        return OpenHostFile(p.path);
+        size_t index = batch_.currentIndex();
+        auto kept = batch_.kept.find(index);
+        if (kept == batch_.kept.end()) {
+            struct stat st {};
+            if (::stat(p.path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+                return OpenHostFile(p.path);
+            std::unique_ptr<InputFile> file = OpenHostFile(p.path);
+            kept = batch_.kept.emplace(index, ReadWhole(*file)).first;
+        }
+        return std::make_unique<MemoryFile>(kept->second);
     }
 
     Drives& host_;

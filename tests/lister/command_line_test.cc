@@ -163,6 +163,40 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
     EXPECT_NE(read("out.prn").find("   20 "), std::string::npos);
 }
 
+// A run opens its program several times; one that comes from a pipe or a
+// FIFO gives its bytes once, and must print what the file itself prints.
+TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
+    if (std::system(("mkfifo '" + (dir / "sub/PROG.BAS").string() + "'").c_str()) != 0)
+        GTEST_SKIP() << "no FIFO can be made here";
+    std::regex time("\\d\\d:\\d\\d:\\d\\d");
+    struct Case {
+        std::string piped, plain;  // the run from a pipe, and from the file
+    } cases[] = {
+        {"(cat PROG.BAS >sub/PROG.BAS &); timeout 20 qrvlist --list --xref --options QRVOPT "
+         "--printer out.prn sub/PROG.BAS",
+         "qrvlist --list --xref --options QRVOPT --printer out.prn PROG.BAS"},
+        // Page printers read the program once more for their link targets.
+        {"(cat PROG.BAS >sub/PROG.BAS &); timeout 20 qrvlist --list --xref --options QRVOPT "
+         "--printer out.html sub/PROG.BAS",
+         "qrvlist --list --xref --options QRVOPT --printer out.html PROG.BAS"},
+        {"cat PROG.BAS | timeout 20 qrvlist --list --options QRVOPT --printer out.prn /dev/stdin",
+         "qrvlist --list --options QRVOPT --printer out.prn - <PROG.BAS"},
+    };
+    for (const Case& c : cases) {
+        std::string out = c.piped.find("out.html") != std::string::npos ? "out.html" : "out.prn";
+        fs::remove(dir / out);
+        Outcome piped = run("sh -c '" + c.piped + "'");
+        std::string printed = read(out);
+        fs::remove(dir / out);
+        Outcome plain = run(c.plain);
+        EXPECT_EQ(piped.status, 0) << c.piped << "\n" << piped.err;
+        EXPECT_EQ(piped.err, plain.err) << c.piped;
+        EXPECT_NE(printed.find("PRINT 1"), std::string::npos) << c.piped;
+        EXPECT_EQ(std::regex_replace(printed, time, "#"), std::regex_replace(read(out), time, "#"))
+            << c.piped;
+    }
+}
+
 TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
     if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) cannot open a pseudo-terminal here";
