@@ -491,14 +491,18 @@ void ForEachCrossReferenceLine(CrossReference& x, int width, const CrossReferenc
     std::vector<uint32_t> uses;
     for (uint32_t id : byName) {
         Gather(x.chunks, x.linesOf[id], uses);
-        // As they were listed, which is in order as a rule.
-        size_t descents = 0;
-        for (size_t i = 1; i < uses.size(); ++i)
-            descents += uses[i - 1] > uses[i];
+        // As they were listed, which is in order as a rule: a line's repeats
+        // dropped and the order looked at in one pass, without a branch.
+        size_t kept = uses.empty() ? 0 : 1, descents = 0;
+        for (size_t i = 1; i < uses.size(); ++i) {
+            uint32_t use = uses[i], last = uses[kept - 1];
+            descents += last > use;
+            uses[kept] = use;
+            kept += use != last;
+        }
+        uses.resize(kept);
         if (descents > 0)
             SortOnce(uses, std::less<uint32_t>());
-        else
-            uses.erase(std::unique(uses.begin(), uses.end()), uses.end());
         out = x.names[id];
         if (out.size() < 8)
             out.append(8 - out.size(), ' ');

@@ -328,9 +328,11 @@ int ReadLineUses(std::string_view line, size_t readable, std::string& copy, Uses
             size_t left = size_t(end - p);
             // A keyword has two letters at least: most names are missed here.
             // A byte is a letter when, with its case folded, it is 0 to 25
-            // above 'a'.
+            // above 'a'. Behind the line's last letter the byte read is
+            // none of the line's, but the word searched with is cut there,
+            // which no keyword matches.
             unsigned second = (unsigned(uint8_t(p[1])) | 0x20) - 'a';
-            if (!fn && left >= 2 && second <= 25) {
+            if (!fn && second <= 25) {
                 uint64_t word;
                 std::memcpy(&word, p, 8);
                 if (left < 8)

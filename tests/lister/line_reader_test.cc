@@ -149,6 +149,30 @@ INSTANTIATE_TEST_SUITE_P(QuickAndPlain, LineReaderReading,
                                          &ReadProgramLineByTokens),
                          [](const auto& info) { return info.index == 0 ? "Quick" : "Tokens"; });
 
+// A text cut short inside a word, with the rest of the line behind it
+// readable (as the listing hands lines over): no keyword reaches past the
+// cut, and the reading is that of the text alone.
+TEST(LineReader, ReadsATextCutShortAsItselfAlone) {
+    for (std::string_view line : {"X=1 OR Y AND Z:GOTO 100", "IF A THEN RETURN 50 ELSE STOP",
+                                  "FOR I=1 TO N:ON I GOSUB 10,20:NEXT"}) {
+        for (size_t end = 0; end <= line.size(); ++end) {
+            LineReading quick, plain;
+            ReadProgramLine(line.substr(0, end), line.size(), quick);
+            ReadProgramLineByTokens(line.substr(0, end), plain);
+            std::string_view text = line.substr(0, end);
+            EXPECT_EQ(quick.statements, plain.statements) << text;
+            ASSERT_EQ(quick.names.size(), plain.names.size()) << text;
+            for (size_t i = 0; i < quick.names.size(); ++i) {
+                EXPECT_EQ(quick.names[i].offset, plain.names[i].offset) << text;
+                EXPECT_EQ(quick.names[i].length, plain.names[i].length) << text;
+            }
+            ASSERT_EQ(quick.references.size(), plain.references.size()) << text;
+            for (size_t i = 0; i < quick.references.size(); ++i)
+                EXPECT_EQ(quick.references[i].target, plain.references[i].target) << text;
+        }
+    }
+}
+
 // The keyword table read both ways gives every keyword its own token back.
 TEST(LineReader, KeywordTableServesBothDirections) {
     int found = 0;
