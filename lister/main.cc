@@ -62,7 +62,7 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
     for (const DosEntry& e : DosEntriesOf(folder))
         if (!e.dosName.empty())
             std::printf("%-12s  %s\n", e.dosName.c_str(), e.hostName.c_str());
-    return 0;
+    return StandardOutputWritten("qrvlist") ? 0 : 2;
 }
 
 }  // namespace
@@ -80,11 +80,11 @@ int main(int argc, char** argv) {
     if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
         std::fputs(Help, stdout);
         std::fputs(HostFlagsHelp().c_str(), stdout);
-        return 0;
+        return StandardOutputWritten("qrvlist") ? 0 : 2;
     }
     if (!rest.empty() && rest[0] == "--version") {
         std::fputs(VersionText("qrvlist").c_str(), stdout);
-        return 0;
+        return StandardOutputWritten("qrvlist") ? 0 : 2;
     }
     if (!rest.empty() && rest[0] == "--list")
         return RunBatchListing(config, rest);

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -210,4 +212,13 @@ std::string HostFlagsHelp() {
 
 std::string VersionText(const std::string& program) {
     return program + " " QRV_VERSION "\n";
+}
+
+bool StandardOutputWritten(const char* program) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    std::fprintf(stderr, "%s: standard output: %s\n", program,
+                 std::strerror(errno ? errno : EIO));
+    return false;
 }

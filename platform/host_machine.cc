@@ -241,11 +241,11 @@ int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& p
     }
     if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
         std::fputs((help + HostFlagsHelp()).c_str(), stdout);
-        return 0;
+        return StandardOutputWritten(me) ? 0 : 2;
     }
     if (!rest.empty() && rest[0] == "--version") {
         std::fputs(VersionText(me).c_str(), stdout);
-        return 0;
+        return StandardOutputWritten(me) ? 0 : 2;
     }
     if (!rest.empty()) {
         std::fprintf(stderr, "%s: %s: unknown argument (%s --help tells them)\n", me,

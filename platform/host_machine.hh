@@ -39,6 +39,12 @@ std::string HostFlagsHelp();
 // What --version prints: the program's name and the version of the system.
 std::string VersionText(const std::string& program);
 
+// Whether what the program wrote on standard output (its help, its version,
+// the names of a drive) got there; if not (a full disk, a closed pipe) it
+// says so on standard error as "program: standard output: why", so that
+// the program can end with its error status instead of a silent loss.
+bool StandardOutputWritten(const char* program);
+
 // The folder the running executable lives in.
 std::string ExecutableDir();
 

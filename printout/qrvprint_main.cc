@@ -102,11 +102,11 @@ int main(int argc, char** argv) {
         try {
             if (arg == "--help" || arg == "-h") {
                 std::cout << Usage << "\n" << Help;
-                return 0;
+                return StandardOutputWritten("qrvprint") ? 0 : 1;
             }
             if (arg == "--version") {
                 std::cout << VersionText("qrvprint");
-                return 0;
+                return StandardOutputWritten("qrvprint") ? 0 : 1;
             }
             if (value("-o", out) || value("--output", out) || value("--paper", options.paper))
                 continue;

@@ -94,6 +94,12 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"qrvlist --list --name '' - <PROG.BAS", 2, "", "qrvlist: --name wants a name"},
         {"qrvlist --list PROG.BAS:20", 2, "",
          "qrvlist: 'PROG.BAS:20': write the lines as FROM-TO (20-20"},
+        // What cannot be written on standard output is an error, not a success.
+        {"sh -c 'exec >&-; qrvlist --help'", 2, "", "qrvlist: standard output: Bad file"},
+        {"sh -c 'exec >&-; qrvlist --version'", 2, "", "qrvlist: standard output: Bad file"},
+        {"sh -c 'exec >&-; qrvlist --dir C:'", 2, "", "qrvlist: standard output: Bad file"},
+        {"sh -c 'exec >&-; QRVMAIL --version'", 2, "", "QRVMAIL: standard output: Bad file"},
+        {"sh -c 'exec >&-; qrvprint --help'", 1, "", "qrvprint: standard output: Bad file"},
     };
     for (const Case& c : cases) {
         Outcome o = run(c.command);
