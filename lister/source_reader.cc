@@ -438,80 +438,22 @@ bool MarkBits(std::string_view text, size_t readable, LineBits& b) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
-// 32 times a byte, for a compare that takes it from memory: made in a
-// register at every call, as the compiler makes a repeated byte, the
-// constants cost a short line a fifth of its marks.
-struct alignas(32) RepeatedByte {
-    char bytes[32];
-};
-constexpr RepeatedByte Repeated(char c) {
-    RepeatedByte r{};
-    for (char& b : r.bytes)
-        b = c;
-    return r;
-}
-constexpr RepeatedByte Blanks32 = Repeated(' '), Quotes32 = Repeated('"'), Colons32 = Repeated(':'),
-                       Apostrophes32 = Repeated('\''), LettersF32 = Repeated('F'),
-                       LettersW32 = Repeated('W'), Limits32 = Repeated(31);
-
-// Taken from memory: the compiler, told nothing of the bytes there, does
-// not make them again in a register.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Loaded(const RepeatedByte& c) {
-    const char* bytes = c.bytes;
-    asm("" : "+r"(bytes));
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-}
-
-// Bit i where byte i of the 64 in `low` and `high` is `c`'s.
-[[gnu::target("avx2"), gnu::always_inline]] inline uint64_t EqualBits(__m256i low, __m256i high,
-                                                                       const RepeatedByte& c) {
-    __m256i x = Loaded(c);
-    return uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, x)))) |
-           uint64_t(uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, x)))) << 32;
-}
-
-// MarkBits for a text of up to 64 bytes with 64 at hand (AVX2), as most
-// lines are: one word, both halves looked at, without a loop.
-template <bool Controls>
-[[gnu::target("avx2")]] void MarkOneWordWide(std::string_view text, LineBits& b) {
-    const __m256i* p = reinterpret_cast<const __m256i*>(text.data());
-    __m256i low = _mm256_loadu_si256(p), high = _mm256_loadu_si256(p + 1);
-    size_t size = text.size();
-    uint64_t inText = size >= 64 ? ~uint64_t{0} : (uint64_t{1} << size) - 1;
-    uint64_t blanks = EqualBits(low, high, Blanks32);
-    b.words = size > 0;
-    b.quotes[0] = EqualBits(low, high, Quotes32) & inText;
-    b.colons[0] = EqualBits(low, high, Colons32) & inText;
-    b.apostrophes[0] = EqualBits(low, high, Apostrophes32) & inText;
-    b.loopLetters[0] =
-        (EqualBits(low, high, LettersF32) | EqualBits(low, high, LettersW32)) & blanks << 1 & inText;
-    b.hasControls = false;
-    if constexpr (Controls) {
-        __m256i limit = _mm256_set1_epi8(31);
-        b.hasControls =
-            (EqualBits(_mm256_max_epu8(low, limit), _mm256_max_epu8(high, limit), Limits32) & inText) != 0;
-    }
-}
-
 // MarkBits 32 bytes at a time (AVX2): half the steps for a line of the
-// usual length. Written out without lambdas, which would not take the
+// usual length. Written out without helpers, which would not take the
 // function's target.
 template <bool Controls>
 [[gnu::target("avx2")]] bool MarkBitsWide(std::string_view text, size_t readable, LineBits& b) {
     size_t size = text.size();
-    if (size <= 64 && readable >= 64) {
-        MarkOneWordWide<Controls>(text, b);
-        return true;
-    }
     // A line whose last block is not at hand whole, at the end of the bytes
     // read, goes the narrow way, which copies it.
     if (size > LineBits::MaxText || readable < (size + 63) / 64 * 64)
         return MarkBits<Controls>(text, readable, b);
     b.words = (size + 63) / 64;
     b.hasControls = false;
-    const __m256i blank = Loaded(Blanks32), quote = Loaded(Quotes32), colon = Loaded(Colons32),
-                  apostrophe = Loaded(Apostrophes32), letterF = Loaded(LettersF32),
-                  letterW = Loaded(LettersW32), limit = Loaded(Limits32);
+    const __m256i blank = _mm256_set1_epi8(' '), quote = _mm256_set1_epi8('"'),
+                  colon = _mm256_set1_epi8(':'), apostrophe = _mm256_set1_epi8('\''),
+                  letterF = _mm256_set1_epi8('F'), letterW = _mm256_set1_epi8('W'),
+                  limit = _mm256_set1_epi8(31);
     uint32_t blankBefore = 0;  // bit 0: a blank just in front of the block
     for (size_t w = 0; w < b.words; ++w) {
         size_t at = w * 64;
