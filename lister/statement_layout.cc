@@ -403,13 +403,11 @@ namespace {
 // runs from a quote that opens it to the one that closes it, found from
 // the line's quote bits; one without its closing quote protects nothing.
 // Whether there is any such apostrophe.
-// Inline, for its first `words` of the marks: a constant for a line of one.
-[[gnu::always_inline]] inline bool OutsideLiterals(const LineBits& b, size_t words, uint64_t* colons,
-                                                   uint64_t* apostrophes) {
+bool OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes) {
     uint64_t open = 0;  // all ones while a literal is open at a word's start
     size_t lastWord = 0;
     uint64_t lastQuote = 0, lastInside = 0, any = 0;
-    for (size_t w = 0; w < words; ++w) {
+    for (size_t w = 0; w < b.words; ++w) {
         uint64_t x = b.quotes[w], inside = open;  // a word without quotes, as most are
         if (x != 0) {
             lastWord = w, lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
@@ -428,7 +426,7 @@ namespace {
         colons[lastWord] = b.colons[lastWord] & ~inside;
         apostrophes[lastWord] = b.apostrophes[lastWord] & ~inside;
         any = 0;
-        for (size_t w = 0; w < words; ++w) {
+        for (size_t w = 0; w < b.words; ++w) {
             if (w > lastWord)
                 colons[w] = b.colons[w], apostrophes[w] = b.apostrophes[w];
             any |= apostrophes[w];
@@ -644,21 +642,21 @@ bool PrintRemarkLineInRoom(ListingLayout& l, const SourceLine& line, bool plain)
     return true;
 }
 
-namespace {
-// PrintCodeLineInRoom once the line's marks `b` are found, for a line of
-// one word of them (`OneWord`: most lines, whose loops over the words are
-// then none) or of any number.
-template <bool OneWord>
-void PrintMarkedCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable,
-                               int pageLines, CodeLineInRoom& done, const LineBits& b) {
+void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable, int pageLines,
+                         CodeLineInRoom& done, bool plain) {
+    done = {};
     std::string_view text = line.lineText;
-    const size_t words = OneWord ? 1 : b.words;
+    LineBits b;
+    if (l.marks || l.printer.column() != 0 || !MarkLineBits(text, readable, b, plain))
+        return;
+    if (b.hasControls)
+        return;
     // More quotes than the cutter records count otherwise.
-    if (!OneWord && text.size() >= QuoteTable::Size) {
+    if (text.size() >= QuoteTable::Size) {
         // Counted a quote at a time, up to the bound: std::popcount is a call
         // into libgcc on the x86-64 baseline, and most lines have few quotes.
         int quotes = 0;
-        for (size_t w = 0; w < words; ++w)
+        for (size_t w = 0; w < b.words; ++w)
             for (uint64_t x = b.quotes[w]; x != 0 && quotes < QuoteTable::Size; x &= x - 1)
                 ++quotes;
         if (quotes >= QuoteTable::Size)
@@ -668,9 +666,9 @@ void PrintMarkedCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t 
     // StartCodeLine's look for the loop words, at the letters' bits.
     uint64_t cuts[LineBits::Words], remarks[LineBits::Words];
     // Most lines have no apostrophe outside literals.
-    bool anyRemark = OutsideLiterals(b, words, cuts, remarks);
+    bool anyRemark = OutsideLiterals(b, cuts, remarks);
     l.loopWordsInLine = false;
-    for (size_t w = 0; w < words; ++w) {
+    for (size_t w = 0; w < b.words; ++w) {
         for (uint64_t x = b.loopLetters[w]; x != 0 && !l.loopWordsInLine; x &= x - 1) {
             std::string_view rest = text.substr(w * 64 + std::countr_zero(x));
             l.loopWordsInLine = rest.starts_with("FOR ") || rest.starts_with("WHILE ");
@@ -688,7 +686,7 @@ void PrintMarkedCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t 
     int p = 0;  // where the statement begins, from 0
     // The cuts not yet passed, from the word that holds the next one.
     size_t cutWord = 0;
-    uint64_t cutBits = words > 0 ? cuts[0] : 0;
+    uint64_t cutBits = b.words > 0 ? cuts[0] : 0;
     for (;;) {
         // A heading cut short by a printer that did not answer leaves the
         // stream in its line.
@@ -696,7 +694,7 @@ void PrintMarkedCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t 
             return;
         uint8_t* at = printer.roomStart();
         uint8_t* end = at + printer.roomSize() - RoomLines::Slack - 1;
-        while (!OneWord && cutBits == 0 && cutWord + 1 < words)
+        while (cutBits == 0 && cutWord + 1 < b.words)
             cutBits = cuts[++cutWord];
         int c = cutBits != 0 ? static_cast<int>(cutWord * 64) + std::countr_zero(cutBits) : -1;
         bool last = c < 0;
@@ -706,7 +704,7 @@ void PrintMarkedCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t 
         size_t prefixSize = p > 0 ? 3 : 0, textSize = prefixSize + (to - from);
         std::string_view remark;
         if (last && anyRemark) {
-            int a = NextBit(remarks, words, p);
+            int a = NextBit(remarks, b.words, p);
             if (a >= 0) {
                 remark = text.substr(static_cast<size_t>(a));
                 size_t kept = prefixSize + (static_cast<size_t>(a) - from);
@@ -818,19 +816,4 @@ void PrintMarkedCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t 
         if (l.lineCount >= pageLines)
             l.pageBreak();
     }
-}
-}  // namespace
-
-void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readable, int pageLines,
-                         CodeLineInRoom& done, bool plain) {
-    done = {};
-    LineBits b;
-    if (l.marks || l.printer.column() != 0 || !MarkLineBits(line.lineText, readable, b, plain))
-        return;
-    if (b.hasControls)
-        return;
-    if (b.words == 1)
-        PrintMarkedCodeLineInRoom<true>(l, line, readable, pageLines, done, b);
-    else
-        PrintMarkedCodeLineInRoom<false>(l, line, readable, pageLines, done, b);
 }
