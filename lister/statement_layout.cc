@@ -405,24 +405,27 @@ namespace {
 // Whether there is any such apostrophe.
 bool OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes) {
     uint64_t open = 0;  // all ones while a literal is open at a word's start
-    size_t lastWord = 0;
-    uint64_t lastQuote = 0, lastInside = 0, any = 0;
+    uint64_t insides[LineBits::Words];
+    uint64_t any = 0;
+    // Without a branch on whether a word has quotes, which is as hard to
+    // foretell as the lines.
     for (size_t w = 0; w < b.words; ++w) {
-        uint64_t x = b.quotes[w], inside = open;  // a word without quotes, as most are
-        if (x != 0) {
-            lastWord = w, lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
-            // Each bit the parity of the quotes up to it.
-            x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
-            inside = lastInside = x ^ open;
-            open = inside >> 63 ? ~uint64_t{0} : 0;
-        }
+        // Each bit the parity of the quotes up to it.
+        uint64_t x = b.quotes[w];
+        x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
+        uint64_t inside = insides[w] = x ^ open;
+        open = static_cast<uint64_t>(-static_cast<int64_t>(inside >> 63));
         colons[w] = b.colons[w] & ~inside;
         apostrophes[w] = b.apostrophes[w] & ~inside;
         any |= apostrophes[w];
     }
     if (open != 0) {
         // The last literal is not closed: nothing from its quote on is in one.
-        uint64_t inside = lastInside & (lastQuote - 1);
+        size_t lastWord = b.words - 1;
+        while (b.quotes[lastWord] == 0)
+            --lastWord;
+        uint64_t lastQuote = uint64_t{1} << (63 - std::countl_zero(b.quotes[lastWord]));
+        uint64_t inside = insides[lastWord] & (lastQuote - 1);
         colons[lastWord] = b.colons[lastWord] & ~inside;
         apostrophes[lastWord] = b.apostrophes[lastWord] & ~inside;
         any = 0;
