@@ -656,12 +656,17 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         return;
     // More quotes than the cutter records count otherwise.
     if (text.size() >= QuoteTable::Size) {
-        // Counted a quote at a time, up to the bound: std::popcount is a call
-        // into libgcc on the x86-64 baseline, and most lines have few quotes.
+        // Counted in the word's bits, without a branch a quote: std::popcount
+        // is a call into libgcc on the x86-64 baseline.
         int quotes = 0;
-        for (size_t w = 0; w < b.words; ++w)
-            for (uint64_t x = b.quotes[w]; x != 0 && quotes < QuoteTable::Size; x &= x - 1)
-                ++quotes;
+        for (size_t w = 0; w < b.words; ++w) {
+            constexpr uint64_t Ones = ~uint64_t{0} / 255;
+            uint64_t x = b.quotes[w];
+            x -= x >> 1 & 0x55 * Ones;
+            x = (x & 0x33 * Ones) + (x >> 2 & 0x33 * Ones);
+            x = (x + (x >> 4)) & 0x0f * Ones;
+            quotes += static_cast<int>(x * Ones >> 56);
+        }
         if (quotes >= QuoteTable::Size)
             return;
     }
@@ -719,6 +724,15 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         // "  ", without one).
         size_t pieceEnd = from + (textSize >= prefixSize ? textSize - prefixSize : 0);
         size_t k = from;
+        if (p > 0 && from + 8 <= readable) {
+            // The blanks in front counted in a word: how many there are is
+            // as hard to foretell as the statements.
+            uint64_t w;
+            std::memcpy(&w, text.data() + from, 8);
+            w ^= ~uint64_t{0} / 255 * ' ';
+            size_t blanks = w == 0 ? 8 : static_cast<size_t>(std::countr_zero(w)) / 8;
+            k = std::min(from + blanks, pieceEnd);
+        }
         if (p > 0)
             while (k < pieceEnd && text[k] == ' ')
                 ++k;
@@ -754,8 +768,9 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 std::memcpy(at, line.lineNumberField.data(), 5);
             else
                 at[column + 2] = ':';
-            // The piece (at most PieceLength) as 32 or 64 bytes where the
-            // line's bytes behind it may be read too: the bytes past it land
+            // The piece (at most PieceLength) as 64 bytes where the line's
+            // bytes behind it may be read too, whatever its length, which is
+            // as hard to foretell as the statements: the bytes past it land
             // in the slack.
             size_t size = to - from;
             uint8_t* into = at + column + prefixSize;
@@ -763,10 +778,8 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             if (from + 64 <= readable) {
                 std::memcpy(into, text.data() + from, 16);
                 std::memcpy(into + 16, text.data() + from + 16, 16);
-                if (size > 32) {
-                    std::memcpy(into + 32, text.data() + from + 32, 16);
-                    std::memcpy(into + 48, text.data() + from + 48, 16);
-                }
+                std::memcpy(into + 32, text.data() + from + 32, 16);
+                std::memcpy(into + 48, text.data() + from + 48, 16);
             } else
                 CopyText(text.data() + from, size, into);
             at += column + textSize;
