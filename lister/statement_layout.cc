@@ -405,24 +405,27 @@ namespace {
 // Whether there is any such apostrophe.
 bool OutsideLiterals(const LineBits& b, uint64_t* colons, uint64_t* apostrophes) {
     uint64_t open = 0;  // all ones while a literal is open at a word's start
-    size_t lastWord = 0;
-    uint64_t lastQuote = 0, lastInside = 0, any = 0;
+    uint64_t insides[LineBits::Words];
+    uint64_t any = 0;
+    // Without a branch on whether a word has quotes, which is as hard to
+    // foretell as the lines.
     for (size_t w = 0; w < b.words; ++w) {
-        uint64_t x = b.quotes[w], inside = open;  // a word without quotes, as most are
-        if (x != 0) {
-            lastWord = w, lastQuote = uint64_t{1} << (63 - std::countl_zero(x));
-            // Each bit the parity of the quotes up to it.
-            x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
-            inside = lastInside = x ^ open;
-            open = inside >> 63 ? ~uint64_t{0} : 0;
-        }
+        // Each bit the parity of the quotes up to it.
+        uint64_t x = b.quotes[w];
+        x ^= x << 1, x ^= x << 2, x ^= x << 4, x ^= x << 8, x ^= x << 16, x ^= x << 32;
+        uint64_t inside = insides[w] = x ^ open;
+        open = static_cast<uint64_t>(-static_cast<int64_t>(inside >> 63));
         colons[w] = b.colons[w] & ~inside;
         apostrophes[w] = b.apostrophes[w] & ~inside;
         any |= apostrophes[w];
     }
     if (open != 0) {
         // The last literal is not closed: nothing from its quote on is in one.
-        uint64_t inside = lastInside & (lastQuote - 1);
+        size_t lastWord = b.words - 1;
+        while (b.quotes[lastWord] == 0)
+            --lastWord;
+        uint64_t lastQuote = uint64_t{1} << (63 - std::countl_zero(b.quotes[lastWord]));
+        uint64_t inside = insides[lastWord] & (lastQuote - 1);
         colons[lastWord] = b.colons[lastWord] & ~inside;
         apostrophes[lastWord] = b.apostrophes[lastWord] & ~inside;
         any = 0;
@@ -653,12 +656,17 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         return;
     // More quotes than the cutter records count otherwise.
     if (text.size() >= QuoteTable::Size) {
-        // Counted a quote at a time, up to the bound: std::popcount is a call
-        // into libgcc on the x86-64 baseline, and most lines have few quotes.
+        // Counted in the word's bits, without a branch a quote: std::popcount
+        // is a call into libgcc on the x86-64 baseline.
         int quotes = 0;
-        for (size_t w = 0; w < b.words; ++w)
-            for (uint64_t x = b.quotes[w]; x != 0 && quotes < QuoteTable::Size; x &= x - 1)
-                ++quotes;
+        for (size_t w = 0; w < b.words; ++w) {
+            constexpr uint64_t Ones = ~uint64_t{0} / 255;
+            uint64_t x = b.quotes[w];
+            x -= x >> 1 & 0x55 * Ones;
+            x = (x & 0x33 * Ones) + (x >> 2 & 0x33 * Ones);
+            x = (x + (x >> 4)) & 0x0f * Ones;
+            quotes += static_cast<int>(x * Ones >> 56);
+        }
         if (quotes >= QuoteTable::Size)
             return;
     }
@@ -716,6 +724,15 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         // "  ", without one).
         size_t pieceEnd = from + (textSize >= prefixSize ? textSize - prefixSize : 0);
         size_t k = from;
+        if (p > 0 && from + 8 <= readable) {
+            // The blanks in front counted in a word: how many there are is
+            // as hard to foretell as the statements.
+            uint64_t w;
+            std::memcpy(&w, text.data() + from, 8);
+            w ^= ~uint64_t{0} / 255 * ' ';
+            size_t blanks = w == 0 ? 8 : static_cast<size_t>(std::countr_zero(w)) / 8;
+            k = std::min(from + blanks, pieceEnd);
+        }
         if (p > 0)
             while (k < pieceEnd && text[k] == ' ')
                 ++k;
@@ -751,8 +768,9 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
                 std::memcpy(at, line.lineNumberField.data(), 5);
             else
                 at[column + 2] = ':';
-            // The piece (at most PieceLength) as 32 or 64 bytes where the
-            // line's bytes behind it may be read too: the bytes past it land
+            // The piece (at most PieceLength) as 64 bytes where the line's
+            // bytes behind it may be read too, whatever its length, which is
+            // as hard to foretell as the statements: the bytes past it land
             // in the slack.
             size_t size = to - from;
             uint8_t* into = at + column + prefixSize;
@@ -760,10 +778,8 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
             if (from + 64 <= readable) {
                 std::memcpy(into, text.data() + from, 16);
                 std::memcpy(into + 16, text.data() + from + 16, 16);
-                if (size > 32) {
-                    std::memcpy(into + 32, text.data() + from + 32, 16);
-                    std::memcpy(into + 48, text.data() + from + 48, 16);
-                }
+                std::memcpy(into + 32, text.data() + from + 32, 16);
+                std::memcpy(into + 48, text.data() + from + 48, 16);
             } else
                 CopyText(text.data() + from, size, into);
             at += column + textSize;
