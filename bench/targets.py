@@ -283,7 +283,7 @@ def interactive(big, work):
     b = Command("batch", [QRVLIST, "--list", big, "--printer", "/dev/null"])
     b1 = Command("batch, one line", [QRVLIST, "--list", one, "--printer", "/dev/null"])
     print("-- interactive: the 60,000-line generated program through the dialogue")
-    rounds([t, t1, b, b1], 11, warmup=0)
+    rounds([t, t1, b, b1], 31, warmup=0)
     for c in (t, t1, b, b1):
         print("   " + ms(c))
     median, fastest = ratio(t, b)
