@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "lister/lister.hh"
 #include "platform/host_drives.hh"
@@ -45,6 +46,29 @@ const char Help[] =
     "SIGINT, SIGTERM).\n"
     "\n";
 
+// A host name as --dir prints it: control bytes and the backslash written
+// as C escapes (as `ls -b` does), so that a name holding a newline or a
+// terminal's escape sequence is still one line of text and nothing more.
+std::string Escaped(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (b >= 0x20 && b != 0x7f) {
+            out += c;
+        } else if (b >= '\a' && b <= '\r') {
+            out += '\\';
+            out += "abtnvfr"[b - '\a'];
+        } else {
+            char octal[5];
+            std::snprintf(octal, sizeof octal, "\\%03o", b);
+            out += octal;
+        }
+    }
+    return out;
+}
+
 // qrvlist --dir X: the DOS name and the host name of each entry of a drive.
 int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
     std::string drive = rest[0].size() > 6 && rest.size() == 1 ? rest[0].substr(6)
@@ -61,7 +85,7 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
     }
     for (const DosEntry& e : DosEntriesOf(folder))
         if (!e.dosName.empty())
-            std::printf("%-12s  %s\n", e.dosName.c_str(), e.hostName.c_str());
+            std::printf("%-12s  %s\n", e.dosName.c_str(), Escaped(e.hostName).c_str());
     return StandardOutputWritten("qrvlist") ? 0 : 2;
 }
 

@@ -203,6 +203,21 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
     }
 }
 
+// --dir prints one line an entry whatever a host name holds: control bytes
+// (a newline, a terminal's escape sequence) and the backslash as C escapes.
+TEST_F(CommandLine, DirectoryListingEscapesWhatANameHolds) {
+    fs::create_directories(dir / "names");
+    for (const char* name : {"PLAIN.BAS", "A\x1b[31mRED.BAS", "new\nline.bas", "back\\slash.bas"})
+        std::ofstream(dir / "names" / name) << "10 END\r\n";
+    Outcome o = run("qrvlist --drive A=names --dir A:");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out,
+              "A__31M~1.BAS  A\\033[31mRED.BAS\n"
+              "PLAIN.BAS     PLAIN.BAS\n"
+              "BACK_S~1.BAS  back\\\\slash.bas\n"
+              "NEW_LI~1.BAS  new\\nline.bas\n");
+}
+
 TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
     if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) cannot open a pseudo-terminal here";
