@@ -51,7 +51,8 @@ const char Usage[] =
     "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
     "report is printed), 2 a usage or unexpected error (a printer failure too),\n"
-    "128 + N when stopped by signal N (SIGTERM, SIGINT, SIGHUP).\n"
+    "128 + N when stopped by signal N (SIGTERM, SIGINT, SIGHUP; SIGPIPE, quietly,\n"
+    "when the reader of --printer - goes away, as head does).\n"
     "\n";
 
 struct Program {
@@ -390,6 +391,34 @@ private:
 // SIGHUP too: a batch run whose terminal goes away keeps what it printed.
 constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// A reader of the listing on standard output that goes away (| head,
+// | less) ends the run as it ends every program of a pipeline: by SIGPIPE,
+// quietly, with the progress line cleared. (The printer ignores SIGPIPE, so
+// that a printer command that goes away is a device fault.)
+void OnBrokenPipe(int) {
+    if (*ClearProgress)
+        (void)!::write(2, ClearProgress, std::strlen(ClearProgress));
+    ::raise(SIGPIPE);  // SA_RESETHAND: the default, once this returns
+}
+
+struct BrokenPipeEnds {
+    explicit BrokenPipeEnds(bool on) : on(on) {
+        if (!on)
+            return;
+        struct sigaction sa {};
+        sa.sa_handler = OnBrokenPipe;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGPIPE, &sa, &old);
+    }
+    ~BrokenPipeEnds() {
+        if (on)
+            sigaction(SIGPIPE, &old, nullptr);
+    }
+    bool on;
+    struct sigaction old {};
+};
+
 struct SignalGuard {
     SignalGuard() {
         ClearStopRequest();
@@ -438,6 +467,7 @@ int ListAll(const HostConfig& config, const Request& request) {
     bool listingShown = config.printerTarget == "-" && isatty(1);
     bool progress = summary && !listingShown;
     ClearProgress = progress ? "\r\x1b[K" : "";
+    BrokenPipeEnds brokenPipe(config.printerTarget == "-" && !isatty(1));
     BatchKeyboard keyboard;
     BatchDisplay display(screen, batch, progress);
     SilentTone tone;

@@ -218,6 +218,24 @@ TEST_F(CommandLine, DirectoryListingEscapesWhatANameHolds) {
               "NEW_LI~1.BAS  new\\nline.bas\n");
 }
 
+// A reader of standard output that stops early (| head) ends the listing as
+// it ends any program of a pipeline: by SIGPIPE, without a word; a printer
+// command that does the same is a device fault.
+TEST_F(CommandLine, AReaderThatGoesAwayEndsTheRunQuietly) {
+    std::string big;
+    for (int line = 1; line <= 3000; ++line)
+        big += std::to_string(line) + " PRINT \"A LINE OF THE PROGRAM\";" +
+               std::to_string(line) + "\r\n";
+    write("BIG.BAS", big);
+    Outcome o = run("sh -c '{ qrvlist --list --options QRVOPT --printer - BIG.BAS; echo $? >status; }"
+                    " | head -c 100 >/dev/null'");
+    EXPECT_EQ(read("status"), "141\n");
+    EXPECT_EQ(o.err, "");
+    Outcome command = run("qrvlist --list --options QRVOPT --printer '|head -c 100 >/dev/null' BIG.BAS");
+    EXPECT_EQ(command.status, 2);
+    EXPECT_NE(command.err.find("the printer reports a fault"), std::string::npos) << command.err;
+}
+
 TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
     if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) cannot open a pseudo-terminal here";
