@@ -218,8 +218,8 @@ struct Batch {
     size_t first = 0;  // index of entry 1 of the current run
     ListerContext* ctx = nullptr;
     bool anyNotFound = false;
-    std::string stdinBytes;
-    // The bytes of programs that can be read only once, by program.
+    // The bytes of programs that can be read only once (standard input, a
+    // pipe, a FIFO, a device), by program.
     std::map<size_t, std::string> kept;
     // Per program: whether it has been opened (or found missing) yet.
     std::vector<bool> opened;
@@ -292,10 +292,8 @@ private:
     // A run opens its program more than once (to look at it, for its
     // title, to list it, for the pages' link targets), but a pipe, a FIFO
     // or a device gives its bytes once: such a program is read whole at
-    // its first opening and kept, as standard input is.
+    // its first opening and kept, as standard input is before the run.
     std::unique_ptr<InputFile> open(const Program& p) {
-        if (p.path == StdinPath)
-            return std::make_unique<MemoryFile>(batch_.stdinBytes);
         size_t index = batch_.currentIndex();
         auto kept = batch_.kept.find(index);
         if (kept == batch_.kept.end()) {
@@ -458,9 +456,9 @@ int ListAll(const HostConfig& config, const Request& request) {
     Batch batch;
     batch.programs = request.programs;
     batch.opened.assign(batch.programs.size(), false);
-    for (const Program& p : batch.programs)
-        if (p.path == StdinPath)
-            batch.stdinBytes = ReadStandardInput();
+    for (size_t i = 0; i < batch.programs.size(); ++i)
+        if (batch.programs[i].path == StdinPath)
+            batch.kept[i] = ReadStandardInput();
     Screen screen;
     bool summary = isatty(2);
     // No progress between the lines of a listing printed on the terminal.
