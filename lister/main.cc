@@ -5,6 +5,7 @@
 
 #include "lister/lister.hh"
 #include "platform/host_drives.hh"
+#include "platform/standard_files.hh"
 #include "platform/stop_request.hh"
 
 namespace {
@@ -92,6 +93,7 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardFiles();
     IgnoreFileSizeSignal();
     std::vector<std::string> rest;
     HostConfig config;

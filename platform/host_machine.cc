@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos_error.hh"
+#include "platform/standard_files.hh"
 #include "platform/host_chainer.hh"
 #include "platform/host_clock.hh"
 #include "platform/host_drives.hh"
@@ -230,6 +231,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
 
 int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program,
                    const std::string& help) {
+    HoldClosedStandardFiles();
     const char* me = program_invocation_short_name;
     std::vector<std::string> rest;
     HostConfig config;

@@ -12,6 +12,7 @@
 
 #include "platform/dos_error.hh"
 #include "platform/host_machine.hh"
+#include "platform/standard_files.hh"
 #include "platform/stop_request.hh"
 #include "printout/pdf_printer.hh"
 #include "printout/text_printer.hh"
@@ -79,6 +80,7 @@ void CatchStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardFiles();
     IgnoreFileSizeSignal();
     CatchStopSignals();
     std::string in, out;
@@ -129,8 +131,12 @@ int main(int argc, char** argv) {
         out = PdfNameFor(in);
     }
 
-    if (out == "-")
+    if (out == "-") {
+        // Opened again by its name, it would be written whatever way it was given.
+        if (!OpenForWriting(1))
+            return Failure("cannot write standard output: " + std::string(std::strerror(EBADF)));
         out = "/dev/stdout";
+    }
 
     FILE* input = stdin;
     if (in != "-") {

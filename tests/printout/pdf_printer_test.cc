@@ -371,6 +371,36 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     EXPECT_EQ(HiddenFiles(dir), "");
 }
 
+// A standard file the program is started without is no number for the
+// files it opens: its input, its output or its messages would land there.
+TEST_F(QrvprintTest, AClosedStandardFileTakesNoneOfTheFiles) {
+    std::ofstream(dir / "in.prn") << "text\f";
+    auto size = fs::file_size(dir / "in.prn");
+    // Closed standard output: the input would take its number and get the PDF.
+    Outcome out = qrvprint("in.prn -o - >&- 2>err.txt; echo status=$?; cat err.txt");
+    EXPECT_NE(out.output.find("status=1"), std::string::npos) << out.output;
+    EXPECT_NE(out.output.find("qrvprint: cannot write standard output"), std::string::npos)
+        << out.output;
+    EXPECT_EQ(fs::file_size(dir / "in.prn"), size);
+    Outcome in = qrvprint("- -o out.pdf <&-");
+    EXPECT_EQ(in.status, 1) << in.output;
+    EXPECT_NE(in.output.find("cannot read -"), std::string::npos) << in.output;
+    EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+
+    // Closed standard error: the lister's messages would go into its pages.
+    std::string data = QRV_BIN_DIR "/data/";
+    for (const char* target : {"out.txt", "out.html"}) {
+        Outcome list = Shell("cd " + Quote(dir) + " && " QRV_BIN_DIR "/qrvlist --list --options " +
+                             data + "QRVOPT --printer " + target + " NOPE.BAS " + data +
+                             "LOAN.BAS 2>&-");
+        EXPECT_EQ(list.status, 1) << target;
+        std::ifstream text(dir / target, std::ios::binary);
+        std::string pages(std::istreambuf_iterator<char>(text), {});
+        EXPECT_NE(pages.find("LOAN.BAS"), std::string::npos) << target;
+        EXPECT_EQ(pages.find("qrvlist:"), std::string::npos) << target;
+    }
+}
+
 TEST_F(PdfPrinterTest, APrinterLinkGetsItsTargetWrittenButNeverReplaced) {
     fs::create_directory(dir / "real");
     fs::create_symlink("real/new.pdf", dir / "out.pdf");
