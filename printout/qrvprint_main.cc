@@ -37,6 +37,7 @@ const char* Help =
     "  --paper SIZE    letter (default) or a4\n"
     "  --help, -h      this text\n"
     "  --version       the version\n"
+    "  --              the end of the options (for an input named -NAME)\n"
     "\n"
     "Exit status: 0 the output is written, 1 the input cannot be read or the\n"
     "output cannot be written, 2 wrong usage, 128+N stopped by signal N.\n";
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     CatchStopSignals();
     std::string in, out;
+    bool inGiven = false, outGiven = false, optionsEnded = false;
     PdfOptions options;
     options.replace = true;
     options.notice = [](const std::string& text) { std::cerr << "qrvprint: " << text << "\n"; };
@@ -101,6 +103,27 @@ int main(int argc, char** argv) {
             into = argv[++i];
             return true;
         };
+        auto name = [&](const std::string& flag, std::string& into, bool& given) {
+            if (!value(flag, into))
+                return false;
+            if (into.empty())
+                throw std::invalid_argument(flag + " '': no file name");
+            given = true;
+            return true;
+        };
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (inGiven)
+                return UsageError(arg + ": only one input file is read");
+            if (arg.empty())
+                return UsageError("'': no file name");
+            in = arg;
+            inGiven = true;
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
         try {
             if (arg == "--help" || arg == "-h") {
                 std::cout << Usage << "\n" << Help;
@@ -110,22 +133,19 @@ int main(int argc, char** argv) {
                 std::cout << VersionText("qrvprint");
                 return StandardOutputWritten("qrvprint") ? 0 : 1;
             }
-            if (value("-o", out) || value("--output", out) || value("--paper", options.paper))
+            if (name("-o", out, outGiven) || name("--output", out, outGiven) ||
+                value("--paper", options.paper))
                 continue;
         } catch (const std::invalid_argument& e) {
             return UsageError(e.what());
         }
-        if (arg.size() > 1 && arg[0] == '-')
-            return UsageError(arg + ": unknown option");
-        if (!in.empty())
-            return UsageError(arg + ": only one input file is read");
-        in = arg;
+        return UsageError(arg + ": unknown option");
     }
     if (!IsPaperName(options.paper))
         return UsageError("unknown paper size \"" + options.paper + "\" (letter or a4)");
-    if (in.empty())
+    if (!inGiven)
         in = "LPT1.PRN";
-    if (out.empty()) {
+    if (!outGiven) {
         if (in == "-")
             return UsageError("reading standard input needs -o OUT.pdf");
         out = PdfNameFor(in);

@@ -268,12 +268,25 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
         {"in.prn other.prn", 2, "only one input file"},
         {"-", 2, "needs -o"},
         {"in.prn -o ./in.prn", 2, "qrvprint: ./in.prn: the output would replace the input"},
+        // An empty name is no name: not the default one instead.
+        {"in.prn -o ''", 2, "qrvprint: -o '': no file name"},
+        {"in.prn --output=", 2, "qrvprint: --output '': no file name"},
+        {"'' -o out.pdf", 2, "qrvprint: '': no file name"},
     };
     for (const Case& c : cases) {
         Outcome run = qrvprint(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << ": " << run.output;
     }
+    EXPECT_FALSE(fs::exists(dir / "in.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+
+    // After -- a name that begins with - is a file's.
+    std::ofstream(dir / "-in.prn") << "text\f";
+    Outcome dashed = qrvprint("-o out.txt -- -in.prn");
+    EXPECT_EQ(dashed.status, 0) << dashed.output;
+    EXPECT_TRUE(fs::exists(dir / "out.txt"));
+
     // A folder that cannot be: the input file stands where it would be.
     Outcome full = qrvprint("in.prn -o in.prn/out.pdf");
     EXPECT_EQ(full.status, 1) << full.output;
