@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
     bool inGiven = false, outGiven = false, optionsEnded = false;
     PdfOptions options;
     options.replace = true;
+    bool placed = false;
+    options.placed = [&placed](const std::string&) { placed = true; };
     options.notice = [](const std::string& text) { std::cerr << "qrvprint: " << text << "\n"; };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -204,6 +206,9 @@ int main(int argc, char** argv) {
             return Failure("cannot read " + in + ": " + std::strerror(err));
         }
         printer->close();
+        if (!placed)
+            return Failure(in + " has nothing to print: " +
+                           (out == "/dev/stdout" ? "standard output" : out) + " is not written");
     } catch (const DosError& e) {
         return Failure(WriteFailure(out, e.code()));
     } catch (const std::exception& e) {

@@ -250,6 +250,9 @@ TEST_F(QrvprintTest, ConvertsACapture) {
 
 TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
     std::ofstream(dir / "in.prn") << "text\f";
+    std::ofstream(dir / "empty.prn");
+    std::ofstream(dir / "reset.prn") << "\x1b@\x1b";
+    std::ofstream(dir / "old.txt") << "old";
     struct Case {
         std::string args;
         int status;
@@ -272,6 +275,10 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
         {"in.prn -o ''", 2, "qrvprint: -o '': no file name"},
         {"in.prn --output=", 2, "qrvprint: --output '': no file name"},
         {"'' -o out.pdf", 2, "qrvprint: '': no file name"},
+        // No page, no file: an old one must not pass for the result.
+        {"empty.prn", 1, "qrvprint: empty.prn has nothing to print: empty.pdf is not written"},
+        {"reset.prn -o old.txt", 1, "reset.prn has nothing to print: old.txt is not written"},
+        {"- -o - < empty.prn", 1, "- has nothing to print: standard output is not written"},
     };
     for (const Case& c : cases) {
         Outcome run = qrvprint(c.args);
@@ -280,6 +287,8 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
     }
     EXPECT_FALSE(fs::exists(dir / "in.pdf"));
     EXPECT_FALSE(fs::exists(dir / "out.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "empty.pdf"));
+    EXPECT_EQ(fs::file_size(dir / "old.txt"), 3u);
 
     // After -- a name that begins with - is a file's.
     std::ofstream(dir / "-in.prn") << "text\f";
