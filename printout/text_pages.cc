@@ -28,9 +28,11 @@ struct Utf8Table {
 };
 const Utf8Table Utf8Of;
 
-// Writes the UTF-8 of `code` at `to` (up to 4 bytes); the end.
+// Writes the UTF-8 of a printed `code` at `to` (up to 4 bytes); the end.
+// ASCII is its own UTF-8, but for 127, a character of its own (a house).
+constexpr uint8_t Del = 0x7f;
 char* PutUtf8(char* to, uint8_t code) {
-    if (code < 0x80) {
+    if (code < Del) {
         *to = static_cast<char>(code);
         return to + 1;
     }
@@ -65,7 +67,7 @@ const PrintedChar* PutAsciiRun(const PrintedChar* c, const PrintedChar* stop, ui
         __m128i cb = _mm_shuffle_epi32(_mm_and_si128(_mm_srli_epi64(b, CodeShift), codeBits), 0x08);
         __m128i codes = _mm_packs_epi32(_mm_unpacklo_epi64(ca, cb), _mm_setzero_si128());
         codes = _mm_packus_epi16(codes, codes);
-        if (_mm_movemask_epi8(codes) & 0xf)
+        if (_mm_movemask_epi8(_mm_or_si128(codes, _mm_cmpeq_epi8(codes, _mm_set1_epi8(Del)))) & 0xf)
             break;
         uint32_t four = static_cast<uint32_t>(_mm_cvtsi128_si32(codes));
         std::memcpy(to, &four, 4);
@@ -76,8 +78,9 @@ const PrintedChar* PutAsciiRun(const PrintedChar* c, const PrintedChar* stop, ui
     return c;
 }
 
+// Control codes too (in names and titles): as the PDF's outline shows them.
 void AppendCode(std::string& out, uint8_t code) {
-    if (code < 0x80)
+    if (code >= ' ' && code < Del)
         out += static_cast<char>(code);
     else
         out.append(Utf8Of.bytes[code], Utf8Of.size[code]);
@@ -146,11 +149,13 @@ char* PutTextLine(const uint8_t* codes, size_t count, char* to) {
     while (count > 0 && codes[count - 1] == ' ')
         --count;
 #if defined(__SSE2__)
-    // Sixteen codes at a time, the last ones too: ASCII is its own UTF-8.
+    // Sixteen codes at a time, the last ones too, where they are ASCII.
+    const __m128i del = _mm_set1_epi8(Del);
     for (size_t i = 0; i < count; i += 16) {
         size_t n = std::min<size_t>(16, count - i);
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
-        if ((unsigned(_mm_movemask_epi8(b)) & ((1u << n) - 1)) == 0) {
+        int notAscii = _mm_movemask_epi8(_mm_or_si128(b, _mm_cmpeq_epi8(b, del)));
+        if ((unsigned(notAscii) & ((1u << n) - 1)) == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
             to += n;
         } else {

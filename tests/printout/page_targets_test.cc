@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/cp437.hh"
 #include "platform/dos_error.hh"
 #include "printout/pdf_printer.hh"
 #include "printout/text_printer.hh"
@@ -137,6 +138,44 @@ TEST_F(PageTargets, TextIsThePagesInUtf8) {
     EXPECT_EQ(ReadFile(dir / "out-2.txt"), StreamText);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("out-2.txt"), std::string::npos);
+}
+
+// Every code that prints is its code page 437 character, 127 (a house)
+// too; control codes in a program's name and title are characters of
+// their own as in the PDF's outline, never raw in the web page.
+TEST_F(PageTargets, EveryCodeIsItsCharacterInTextAndWebPage) {
+    std::string bytes, text;
+    for (int code = 32; code < 256; ++code) {
+        bytes += char(code);
+        AppendUtf8(text, Cp437ToUnicode(uint8_t(code)));
+        if (code % 32 == 31) {
+            bytes += "\r\n";
+            text += "\n";
+        }
+    }
+    const char name[] = "\x01<&\"\x1b\x7f\x82.BAS";
+    const std::string shown = "\u263a&lt;&amp;&quot;\u2190\u2302\u00e9.BAS</a> \u263bT\u2302";
+    for (const char* out : {"out.txt", "out.html"}) {
+        auto printer = OpenTextPrinter((dir / out).string(), {});
+        if (printer->takesMarks()) {
+            printer->mark(PrintMark(PrintMark::Program, 0, name));
+            printer->mark(PrintMark(PrintMark::Title, 0, "\x02T\x7f"));
+        }
+        for (char c : bytes)
+            ASSERT_EQ(printer->send(uint8_t(c)), 0);
+        printer->close();
+    }
+    EXPECT_EQ(ReadFile(dir / "out.txt"), text);
+    std::string html = ReadFile(dir / "out.html");
+    std::string escaped = std::regex_replace(
+        std::regex_replace(std::regex_replace(std::regex_replace(text, std::regex("&"), "&amp;"),
+                                              std::regex("<"), "&lt;"),
+                           std::regex(">"), "&gt;"),
+        std::regex("\""), "&quot;");
+    EXPECT_NE(html.find(escaped), std::string::npos) << html;
+    EXPECT_NE(html.find(shown), std::string::npos) << html;
+    for (char c : html)
+        EXPECT_TRUE((uint8_t(c) >= 32 && c != 0x7f) || c == '\n') << int(c);
 }
 
 // The document as qpdf reads it: outline, and each page's links as the
