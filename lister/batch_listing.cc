@@ -558,6 +558,11 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
     try {
         return ListAll(config, *request);
     } catch (const std::exception& e) {
+        // A printer target that holds up its opening (a FIFO nobody reads).
+        if (int sig = StopRequested()) {
+            std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
+            return 128 + sig;
+        }
         std::fprintf(stderr, "qrvlist: %s\n", e.what());
         return 2;
     }

@@ -57,6 +57,11 @@ int Failure(const std::string& message) {
     return 1;
 }
 
+int Stopped(const std::string& out) {
+    std::cerr << "qrvprint: stopped: " << out << " is left as it was\n";
+    return 128 + StopRequested();
+}
+
 std::string PdfNameFor(const std::string& in) {
     size_t slash = in.rfind('/');
     size_t start = slash == std::string::npos ? 0 : slash + 1;
@@ -195,10 +200,9 @@ int main(int argc, char** argv) {
                 }
             }
         }
-        if (int sig = StopRequested()) {
+        if (StopRequested()) {
             discard();
-            std::cerr << "qrvprint: stopped: " << out << " is left as it was\n";
-            return 128 + sig;
+            return Stopped(out);
         }
         if (std::ferror(input)) {
             int err = errno;
@@ -212,6 +216,9 @@ int main(int argc, char** argv) {
     } catch (const DosError& e) {
         return Failure(WriteFailure(out, e.code()));
     } catch (const std::exception& e) {
+        // An output that holds up its opening (a FIFO nobody reads).
+        if (StopRequested())
+            return Stopped(out);
         return Failure(e.what());
     }
     return 0;

@@ -313,6 +313,23 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the old file");
     for (auto& e : fs::directory_iterator(dir))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+
+    // An output FIFO that nobody reads holds up the opening: a stop there is
+    // a stop too, for qrvprint and for the lister's page targets.
+    std::ofstream(dir / "in.prn") << "page\f";
+    std::string data = QRV_BIN_DIR "/data/";
+    for (const char* out : {"out.fifo.pdf", "out.fifo.txt"}) {
+        ASSERT_EQ(mkfifo((dir / out).c_str(), 0644), 0);
+        for (std::string command :
+             {QRV_BIN_DIR "/qrvprint in.prn -o "s + out,
+              QRV_BIN_DIR "/qrvlist --list --options " + data + "QRVOPT --printer " + out +
+                  " " + data + "LOAN.BAS"}) {
+            Outcome stop = Shell("cd " + Quote(dir) + " && (timeout 20 " + command +
+                                 " & p=$!; sleep 0.5; kill -INT $p; wait $p; echo status=$?)");
+            EXPECT_NE(stop.output.find("status=130"), std::string::npos) << command << stop.output;
+            EXPECT_NE(stop.output.find(": stopped"), std::string::npos) << command << stop.output;
+        }
+    }
 }
 
 // Whether `file` holds a whole PDF.
