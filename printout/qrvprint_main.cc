@@ -168,17 +168,18 @@ int main(int argc, char** argv) {
     FILE* input = stdin;
     if (in != "-") {
         struct stat st;
-        bool found = stat(in.c_str(), &st) == 0;
-        if (found && S_ISDIR(st.st_mode))
+        if (stat(in.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return Failure("cannot read " + in + ": it is a folder");
-        struct stat target;
-        if (found && stat(out.c_str(), &target) == 0 && target.st_dev == st.st_dev &&
-            target.st_ino == st.st_ino)
-            return UsageError(out + ": the output would replace the input");
         input = std::fopen(in.c_str(), "rb");
         if (!input)
             return Failure("cannot read " + in + ": " + std::strerror(errno));
     }
+    // Standard input is checked only as a file: a terminal may well be both.
+    struct stat source, target;
+    if (fstat(fileno(input), &source) == 0 && (in != "-" || S_ISREG(source.st_mode)) &&
+        stat(out.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+        target.st_ino == source.st_ino)
+        return UsageError(out + ": the output would replace the input");
 
     try {
         auto printer = IsTextName(out) ? OpenTextPrinter(out, options) : OpenPdfPrinter(out, options);

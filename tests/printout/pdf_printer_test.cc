@@ -290,6 +290,16 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
     EXPECT_FALSE(fs::exists(dir / "empty.pdf"));
     EXPECT_EQ(fs::file_size(dir / "old.txt"), 3u);
 
+    // The input as standard input is kept as well: not replaced, and not
+    // given its own pages behind it.
+    for (const char* args : {"- -o in.prn < in.prn", "- -o - < in.prn >> in.prn"}) {
+        Outcome run = qrvprint(args + " 2>err.txt; echo status=$?; cat err.txt"s);
+        EXPECT_NE(run.output.find("status=2"), std::string::npos) << args << ": " << run.output;
+        EXPECT_NE(run.output.find("the output would replace the input"), std::string::npos)
+            << args << ": " << run.output;
+        EXPECT_EQ(fs::file_size(dir / "in.prn"), 5u) << args;
+    }
+
     // After -- a name that begins with - is a file's.
     std::ofstream(dir / "-in.prn") << "text\f";
     Outcome dashed = qrvprint("-o out.txt -- -in.prn");
