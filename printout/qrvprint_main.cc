@@ -32,7 +32,8 @@ const char* Help =
     "  IN.PRN          the captured printer output (default LPT1.PRN; - reads\n"
     "                  standard input)\n"
     "  -o OUT          the file to write, replaced when it exists (default: IN with\n"
-    "                  the extension .pdf; - writes a PDF to standard output);\n"
+    "                  the extension .pdf; - writes a PDF to standard output,\n"
+    "                  not onto a terminal);\n"
     "                  OUT.html is a web page and OUT.txt UTF-8 text\n"
     "  --paper SIZE    letter (default) or a4\n"
     "  --help, -h      this text\n"
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
         // Opened again by its name, it would be written whatever way it was given.
         if (!OpenForWriting(1))
             return Failure("cannot write standard output: " + std::string(std::strerror(EBADF)));
+        if (isatty(1))
+            return UsageError("-o -: standard output is a terminal: a PDF is not written there "
+                              "(pipe it, or name OUT.txt for text)");
         out = "/dev/stdout";
     }
 

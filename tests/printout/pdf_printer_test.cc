@@ -420,6 +420,20 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     EXPECT_EQ(HiddenFiles(dir), "");
 }
 
+// A PDF's bytes on a terminal are no pages, and some of them are the
+// terminal's control sequences.
+TEST_F(QrvprintTest, APdfIsNotWrittenOntoATerminal) {
+    if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "script (util-linux) cannot open a pseudo-terminal here";
+    std::ofstream(dir / "in.prn") << "text\f";
+    Outcome run = Shell("cd " + Quote(dir) + " && script -qec '" QRV_BIN_DIR
+                        "/qrvprint in.prn -o -; echo status=$?' /dev/null");
+    EXPECT_NE(run.output.find("status=2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("qrvprint: -o -: standard output is a terminal"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("%PDF"), std::string::npos);
+}
+
 // A standard file the program is started without is no number for the
 // files it opens: its input, its output or its messages would land there.
 TEST_F(QrvprintTest, AClosedStandardFileTakesNoneOfTheFiles) {
