@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
         if (stat(in.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             return Failure("cannot read " + in + ": it is a folder");
         input = std::fopen(in.c_str(), "rb");
+        // A FIFO that nobody writes holds up the opening.
+        if (!input && StopRequested())
+            return Stopped(out);
         if (!input)
             return Failure("cannot read " + in + ": " + std::strerror(errno));
     }

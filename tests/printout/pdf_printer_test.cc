@@ -324,10 +324,16 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     for (auto& e : fs::directory_iterator(dir))
         EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 
-    // An output FIFO that nobody reads holds up the opening: a stop there is
-    // a stop too, for qrvprint and for the lister's page targets.
+    // An input FIFO that nobody writes, or an output FIFO that nobody reads,
+    // holds up the opening: a stop there is a stop too, for qrvprint and
+    // for the lister's page targets.
     std::ofstream(dir / "in.prn") << "page\f";
     std::string data = QRV_BIN_DIR "/data/";
+    Outcome waiting = Shell("cd " + Quote(dir) + " && (timeout 20 " QRV_BIN_DIR
+                            "/qrvprint in.fifo -o out.pdf & p=$!; sleep 0.5; kill -INT $p; "
+                            "wait $p; echo status=$?)");
+    EXPECT_NE(waiting.output.find("status=130"), std::string::npos) << waiting.output;
+    EXPECT_NE(waiting.output.find("qrvprint: stopped"), std::string::npos) << waiting.output;
     for (const char* out : {"out.fifo.pdf", "out.fifo.txt"}) {
         ASSERT_EQ(mkfifo((dir / out).c_str(), 0644), 0);
         for (std::string command :
