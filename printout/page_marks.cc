@@ -31,7 +31,9 @@ void MarkedPages::mark(const PrintMark& m) {
     switch (m.kind) {
     case PrintMark::Program: {
         std::string key = SafeKey(m.name), unique = key;
-        for (int n = 2; std::any_of(programs_.begin(), programs_.end(),
+        // "page" is taken by the web page's pages: page-1 is the first.
+        for (int n = 2; unique == "page" ||
+                        std::any_of(programs_.begin(), programs_.end(),
                                     [&](const PageProgram& p) { return p.key == unique; });
              ++n)
             unique = key + "_" + std::to_string(n);

@@ -178,6 +178,31 @@ TEST_F(PageTargets, EveryCodeIsItsCharacterInTextAndWebPage) {
         EXPECT_TRUE((uint8_t(c) >= 32 && c != 0x7f) || c == '\n') << int(c);
 }
 
+// A program named "page" has anchors of its own, not the pages' ids.
+TEST_F(PageTargets, EveryIdOfTheWebPageIsUnique) {
+    auto printer = OpenTextPrinter((dir / "out.html").string(), {});
+    const int listed[] = {1, 2};
+    printer->mark(PrintMark(PrintMark::Program, 0, "page"));
+    printer->mark(PrintMark(PrintMark::ListedLines, 0, {}, listed, 2));
+    for (const char* text : {"\f", "\f"})
+        for (char c : std::string(text))
+            printer->send(uint8_t(c));
+    for (int line : {1, 2}) {
+        printer->mark(PrintMark(PrintMark::Line, line));
+        for (char c : std::to_string(line) + " GOTO 1\r\n")
+            printer->send(uint8_t(c));
+    }
+    printer->close();
+    std::string html = ReadFile(dir / "out.html");
+    std::regex id("id=\"([^\"]+)\"");
+    std::multiset<std::string> ids;
+    for (auto i = std::sregex_iterator(html.begin(), html.end(), id); i != std::sregex_iterator(); ++i)
+        ids.insert((*i)[1]);
+    EXPECT_EQ(ids.size(), 6u) << html;  // 3 pages, the program, its 2 lines
+    for (const std::string& i : ids)
+        EXPECT_EQ(ids.count(i), 1u) << i;
+}
+
 // The document as qpdf reads it: outline, and each page's links as the
 // page and height they lead to (named destinations looked up).
 struct PdfLink {
