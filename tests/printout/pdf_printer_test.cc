@@ -377,10 +377,17 @@ TEST_F(QrvprintTest, ALinksTargetIsReplacedAndTheLinkStays) {
     for (const Case& c : cases) {
         fs::remove(dir / "real" / "old.pdf");
         std::ofstream(dir / "real" / "old.pdf") << "old";
+        fs::permissions(dir / "real" / "old.pdf", fs::perms::owner_read | fs::perms::owner_write);
         Outcome run = qrvprint("in.prn -o "s + c.name);
         EXPECT_EQ(run.status, 0) << c.name << ": " << run.output;
         EXPECT_TRUE(fs::is_symlink(dir / c.name)) << c.name;
         EXPECT_TRUE(IsPdf(dir / c.target)) << c.name;
+        // A file replaced keeps who may read it.
+        if (c.target == "real/old.pdf"s) {
+            EXPECT_EQ(fs::status(dir / c.target).permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << c.name;
+        }
     }
     EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
 
