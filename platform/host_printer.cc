@@ -481,6 +481,7 @@ std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::s
     options.paper = paper;
     options.notice = std::move(notice);
     options.placed = std::move(placed);
+    options.stopped = [] { return StopRequested() != 0; };
     // The printer's own bytes for a pipe or a file; a terminal gets text.
     if (target == "-" && isatty(1))
         return OpenPageModule("qrvpages.so", target, options);

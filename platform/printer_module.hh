@@ -20,6 +20,9 @@ struct PdfOptions {
     std::function<void(const std::string&)> notice;
     // Told the name of the file once the pages are in it.
     std::function<void(const std::string&)> placed;
+    // Whether a stop has been asked for (stop_request.hh): a write that a
+    // signal broke off is then given up, not tried again.
+    std::function<bool()> stopped;
 };
 
 // The module's entry point: a new printer the caller owns; throws as

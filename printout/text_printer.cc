@@ -1,5 +1,7 @@
 #include "printout/text_printer.hh"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -99,6 +101,7 @@ private:
     int pages() const { return html_ ? pages_.layout().pages : text_.pages(); }
     void takePage(const MarkedPage& page);
     void write(std::string_view bytes);
+    void writeAfterStop(std::string_view bytes);
     void failed(int err) {
         if (!status_)
             status_ = PrinterStatusFromErrno(err ? err : EIO);
@@ -132,6 +135,8 @@ void TextPrinter::write(std::string_view bytes) {
         return;
     }
     while (!bytes.empty()) {
+        if (options_.stopped && options_.stopped())
+            return writeAfterStop(bytes);
         ssize_t n = ::write(1, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
@@ -139,6 +144,32 @@ void TextPrinter::write(std::string_view bytes) {
             return failed(errno);
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+}
+
+// After a stop, only what the terminal takes without a long wait: one that
+// takes nothing (its output stopped with Ctrl-S) must not hold the end of
+// the program up. The terminal is opened again for that, so that not
+// waiting is no setting of the descriptor the shell shares.
+void TextPrinter::writeAfterStop(std::string_view bytes) {
+    const char* terminal = ttyname(1);
+    int fd = terminal ? open(terminal, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd < 0)
+        return failed(EINTR);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        pollfd out{fd, POLLOUT, 0};
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        if (n < 0 && errno == EAGAIN && poll(&out, 1, 500) <= 0)
+            break;
+    }
+    ::close(fd);
+    if (!bytes.empty())
+        failed(EINTR);
 }
 
 void TextPrinter::takePage(const MarkedPage& page) {

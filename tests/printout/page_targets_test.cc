@@ -1,7 +1,11 @@
 // The page printers' targets with the marks a listing sends: outline and
 // links of the PDF (read back with qpdf), the web page (loaded in headless
 // Chromium) and the text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -466,6 +470,45 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
 }  // namespace
 
 namespace {
+
+// The text on a terminal that takes nothing (its output stopped with
+// Ctrl-S): a stop signal still ends the listing within about a second.
+TEST_F(PageTargets, AStopEndsTheTextOnATerminalThatTakesNothing) {
+    std::string program;
+    for (int line = 1; line <= 20000; ++line)
+        program += std::to_string(line) + " PRINT " + std::to_string(line) + "\r\n";
+    std::ofstream(dir / "BIG.BAS", std::ios::binary) << program;
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::string options = QRV_BIN_DIR "/data/QRVOPT", big = (dir / "BIG.BAS").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(slave, 1);
+        dup2(null, 2);
+        close(master);
+        execl(QRV_BIN_DIR "/qrvlist", "qrvlist", "--list", "--options", options.c_str(),
+              "--printer", "-", big.c_str(), nullptr);
+        _exit(127);
+    }
+    close(slave);
+    usleep(500000);  // the terminal's buffer is full by now
+    kill(pid, SIGTERM);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 50 && ended == 0; ++i) {
+        usleep(100000);
+        ended = waitpid(pid, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(master);
+    EXPECT_NE(ended, 0) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+}
 
 TEST_F(PageTargets, FullDiskUnderTheTextIsOutOfPaper) {
     auto open = [](const std::string& path) { return OpenTextPrinter(path, {}); };
