@@ -200,6 +200,11 @@ int main(int argc, char** argv) {
         while (!StopRequested() && (got = std::fread(buffer, 1, sizeof buffer, input)) > 0) {
             for (size_t i = 0; i < got; ++i) {
                 if (int status = printer->send(uint8_t(buffer[i]))) {
+                    // A stop breaks off a write that waits (a FIFO's reader takes nothing).
+                    if (StopRequested()) {
+                        discard();
+                        return Stopped(out);
+                    }
                     try {
                         printer->close();
                     } catch (const DosError&) {
@@ -222,6 +227,8 @@ int main(int argc, char** argv) {
             return Failure(in + " has nothing to print: " +
                            (out == "/dev/stdout" ? "standard output" : out) + " is not written");
     } catch (const DosError& e) {
+        if (StopRequested())
+            return Stopped(out);
         return Failure(WriteFailure(out, e.code()));
     } catch (const std::exception& e) {
         // An output that holds up its opening (a FIFO nobody reads).

@@ -334,6 +334,18 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
                             "wait $p; echo status=$?)");
     EXPECT_NE(waiting.output.find("status=130"), std::string::npos) << waiting.output;
     EXPECT_NE(waiting.output.find("qrvprint: stopped"), std::string::npos) << waiting.output;
+
+    // A reader that takes nothing holds the writing of the pages up.
+    std::string pages;
+    for (int n = 0; n < 20000; ++n)
+        pages += "A line of the page " + std::to_string(n) + "\r\n";
+    std::ofstream(dir / "big.prn") << pages;
+    ASSERT_EQ(mkfifo((dir / "stuck.pdf").c_str(), 0644), 0);
+    Outcome stuck = Shell("cd " + Quote(dir) + " && (sleep 5 < stuck.pdf & r=$!; timeout 20 " QRV_BIN_DIR
+                          "/qrvprint big.prn -o stuck.pdf & p=$!; sleep 0.5; kill -TERM $p; "
+                          "wait $p; echo status=$?; kill $r)");
+    EXPECT_NE(stuck.output.find("status=143"), std::string::npos) << stuck.output;
+    EXPECT_NE(stuck.output.find("qrvprint: stopped"), std::string::npos) << stuck.output;
     for (const char* out : {"out.fifo.pdf", "out.fifo.txt"}) {
         ASSERT_EQ(mkfifo((dir / out).c_str(), 0644), 0);
         for (std::string command :
