@@ -91,7 +91,9 @@ void HostDevices::shutdown() {
     try {
         impl_->printer->close();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name, e.what());
+        // After a stop, the write it broke off is no fault of the printer.
+        if (!StopRequested())
+            std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name, e.what());
     } catch (const ProgramExit&) {
         // A stop while the last bytes waited for the printer: they are lost,
         // as the stop asked.

@@ -341,11 +341,21 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
         pages += "A line of the page " + std::to_string(n) + "\r\n";
     std::ofstream(dir / "big.prn") << pages;
     ASSERT_EQ(mkfifo((dir / "stuck.pdf").c_str(), 0644), 0);
-    Outcome stuck = Shell("cd " + Quote(dir) + " && (sleep 5 < stuck.pdf & r=$!; timeout 20 " QRV_BIN_DIR
-                          "/qrvprint big.prn -o stuck.pdf & p=$!; sleep 0.5; kill -TERM $p; "
-                          "wait $p; echo status=$?; kill $r)");
-    EXPECT_NE(stuck.output.find("status=143"), std::string::npos) << stuck.output;
-    EXPECT_NE(stuck.output.find("qrvprint: stopped"), std::string::npos) << stuck.output;
+    std::string program;
+    for (int n = 1; n <= 20000; ++n)
+        program += std::to_string(n) + " PRINT " + std::to_string(n) + "\r\n";
+    std::ofstream(dir / "BIG.BAS") << program;
+    for (std::string command :
+         {QRV_BIN_DIR "/qrvprint big.prn -o stuck.pdf"s,
+          QRV_BIN_DIR "/qrvlist --list --options " + data + "QRVOPT --printer stuck.pdf BIG.BAS"}) {
+        Outcome stuck = Shell("cd " + Quote(dir) + " && (sleep 5 < stuck.pdf & r=$!; timeout 20 " +
+                              command + " & p=$!; sleep 0.5; kill -TERM $p; wait $p; "
+                              "echo status=$?; kill $r)");
+        EXPECT_NE(stuck.output.find("status=143"), std::string::npos) << stuck.output;
+        EXPECT_NE(stuck.output.find(": stopped"), std::string::npos) << stuck.output;
+        // The write the stop broke off is no printer fault.
+        EXPECT_EQ(stuck.output.find("printer"), std::string::npos) << stuck.output;
+    }
     for (const char* out : {"out.fifo.pdf", "out.fifo.txt"}) {
         ASSERT_EQ(mkfifo((dir / out).c_str(), 0644), 0);
         for (std::string command :
