@@ -1,6 +1,7 @@
 // qrvprint: turns a captured printer file into PDF pages (or a web page, or
 // text), as the page printer targets do while a program prints.
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,14 @@ int main(int argc, char** argv) {
             return Stopped(out);
         if (!input)
             return Failure("cannot read " + in + ": " + std::strerror(errno));
+        // A program printing to the file holds it locked from the first byte
+        // of its listing to the last: its listing is read whole.
+        if (flock(fileno(input), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            std::cerr << "qrvprint: " << PrinterWaitText(in) << "\n";
+            while (flock(fileno(input), LOCK_SH) != 0 && errno == EINTR)
+                if (StopRequested())
+                    return Stopped(out);
+        }
     }
     // Standard input is checked only as a file: a terminal may well be both.
     struct stat source, target;

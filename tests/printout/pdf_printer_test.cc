@@ -455,6 +455,21 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     EXPECT_EQ(HiddenFiles(dir), "");
 }
 
+// A printer file that a program is printing to (and holds locked) is read
+// once that program is done: its listing whole, not its first part.
+TEST_F(QrvprintTest, APrinterFileIsReadWhenThePrintingIsDone) {
+    if (std::system("command -v flock >/dev/null") != 0)
+        GTEST_SKIP() << "flock (util-linux) not installed";
+    Outcome run = Shell("cd " + Quote(dir) +
+                        " && { ( flock -x 9; printf 'page one\\f' >&9; sleep 1;"
+                        " printf 'page two\\f' >&9 ) 9>>in.prn & sleep 0.3; " QRV_BIN_DIR
+                        "/qrvprint in.prn -o out.txt; echo status=$?; cat out.txt; wait; }");
+    EXPECT_NE(run.output.find("qrvprint: waiting for in.prn, which another program is printing to"),
+              std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("status=0\npage one\n\fpage two\n"), std::string::npos)
+        << run.output;
+}
+
 // A PDF's bytes on a terminal are no pages, and some of them are the
 // terminal's control sequences.
 TEST_F(QrvprintTest, APdfIsNotWrittenOntoATerminal) {
