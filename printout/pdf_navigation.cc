@@ -20,6 +20,32 @@ std::string Utf8(std::string_view cp437) {
     return s;
 }
 
+// A host name as UTF-8, which is all cairo takes: a byte of another
+// character set (Latin-1) is U+FFFD.
+std::string ValidUtf8(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+        unsigned char c = at(0);
+        size_t n = c < 0x80 ? 1 : c >> 5 == 6 ? 2 : c >> 4 == 14 ? 3 : c >> 3 == 30 ? 4 : 0;
+        char32_t ch = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+        bool ok = n > 0 && i + n <= s.size();
+        for (size_t k = 1; ok && k < n; ++k) {
+            ok = (at(k) & 0xC0) == 0x80;
+            ch = ch << 6 | (at(k) & 0x3F);
+        }
+        // Not too long a form, no surrogate, no more than Unicode has.
+        ok = ok && ch >= (n == 2 ? 0x80u : n == 3 ? 0x800u : n == 4 ? 0x10000u : 0u) &&
+             (ch < 0xD800 || ch > 0xDFFF) && ch <= 0x10FFFF;
+        if (ok)
+            out.append(s.substr(i, n));
+        else
+            out += "\uFFFD";
+        i += ok ? n : 1;
+    }
+    return out;
+}
+
 double PointX(const PdfNavigation& n, int x) { return n.left + n.scale * x * 72.0 / PerInchX; }
 double PointY(const PdfNavigation& n, int y) { return n.top + n.scale * y * 72.0 / PerInchY; }
 
@@ -134,7 +160,7 @@ void EndTags(PdfNavigation& n, cairo_t* cr) {
 void SetDocumentInfo(cairo_surface_t* surface, const MarkedPages& marks,
                      const std::string& fallback) {
     size_t programs = marks.programs().size();
-    std::string title = programs == 0   ? fallback
+    std::string title = programs == 0   ? ValidUtf8(fallback)
                         : programs == 1 ? Utf8(marks.programs()[0].name)
                                         : "Listing of " + std::to_string(programs) + " programs";
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());

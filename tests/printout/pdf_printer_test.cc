@@ -559,6 +559,17 @@ TEST_F(QrvprintTest, TheListersPdfTargetMayBeALinkAFifoOrANameAtTheLimit) {
     EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
 }
 
+// A name in another character set than UTF-8 (Latin-1 here) is a name all
+// the same; the document's title, which is made from it, must be UTF-8.
+TEST_F(PdfPrinterTest, ANameThatIsNotUtf8IsWritten) {
+    fs::path pdf = dir / "\xe9t\xe9.pdf";
+    Print(pdf, "text\f");
+    EXPECT_TRUE(IsPdf(pdf));
+    if (HavePoppler()) {
+        EXPECT_EQ(PdfInfo(pdf, "Title"), "\ufffdt\ufffd.pdf");
+    }
+}
+
 TEST_F(PdfPrinterTest, ANameAtTheLengthLimitIsWritten) {
     for (size_t length : {248, 251, 255}) {
         fs::path pdf = dir / (std::string(length - 4, 'n') + ".pdf");
