@@ -41,8 +41,9 @@ const char* Help =
     "  --version       the version\n"
     "  --              the end of the options (for an input named -NAME)\n"
     "\n"
-    "Exit status: 0 the output is written, 1 the input cannot be read or the\n"
-    "output cannot be written, 2 wrong usage, 128+N stopped by signal N.\n";
+    "Exit status: 0 the output is written, 1 the input cannot be read or has\n"
+    "nothing to print, or the output cannot be written, 2 wrong usage, 128+N\n"
+    "stopped by signal N.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "qrvprint: " << message << "\n" << Usage;
