@@ -61,8 +61,45 @@ ReplaceTarget FindReplaceTarget(const std::string& path) {
     }
 }
 
+namespace {
+
+// The number of the process's own descriptor that `path` leads to
+// (/dev/stdout, /dev/fd/1), or -1.
+int OwnDescriptor(std::string path) {
+    std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
+    for (int links = 0; links < 40; ++links) {
+        std::string name = NameOf(path);
+        char* real = realpath(FolderOf(path).c_str(), nullptr);
+        bool inOwn = real && own == real;
+        std::free(real);
+        if (inOwn && !name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+            return std::atoi(name.c_str());
+        struct stat st;
+        char target[PATH_MAX];
+        ssize_t n;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
+            (n = readlink(path.c_str(), target, sizeof target)) <= 0 || size_t(n) == sizeof target)
+            return -1;
+        std::string next(target, size_t(n));
+        path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int OpenInPlace(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    // A descriptor of the process that cannot be opened again (a socket) is
+    // written through a copy of it.
+    if (fd < 0 && errno == ENXIO) {
+        int own = OwnDescriptor(path);
+        int flags = own < 0 ? -1 : fcntl(own, F_GETFL);
+        if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY)
+            return fcntl(own, F_DUPFD_CLOEXEC, 0);
+        errno = ENXIO;
+    }
+    return fd;
 }
 
 std::string CutToFit(std::string name, size_t room) {

@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -453,6 +455,28 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     }
     EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
     EXPECT_EQ(HiddenFiles(dir), "");
+
+    // Standard output a socket, which cannot be opened again by its name.
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    std::string in = (dir / "in.prn").string();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(ends[1], 1);
+        close(ends[0]);
+        execl(QRV_BIN_DIR "/qrvprint", "qrvprint", in.c_str(), "-o", "-", nullptr);
+        _exit(127);
+    }
+    close(ends[1]);
+    std::string pdf;
+    char buffer[4096];
+    for (ssize_t n; (n = read(ends[0], buffer, sizeof buffer)) > 0;)
+        pdf.append(buffer, size_t(n));
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
 }
 
 // A printer file that a program is printing to (and holds locked) is read
