@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -83,7 +84,14 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
         std::fprintf(stderr, "qrvlist: --dir %c: no folder is mapped to drive %c:\n", letter, letter);
         return 2;
     }
-    for (const DosEntry& e : DosEntriesOf(folder))
+    int error = 0;
+    std::vector<DosEntry> entries = DosEntriesOf(folder, &error);
+    if (error) {
+        std::fprintf(stderr, "qrvlist: --dir %c: %s: %s\n", letter, Escaped(folder).c_str(),
+                     std::strerror(error));
+        return 2;
+    }
+    for (const DosEntry& e : entries)
         if (!e.dosName.empty())
             std::printf("%-12s  %s\n", e.dosName.c_str(), Escaped(e.hostName).c_str());
     return StandardOutputWritten("qrvlist") ? 0 : 2;

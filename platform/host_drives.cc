@@ -65,9 +65,11 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> EntryNames(const std::string& folder) {
+std::vector<std::string> EntryNames(const std::string& folder, int* error = nullptr) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
+    if (error)
+        *error = dir ? 0 : errno;
     if (!dir)
         return names;
     while (dirent* e = readdir(dir)) {
@@ -175,8 +177,8 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
     return dos;
 }
 
-std::vector<DosEntry> DosEntriesOf(const std::string& folder) {
-    std::vector<std::string> names = EntryNames(folder);
+std::vector<DosEntry> DosEntriesOf(const std::string& folder, int* error) {
+    std::vector<std::string> names = EntryNames(folder, error);
     std::vector<std::string> dos = DosNames(names);
     std::vector<DosEntry> entries;
     for (size_t i = 0; i < names.size(); ++i)
