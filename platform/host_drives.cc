@@ -18,6 +18,7 @@
 
 #include "platform/dos_error.hh"
 #include "platform/file_replace.hh"
+#include "platform/stop_request.hh"
 
 int FileErrorFromErrno(int err) {
     switch (err) {
@@ -409,9 +410,12 @@ private:
         if (atEnd_)
             return false;
         ssize_t n;
-        do
+        for (;;) {
             n = ::read(fd_, buf_.get(), BufferBytes);
-        while (n < 0 && errno == EINTR);
+            if (n >= 0 || errno != EINTR)
+                break;
+            StopIfRequested();  // a pipe or FIFO may keep the run waiting
+        }
         if (n < 0)
             throw DosError(dos::DeviceIoError, name_);
         const char* bytes = reinterpret_cast<const char*>(buf_.get());
@@ -435,6 +439,8 @@ std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw DosError(dos::FileNotFound, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR)
+        StopIfRequested();  // a FIFO that nobody writes to
     if (fd < 0)
         throw DosError(ReadErrorFromErrno(errno), path);
     return std::make_unique<HostInputFile>(fd, path);
@@ -525,6 +531,8 @@ int HostDrives::openForReading(std::string_view dosName, int& code) const {
     }
     std::string path = hostPath(dosName, false);
     int fd = OpenInDrive(folders_[SplitDriveName(dosName).drive], path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == EINTR)
+        StopIfRequested();  // a FIFO that nobody writes to
     if (fd < 0) {
         code = OutOfDriveOr(errno, ReadErrorFromErrno(errno));
         return -1;
