@@ -362,6 +362,13 @@ int OpenInDrive(const std::string& folder, const std::string& path, int flags) {
 
 int OutOfDriveOr(int err, int code) { return err == EXDEV ? dos::BadFileName : code; }
 
+// A pipe or FIFO may keep the program waiting on it; a stop signal ends the
+// wait (the call fails with EINTR) as a stop.
+void StopIfInterrupted() {
+    if (errno == EINTR)
+        StopIfRequested();
+}
+
 }  // namespace
 
 bool LeadsOutOfDrive(const std::string& folder, const std::string& path) {
@@ -414,7 +421,7 @@ private:
             n = ::read(fd_, buf_.get(), BufferBytes);
             if (n >= 0 || errno != EINTR)
                 break;
-            StopIfRequested();  // a pipe or FIFO may keep the run waiting
+            StopIfInterrupted();
         }
         if (n < 0)
             throw DosError(dos::DeviceIoError, name_);
@@ -439,8 +446,8 @@ std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw DosError(dos::FileNotFound, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == EINTR)
-        StopIfRequested();  // a FIFO that nobody writes to
+    if (fd < 0)
+        StopIfInterrupted();
     if (fd < 0)
         throw DosError(ReadErrorFromErrno(errno), path);
     return std::make_unique<HostInputFile>(fd, path);
@@ -505,8 +512,10 @@ private:
         size_t done = 0;
         while (done < pending_.size()) {
             ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
+                StopIfInterrupted();
                 continue;
+            }
             if (n < 0) {
                 pending_.erase(0, done);
                 fail(errno);
@@ -531,8 +540,8 @@ int HostDrives::openForReading(std::string_view dosName, int& code) const {
     }
     std::string path = hostPath(dosName, false);
     int fd = OpenInDrive(folders_[SplitDriveName(dosName).drive], path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == EINTR)
-        StopIfRequested();  // a FIFO that nobody writes to
+    if (fd < 0)
+        StopIfInterrupted();
     if (fd < 0) {
         code = OutOfDriveOr(errno, ReadErrorFromErrno(errno));
         return -1;
@@ -575,6 +584,8 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
     const std::string& target = replace.path;
     if (replace.inPlace) {
         int fd = OpenInPlace(target);
+        if (fd < 0)
+            StopIfInterrupted();
         if (fd < 0)
             throw DosError(FileErrorFromErrno(errno), name);
         return std::make_unique<HostOutputFile>(fd, "", target, name);

@@ -445,6 +445,39 @@ TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileAProgramGivesNoBytes)
     EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
 }
 
+// QRVOPT a FIFO: the options come from a writer, and the save waits for a
+// reader that never comes.
+TEST(PrinterFailures, AStopSignalEndsAnOptionsSaveThatWaits) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    const fs::path options = d.dir.path / "QRVOPT";
+    ASSERT_EQ(mkfifo(options.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(options, std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT"); });
+    d.start("out.prn", " --pause-scale 0");
+    ASSERT_TRUE(d.s->waitFor("for Maillist/Donation assistance [.]")) << d.s->screen();
+    d.s->sendKeys({"Enter"});
+    ASSERT_TRUE(d.s->waitFor("Change any Options?")) << d.s->screen();
+    writer.join();
+    d.s->sendKeys({"y", "Enter"});
+    ASSERT_TRUE(d.s->waitFor("Enter Number of Lister Option to Change")) << d.s->screen();
+    d.s->sendKeys({"4", "Enter"});
+    ASSERT_TRUE(d.s->waitUntil([&](const std::string&) {
+        return d.s->row(12).find(" ON") != std::string::npos;
+    })) << d.s->screen();
+    d.s->sendKeys({"Enter"});
+    ASSERT_TRUE(d.s->waitFor("Save these options?")) << d.s->screen();
+    d.s->sendKeys({"y", "Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(d.s->exited()) << d.s->screen();
+    auto sent = Clock::now();
+    kill(d.s->pid(), SIGTERM);
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
+    EXPECT_LT(SecondsSince(sent), 1.2);
+    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
+}
+
 TEST(PrinterFailures, AStopSignalEndsAPauseAtOnce) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
