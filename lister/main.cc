@@ -7,6 +7,7 @@
 
 #include "lister/lister.hh"
 #include "platform/host_drives.hh"
+#include "platform/standard_streams.hh"
 #include "platform/stop_request.hh"
 
 namespace {
@@ -132,6 +133,7 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    TakeClosedStandardStreams();
     IgnoreFileSizeSignal();
     std::vector<std::string> rest;
     HostConfig config;

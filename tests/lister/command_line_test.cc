@@ -242,6 +242,18 @@ TEST_F(CommandLine, AReaderThatGoesAwayEndsTheRunQuietly) {
     EXPECT_NE(command.err.find("the printer reports a fault"), std::string::npos) << command.err;
 }
 
+// Started with standard error closed, a program's first file would take its
+// place, and every message would go into that file.
+TEST_F(CommandLine, AClosedStandardErrorIsNoFileOfTheRun) {
+    for (const char* target : {"out.prn", "out.pdf", "out.txt"}) {
+        Outcome o = run(std::string("sh -c 'exec 2>&-; qrvlist --list --options QRVOPT --printer ") +
+                        target + " PROG.BAS NOPE.BAS'");
+        EXPECT_EQ(o.status, 1) << target;
+        EXPECT_EQ(read(target).find("qrvlist:"), std::string::npos) << target;
+    }
+    EXPECT_EQ(read("out.pdf").rfind("%PDF-", 0), 0u);
+}
+
 TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {
     if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) cannot open a pseudo-terminal here";
