@@ -592,6 +592,8 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
     }
 
     mode_t mode;
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
     struct stat st;
     if (stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
@@ -600,6 +602,8 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
         if (access(target.c_str(), W_OK) != 0)
             throw DosError(FileErrorFromErrno(errno), name);
         mode = st.st_mode & 07777;
+        owner = st.st_uid;
+        group = st.st_gid;
     } else {
         mode_t mask = umask(0);
         umask(mask);
@@ -610,6 +614,10 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
     int fd = CreateTemporaryBeside(target, temp);
     if (fd < 0)
         throw DosError(FileErrorFromErrno(errno), name);
+    // The old file's owner where the user may give it (root), else at
+    // least its group; before the mode, which a change of owner may clear.
+    if (fchown(fd, owner, group) != 0)
+        (void)fchown(fd, static_cast<uid_t>(-1), group);
     fchmod(fd, mode);
     return std::make_unique<HostOutputFile>(fd, temp, target, name);
 }
