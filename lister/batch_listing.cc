@@ -317,7 +317,7 @@ std::string ReadStandardInput() {
         ssize_t got = ::read(0, buffer, sizeof buffer);
         if (got > 0)
             bytes.append(buffer, static_cast<size_t>(got));
-        else if (got == 0)
+        else if (got == 0 || (errno == EINTR && StopRequested()))
             return bytes;
         else if (errno != EINTR)
             throw std::runtime_error(std::string("standard input: ") + std::strerror(errno));
@@ -459,6 +459,11 @@ int ListAll(const HostConfig& config, const Request& request) {
     for (size_t i = 0; i < batch.programs.size(); ++i)
         if (batch.programs[i].path == StdinPath)
             batch.kept[i] = ReadStandardInput();
+    if (int sig = StopRequested()) {
+        devices.shutdown();
+        std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
+        return 128 + sig;
+    }
     Screen screen;
     bool summary = isatty(2);
     // No progress between the lines of a listing printed on the terminal.

@@ -1,7 +1,9 @@
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "lister/lister.hh"
 #include "platform/host_drives.hh"
@@ -47,16 +49,47 @@ const char Help[] =
     "SIGINT, SIGTERM).\n"
     "\n";
 
-// A host name as --dir prints it: control bytes and the backslash written
-// as C escapes (as `ls -b` does), so that a name holding a newline or a
-// terminal's escape sequence is still one line of text and nothing more.
+// The length of the UTF-8 character at the start of `s` when it is a valid
+// one and no control character (C1 controls such as U+009B, CSI, are
+// escape sequences to a terminal too); else 0.
+size_t PrintableUtf8Length(std::string_view s) {
+    auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = at(0);
+    size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || s.size() < n)
+        return 0;
+    for (size_t i = 1; i < n; ++i)
+        if ((at(i) & 0xC0) != 0x80)
+            return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((lead == 0xE0 && at(1) < 0xA0) || (lead == 0xED && at(1) >= 0xA0) ||
+        (lead == 0xF0 && at(1) < 0x90) || (lead == 0xF4 && at(1) >= 0x90))
+        return 0;
+    if (lead == 0xC2 && at(1) < 0xA0)
+        return 0;
+    return n;
+}
+
+// A host name as --dir prints it: control bytes, bytes that are no UTF-8
+// character and the backslash written as C escapes (as `ls -b` does), so
+// that a name holding a newline or a terminal's escape sequence is still
+// one line of text and nothing more.
 std::string Escaped(const std::string& name) {
     std::string out;
-    for (char c : name) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
         auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80) {
+            if (size_t n = PrintableUtf8Length(std::string_view(name).substr(i))) {
+                out.append(name, i, n);
+                i += n - 1;
+                continue;
+            }
+        }
         if (c == '\\') {
             out += "\\\\";
-        } else if (b >= 0x20 && b != 0x7f) {
+        } else if (b >= 0x20 && b < 0x7f) {
             out += c;
         } else if (b >= '\a' && b <= '\r') {
             out += '\\';
@@ -84,7 +117,14 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
         std::fprintf(stderr, "qrvlist: --dir %c: no folder is mapped to drive %c:\n", letter, letter);
         return 2;
     }
-    for (const DosEntry& e : DosEntriesOf(folder))
+    int error = 0;
+    std::vector<DosEntry> entries = DosEntriesOf(folder, &error);
+    if (error) {
+        std::fprintf(stderr, "qrvlist: --dir %c: %s: %s\n", letter, Escaped(folder).c_str(),
+                     std::strerror(error));
+        return 2;
+    }
+    for (const DosEntry& e : entries)
         if (!e.dosName.empty())
             std::printf("%-12s  %s\n", e.dosName.c_str(), Escaped(e.hostName).c_str());
     return StandardOutputWritten("qrvlist") ? 0 : 2;

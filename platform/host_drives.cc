@@ -18,6 +18,7 @@
 
 #include "platform/dos_error.hh"
 #include "platform/file_replace.hh"
+#include "platform/stop_request.hh"
 
 int FileErrorFromErrno(int err) {
     switch (err) {
@@ -65,9 +66,11 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> EntryNames(const std::string& folder) {
+std::vector<std::string> EntryNames(const std::string& folder, int* error = nullptr) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());
+    if (error)
+        *error = dir ? 0 : errno;
     if (!dir)
         return names;
     while (dirent* e = readdir(dir)) {
@@ -175,8 +178,8 @@ std::vector<std::string> DosNames(const std::vector<std::string>& hostNames) {
     return dos;
 }
 
-std::vector<DosEntry> DosEntriesOf(const std::string& folder) {
-    std::vector<std::string> names = EntryNames(folder);
+std::vector<DosEntry> DosEntriesOf(const std::string& folder, int* error) {
+    std::vector<std::string> names = EntryNames(folder, error);
     std::vector<std::string> dos = DosNames(names);
     std::vector<DosEntry> entries;
     for (size_t i = 0; i < names.size(); ++i)
@@ -359,6 +362,13 @@ int OpenInDrive(const std::string& folder, const std::string& path, int flags) {
 
 int OutOfDriveOr(int err, int code) { return err == EXDEV ? dos::BadFileName : code; }
 
+// A pipe or FIFO may keep the program waiting on it; a stop signal ends the
+// wait (the call fails with EINTR) as a stop.
+void StopIfInterrupted() {
+    if (errno == EINTR)
+        StopIfRequested();
+}
+
 }  // namespace
 
 bool LeadsOutOfDrive(const std::string& folder, const std::string& path) {
@@ -407,9 +417,12 @@ private:
         if (atEnd_)
             return false;
         ssize_t n;
-        do
+        for (;;) {
             n = ::read(fd_, buf_.get(), BufferBytes);
-        while (n < 0 && errno == EINTR);
+            if (n >= 0 || errno != EINTR)
+                break;
+            StopIfInterrupted();
+        }
         if (n < 0)
             throw DosError(dos::DeviceIoError, name_);
         const char* bytes = reinterpret_cast<const char*>(buf_.get());
@@ -433,6 +446,8 @@ std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw DosError(dos::FileNotFound, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        StopIfInterrupted();
     if (fd < 0)
         throw DosError(ReadErrorFromErrno(errno), path);
     return std::make_unique<HostInputFile>(fd, path);
@@ -497,8 +512,10 @@ private:
         size_t done = 0;
         while (done < pending_.size()) {
             ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
+                StopIfInterrupted();
                 continue;
+            }
             if (n < 0) {
                 pending_.erase(0, done);
                 fail(errno);
@@ -523,6 +540,8 @@ int HostDrives::openForReading(std::string_view dosName, int& code) const {
     }
     std::string path = hostPath(dosName, false);
     int fd = OpenInDrive(folders_[SplitDriveName(dosName).drive], path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        StopIfInterrupted();
     if (fd < 0) {
         code = OutOfDriveOr(errno, ReadErrorFromErrno(errno));
         return -1;
@@ -566,11 +585,15 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
     if (replace.inPlace) {
         int fd = OpenInPlace(target);
         if (fd < 0)
+            StopIfInterrupted();
+        if (fd < 0)
             throw DosError(FileErrorFromErrno(errno), name);
         return std::make_unique<HostOutputFile>(fd, "", target, name);
     }
 
     mode_t mode;
+    uid_t owner = static_cast<uid_t>(-1);
+    gid_t group = static_cast<gid_t>(-1);
     struct stat st;
     if (stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
@@ -579,6 +602,8 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
         if (access(target.c_str(), W_OK) != 0)
             throw DosError(FileErrorFromErrno(errno), name);
         mode = st.st_mode & 07777;
+        owner = st.st_uid;
+        group = st.st_gid;
     } else {
         mode_t mask = umask(0);
         umask(mask);
@@ -589,6 +614,10 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
     int fd = CreateTemporaryBeside(target, temp);
     if (fd < 0)
         throw DosError(FileErrorFromErrno(errno), name);
+    // The old file's owner where the user may give it (root), else at
+    // least its group; before the mode, which a change of owner may clear.
+    if (fchown(fd, owner, group) != 0)
+        (void)fchown(fd, static_cast<uid_t>(-1), group);
     fchmod(fd, mode);
     return std::make_unique<HostOutputFile>(fd, temp, target, name);
 }

@@ -44,8 +44,9 @@ struct DosEntry {
     std::string dosName, hostName;
 };
 // The entries of a host folder ("." and ".." aside) with their DOS names, in
-// the byte order of the host names; empty when the folder cannot be read.
-std::vector<DosEntry> DosEntriesOf(const std::string& folder);
+// the byte order of the host names; empty when the folder cannot be read,
+// with the errno in `error` when it is given (else 0 there).
+std::vector<DosEntry> DosEntriesOf(const std::string& folder, int* error = nullptr);
 
 // The host file that the DOS path `path` ("SUB\\PROG.BAS", "prog.bas")
 // stands for inside `folder`. `\` and `/` separate folders; each component

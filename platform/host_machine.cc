@@ -17,6 +17,7 @@
 #include "platform/host_drives.hh"
 #include "platform/host_printer.hh"
 #include "platform/program_module.hh"
+#include "platform/standard_streams.hh"
 #include "platform/stop_request.hh"
 #include "platform/terminal_module.hh"
 

@@ -46,6 +46,7 @@ constexpr int64_t EscapeNs = EscapeTimeoutMs * 1'000'000LL;
 // Set by the signal handlers; the self-pipe wakes a blocked wait().
 volatile sig_atomic_t gSignal = 0;
 volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
 int gWakeFd = -1;
 
 void Wake() {
@@ -66,6 +67,13 @@ void OnEndSignal(int sig) {
 
 void OnResize(int) {
     gResized = 1;
+    Wake();
+}
+
+// After a SIGSTOP, which curses cannot see, the shell has had the terminal:
+// its modes and its text are on it now.
+void OnContinue(int) {
+    gContinued = 1;
     Wake();
 }
 
@@ -104,6 +112,7 @@ struct TerminalUI::Impl {
     int wakeRead = -1;
     struct sigaction oldEnd[3]{};
     struct sigaction oldWinch{};
+    struct sigaction oldCont{};
 
     KeyDecoder decoder;
     std::deque<Key> keys;
@@ -143,6 +152,7 @@ struct TerminalUI::Impl {
     void takeBytes(const uint8_t* bytes, size_t n);
     void expireEscape(int64_t now);
     void handleResize();
+    void handleContinue();
     void draw();
     void showTooSmall();
     void waitUntilLargeEnough();
@@ -170,6 +180,7 @@ void TerminalUI::Impl::start() {
     gWakeFd = fds[1];
     gSignal = 0;
     gResized = 0;
+    gContinued = 0;
     ClearStopRequest();
 
     // Ours are installed first, so that curses leaves these signals alone.
@@ -181,6 +192,8 @@ void TerminalUI::Impl::start() {
     sa.sa_handler = OnResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &oldWinch);
+    sa.sa_handler = OnContinue;
+    sigaction(SIGCONT, &sa, &oldCont);
 
     term = newterm(nullptr, stdout, stdin);
     if (!term) {
@@ -304,6 +317,7 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
         for (int i = 0; i < 3; ++i)
             sigaction(EndSignals[i], &oldEnd[i], nullptr);
         sigaction(SIGWINCH, &oldWinch, nullptr);
+        sigaction(SIGCONT, &oldCont, nullptr);
         int w = gWakeFd;
         gWakeFd = -1;
         close(w);
@@ -315,6 +329,8 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
 void TerminalUI::Impl::checkSignal() {
     if (gSignal)
         throw ProgramExit{128 + gSignal};
+    if (gContinued && active)
+        handleContinue();
     if (gResized && active)
         handleResize();
 }
@@ -364,6 +380,13 @@ void TerminalUI::Impl::handleResize() {
     tooSmall = LINES < MinRows || COLS < MinCols;
     dirty = true;
     clearok(curscr, TRUE);
+}
+
+void TerminalUI::Impl::handleContinue() {
+    gContinued = 0;
+    reset_prog_mode();
+    // The size may have changed meanwhile too; this also redraws it all.
+    handleResize();
 }
 
 void TerminalUI::Impl::setCursor(int state) {

@@ -144,6 +144,19 @@ TEST(Machine, DirListsTheDosNameOfEveryEntry) {
     EXPECT_NE(empty.output.find("no folder is mapped to drive D:"), std::string::npos);
 }
 
+TEST(Machine, DirOfAFolderThatCannotBeReadIsAnError) {
+    // An installed copy without its delivered files, and a HOME in which no
+    // drive C: of its own can be made: C: is a folder that is not there.
+    Installed inst;
+    fs::remove_all(inst.share);
+    Write(inst.home / ".local", "");
+    Outcome r = Shell(inst.command("--dir C:"));
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_EQ(r.output.rfind("qrvlist: --dir C: ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("share/qrvlist: No such file or directory\n"), std::string::npos)
+        << r.output;
+}
+
 TEST(Machine, ALongNameIsListedByItsAlias) {
     TempFolder dir("qrv-machine");
     Write(dir.path / "015-distributions.bas", "10 PRINT \"LONG NAME\"\r\n20 END\r\n");

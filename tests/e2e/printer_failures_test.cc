@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,10 +45,14 @@ struct Started {
     struct Options {
         rlim_t fileLimit = RLIM_INFINITY;
         bool closeStdout = false;
+        bool stdinPipe = false;  // standard input a pipe nobody writes to
     };
 
     Started(const fs::path& dir, const std::vector<std::string>& argv, Options o) {
         errFile = dir / ("stderr." + std::to_string(++count));
+        int in[2] = {-1, -1};
+        if (o.stdinPipe && pipe(in) != 0)
+            return;
         pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0)
@@ -55,7 +60,7 @@ struct Started {
             int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
             int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
+            dup2(o.stdinPipe ? in[0] : null, 0);
             if (o.closeStdout)
                 close(1);
             else
@@ -69,7 +74,16 @@ struct Started {
             execv(args[0], args.data());
             _exit(121);
         }
+        if (o.stdinPipe) {
+            close(in[0]);
+            stdinWrite = in[1];
+        }
     }
+    ~Started() {
+        if (stdinWrite >= 0)
+            close(stdinWrite);
+    }
+    int stdinWrite = -1;
 
     // Waits for the end, at most `limit` seconds (then kills it).
     void wait(double limit = 30) {
@@ -260,6 +274,35 @@ TEST(PrinterFailures, AStopSignalEndsABatchRunAtOnceWhateverThePrinterDoes) {
     }
 }
 
+// A program from a pipe or a FIFO that gives no bytes: a stop signal ends
+// the wait for them at once, as a stop.
+TEST(PrinterFailures, AStopSignalEndsAWaitForAProgramFromAPipe) {
+    TempFolder dir("qrv-stop-pipe");
+    ASSERT_EQ(mkfifo((dir.path / "FIFO.BAS").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir.path / "HELD.BAS").c_str(), 0600), 0);
+    // A writer that never writes: the program's open succeeds, its read waits.
+    int held = open((dir.path / "HELD.BAS").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct Case { const char* what; const char* program; bool stdinPipe; };
+    const Case cases[] = {
+        {"standard input", "-", true},
+        {"a FIFO nobody opens", "FIFO.BAS", false},
+        {"a FIFO open for writing", "HELD.BAS", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Started p(dir.path, Listing("out.prn", c.program), {.stdinPipe = c.stdinPipe});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(p.pid, SIGTERM);
+        p.wait(5);
+        EXPECT_FALSE(p.killed);
+        EXPECT_EQ(p.status, 128 + SIGTERM) << p.err();
+        EXPECT_LT(p.seconds, 1.2);
+        EXPECT_NE(p.err().find("stopped"), std::string::npos) << p.err();
+        EXPECT_EQ(p.err().find("BASIC"), std::string::npos) << p.err();
+    }    close(held);
+}
+
 TEST(PrinterFailures, SigHupInABatchRunKeepsWhatWasPrinted) {
     TempFolder dir("qrv-hup");
     WriteBigProgram(dir.path, 60000);
@@ -382,6 +425,57 @@ TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileThePrinterIsStuck) {
     EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
     pid_t group = std::stoi(ReadFile(d.dir.path / "group"));
     EXPECT_TRUE(WaitFor([&] { return LivingInGroup(group) == 0; }, 2));
+}
+
+TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileAProgramGivesNoBytes) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    ASSERT_EQ(mkfifo((d.dir.path / "FIFO.BAS").c_str(), 0600), 0);
+    std::ofstream(d.dir.path / "QRVOPT", std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT");
+    d.start("out.prn", " --pause-scale 0");
+    ASSERT_NO_FATAL_FAILURE(d.list("fifo"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(d.s->exited()) << d.s->screen();
+    auto sent = Clock::now();
+    kill(d.s->pid(), SIGTERM);
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
+    EXPECT_LT(SecondsSince(sent), 1.2);
+    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
+}
+
+// QRVOPT a FIFO: the options come from a writer, and the save waits for a
+// reader that never comes.
+TEST(PrinterFailures, AStopSignalEndsAnOptionsSaveThatWaits) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    const fs::path options = d.dir.path / "QRVOPT";
+    ASSERT_EQ(mkfifo(options.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(options, std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT"); });
+    d.start("out.prn", " --pause-scale 0");
+    ASSERT_TRUE(d.s->waitFor("for Maillist/Donation assistance [.]")) << d.s->screen();
+    d.s->sendKeys({"Enter"});
+    ASSERT_TRUE(d.s->waitFor("Change any Options?")) << d.s->screen();
+    writer.join();
+    d.s->sendKeys({"y", "Enter"});
+    ASSERT_TRUE(d.s->waitFor("Enter Number of Lister Option to Change")) << d.s->screen();
+    d.s->sendKeys({"4", "Enter"});
+    ASSERT_TRUE(d.s->waitUntil([&](const std::string&) {
+        return d.s->row(12).find(" ON") != std::string::npos;
+    })) << d.s->screen();
+    d.s->sendKeys({"Enter"});
+    ASSERT_TRUE(d.s->waitFor("Save these options?")) << d.s->screen();
+    d.s->sendKeys({"y", "Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_FALSE(d.s->exited()) << d.s->screen();
+    auto sent = Clock::now();
+    kill(d.s->pid(), SIGTERM);
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
+    EXPECT_LT(SecondsSince(sent), 1.2);
+    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
 }
 
 TEST(PrinterFailures, AStopSignalEndsAPauseAtOnce) {

@@ -1,9 +1,15 @@
 // The terminal front end as a user meets it: termdemo in a real
 // pseudo-terminal, keys typed through tmux, the screen read back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "tmux_session.hh"
 
@@ -109,6 +115,54 @@ TEST(Terminal, SignalEndsTheProgramAndRestoresTheTerminal) {
     ASSERT_TRUE(s.waitForExit()) << s.screen();
     EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
     ExpectDemoFrame(s.screen());
+}
+
+namespace {
+
+// Whether process `pid` is stopped, as /proc tells it.
+bool Stopped(int pid) {
+    for (int tries = 0; tries < 100; ++tries) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        size_t paren = text.rfind(')');
+        if (paren != std::string::npos && text.size() > paren + 2 && text[paren + 2] == 'T')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+}  // namespace
+
+// SIGSTOP cannot be caught: the shell that takes the terminal meanwhile
+// leaves it in its own modes and with its own text on the screen.
+TEST(Terminal, ContinuedAfterAStopTakesTheTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s(Demo);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    ASSERT_EQ(kill(s.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(Stopped(s.pid()));
+
+    std::string tty = "/proc/" + std::to_string(s.pid()) + "/fd/0";
+    int fd = open(tty.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios modes;
+    ASSERT_EQ(tcgetattr(fd, &modes), 0);
+    modes.c_iflag |= ICRNL | IXON;
+    modes.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &modes), 0);
+    const char shell[] = "\033[H\033[2J$ ";
+    ASSERT_EQ(write(fd, shell, sizeof shell - 1), ssize_t(sizeof shell - 1));
+    close(fd);
+    ASSERT_TRUE(s.waitUntil([](const std::string& screen) { return screen.find("$") == 0; }));
+
+    ASSERT_EQ(kill(s.pid(), SIGCONT), 0);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    ExpectDemoFrame(s.screen());
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Key #1: 13\n")) << s.screen();
+    s.sendKeys({"C-c"});
+    EXPECT_TRUE(s.waitFor("Key #2: 3\n")) << s.screen();
 }
 
 TEST(Terminal, TooSmallTerminalWaitsUntilResized) {

@@ -204,10 +204,13 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
 }
 
 // --dir prints one line an entry whatever a host name holds: control bytes
-// (a newline, a terminal's escape sequence) and the backslash as C escapes.
+// (a newline, a terminal's escape sequence, also the UTF-8 form of a C1
+// control such as CSI), bytes that are no UTF-8 and the backslash as C
+// escapes; UTF-8 characters as they are.
 TEST_F(CommandLine, DirectoryListingEscapesWhatANameHolds) {
     fs::create_directories(dir / "names");
-    for (const char* name : {"PLAIN.BAS", "A\x1b[31mRED.BAS", "new\nline.bas", "back\\slash.bas"})
+    for (const char* name : {"PLAIN.BAS", "A\x1b[31mRED.BAS", "new\nline.bas", "back\\slash.bas",
+                             "csi\xc2\x9b" "2J.bas", "raw\x9b" "2J.bas", "caf\xc3\xa9.bas"})
         std::ofstream(dir / "names" / name) << "10 END\r\n";
     Outcome o = run("qrvlist --drive A=names --dir A:");
     EXPECT_EQ(o.status, 0) << o.err;
@@ -215,7 +218,10 @@ TEST_F(CommandLine, DirectoryListingEscapesWhatANameHolds) {
               "A__31M~1.BAS  A\\033[31mRED.BAS\n"
               "PLAIN.BAS     PLAIN.BAS\n"
               "BACK_S~1.BAS  back\\\\slash.bas\n"
-              "NEW_LI~1.BAS  new\\nline.bas\n");
+              "CAF_~1.BAS    caf\xc3\xa9.bas\n"
+              "CSI_2J~1.BAS  csi\\302\\2332J.bas\n"
+              "NEW_LI~1.BAS  new\\nline.bas\n"
+              "RAW2J~1.BAS   raw\\2332J.bas\n");
 }
 
 // A reader of standard output that stops early (| head) ends the listing as
@@ -234,6 +240,18 @@ TEST_F(CommandLine, AReaderThatGoesAwayEndsTheRunQuietly) {
     Outcome command = run("qrvlist --list --options QRVOPT --printer '|head -c 100 >/dev/null' BIG.BAS");
     EXPECT_EQ(command.status, 2);
     EXPECT_NE(command.err.find("the printer reports a fault"), std::string::npos) << command.err;
+}
+
+// Started with standard error closed, a program's first file would take its
+// place, and every message would go into that file.
+TEST_F(CommandLine, AClosedStandardErrorIsNoFileOfTheRun) {
+    for (const char* target : {"out.prn", "out.pdf", "out.txt"}) {
+        Outcome o = run(std::string("sh -c 'exec 2>&-; qrvlist --list --options QRVOPT --printer ") +
+                        target + " PROG.BAS NOPE.BAS'");
+        EXPECT_EQ(o.status, 1) << target;
+        EXPECT_EQ(read(target).find("qrvlist:"), std::string::npos) << target;
+    }
+    EXPECT_EQ(read("out.pdf").rfind("%PDF-", 0), 0u);
 }
 
 TEST_F(CommandLine, RunOnATerminalEndsWithASummary) {

@@ -220,6 +220,24 @@ TEST_F(HostDrivesTest, CommitReplacesTheFileInOneStep) {
     EXPECT_EQ(entries("a"), (std::set<std::string>{"qrvopt", "NEW.Txt"}));
 }
 
+// The file written in its place is a new file: it must not pass to the user
+// who saved it (root saving a user's options).
+TEST_F(HostDrivesTest, AReplacedFileKeepsItsOwnerAndMode) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    std::string file = tmp.write("a/QRVOPT", "old", 0640);
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    auto out = drives.create("QRVOPT");
+    out->write("new");
+    out->commit();
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadWhole(file), "new");
+}
+
 TEST_F(HostDrivesTest, AnUncommittedFileLeavesTheOldOneAndNoLitter) {
     tmp.write("a/QRVOPT", "old");
     {
