@@ -17,7 +17,6 @@
 #include "platform/host_drives.hh"
 #include "platform/host_printer.hh"
 #include "platform/program_module.hh"
-#include "platform/standard_streams.hh"
 #include "platform/stop_request.hh"
 #include "platform/terminal_module.hh"
 
