@@ -205,11 +205,12 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     Machine machine{screen, ui, ui, ui, devices->printer(), devices->drives(),
                     devices->clock(), devices->sleeper(), devices->chainer()};
     int status = 0;
-    std::string failure;
+    std::string failure, notice;
     try {
         program(machine);
     } catch (const ProgramExit& e) {
         status = e.status;
+        notice = e.notice;
     } catch (const DosError& e) {
         status = 2;
         failure = Plain(e);
@@ -225,6 +226,8 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     devices->shutdown();
     if (!failure.empty())
         std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());
+    if (!notice.empty())
+        std::fprintf(stderr, "%s: %s\n", me, notice.c_str());
     return status;
 }
 
