@@ -174,6 +174,34 @@ TEST(RoundTrip, ALetterProgramThatEndsOnAFailureSaysWhyOnStandardError) {
     }
 }
 
+// A page target that got no pages leaves no file, also when its program
+// ends by starting the other (and so never runs its destructors).
+TEST(RoundTrip, APageTargetWithNothingPrintedLeavesNoFileAcrossTheChain) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    for (const char* target : {"out.pdf", "out.txt", "out.html"}) {
+        SCOPED_TRACE(target);
+        TempFolder dir("qrv-roundtrip");
+        TmuxSession s("exec " + BinDir + "/QRVMAIL --drive A=" + dir.path.string() +
+                          " --printer " + target + " --pause-scale 0",
+                      80, 25, dir.path.string());
+        ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+        s.sendKeys({"End"});
+        ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
+        s.sendKeys({"End"});
+        ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+        s.sendKeys({"End"});
+        ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
+        s.sendKeys({"End"});
+        ASSERT_TRUE(s.waitForExit()) << s.screen();
+        EXPECT_EQ(s.exitStatus(), 0);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << s.screen();
+    }
+}
+
 // --xref goes through the letter program to the lister it starts again.
 TEST(RoundTrip, CrossReferenceFlagIsPassedOnThroughTheLetter) {
     if (!TmuxSession::Available())
