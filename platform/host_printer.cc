@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
 #include "platform/monotonic_clock.hh"
 #include "platform/printer_module.hh"
 #include "platform/stop_request.hh"
@@ -388,8 +389,8 @@ std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout,
         return std::make_unique<StreamPrinter>(fd, path, what, timeout, std::move(waiting));
     if (errno != ENOENT)
         throw fail(OpenProblem(errno));
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // The file is made where a link to it leads.
+    std::string folder = FolderOf(FindReplaceTarget(path).path);
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw fail("its folder does not exist");
