@@ -6,6 +6,7 @@
 #include "lister/lister.hh"
 #include "platform/host_drives.hh"
 #include "platform/stop_request.hh"
+#include "platform/standard_streams.hh"
 
 namespace {
 
@@ -92,6 +93,7 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReserveClosedStandardStreams();
     IgnoreFileSizeSignal();
     std::vector<std::string> rest;
     HostConfig config;

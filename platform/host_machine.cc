@@ -16,6 +16,7 @@
 #include "platform/host_drives.hh"
 #include "platform/host_printer.hh"
 #include "platform/program_module.hh"
+#include "platform/standard_streams.hh"
 #include "platform/stop_request.hh"
 #include "platform/terminal_module.hh"
 
@@ -233,6 +234,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
 
 int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program,
                    const std::string& help) {
+    ReserveClosedStandardStreams();
     const char* me = program_invocation_short_name;
     std::vector<std::string> rest;
     HostConfig config;

@@ -12,6 +12,7 @@
 
 #include "platform/dos_error.hh"
 #include "platform/host_machine.hh"
+#include "platform/standard_streams.hh"
 #include "platform/stop_request.hh"
 #include "printout/pdf_printer.hh"
 #include "printout/text_printer.hh"
@@ -79,6 +80,7 @@ void CatchStopSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReserveClosedStandardStreams();
     IgnoreFileSizeSignal();
     CatchStopSignals();
     std::string in, out;
