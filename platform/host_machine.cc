@@ -1,6 +1,8 @@
 #include "platform/host_machine.hh"
 
 #include <errno.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -132,6 +134,17 @@ struct RowNotice {
 }  // namespace
 
 namespace {
+// Whether `target` names the terminal the screen is drawn on: /dev/tty,
+// or the device of standard output by any name (/dev/stdout, /dev/pts/N).
+bool IsOurTerminal(const std::string& target) {
+    struct stat t, out;
+    if (stat(target.c_str(), &t) != 0 || !S_ISCHR(t.st_mode))
+        return false;
+    if (t.st_rdev == makedev(5, 0))
+        return true;
+    return fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) && t.st_rdev == out.st_rdev;
+}
+
 // The terminal front end, from its module.
 struct Terminal {
     explicit Terminal(Screen& screen) {
@@ -162,10 +175,11 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
                      lister ? " (--list lists without it)" : "");
         return 2;
     }
-    if (config.printerTarget == "-") {
+    if (config.printerTarget == "-" || IsOurTerminal(config.printerTarget)) {
         // Standard output is the terminal the screen is drawn on.
-        std::fprintf(stderr, "%s: --printer -: would print over the screen; name a file or "
-                             "|COMMAND%s\n", me, lister ? " (- works with --list)" : "");
+        std::fprintf(stderr, "%s: --printer %s: would print over the screen; name a file or "
+                             "|COMMAND%s\n", me, config.printerTarget.c_str(),
+                     lister ? " (- works with --list)" : "");
         return 2;
     }
     std::optional<HostDevices> devices;

@@ -134,3 +134,21 @@ TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
             << s.screen();
     }
 }
+
+// The screen's own terminal as the printer would print over the screen,
+// whichever name it goes by; another terminal is a printer like any device.
+TEST(Terminal, APrinterThatIsTheScreensTerminalIsRefused) {
+    SKIP_WITHOUT_TMUX();
+    for (const char* program : {"qrvlist", "QRVMAIL"})
+        for (const char* target : {"-", "/dev/tty", "/dev/stdout", "/proc/self/fd/1"}) {
+            SCOPED_TRACE(std::string(program) + " " + target);
+            TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/" + program + " --printer " +
+                          target);
+            ASSERT_TRUE(s.waitForExit()) << s.screen();
+            EXPECT_EQ(s.exitStatus(), 2);
+            EXPECT_NE(s.screen().find(std::string(program) + ": --printer " + target +
+                                      ": would print over the screen"),
+                      std::string::npos)
+                << s.screen();
+        }
+}
