@@ -185,7 +185,13 @@ void TerminalUI::Impl::start() {
     term = newterm(nullptr, stdout, stdin);
     if (!term) {
         stop(false);
-        throw std::runtime_error("cannot use this terminal (is TERM set?)");
+        const char* name = std::getenv("TERM");
+        if (!name || !*name)
+            throw std::runtime_error("TERM is not set: the kind of terminal is not known; set "
+                                     "it (such as TERM=xterm)");
+        throw std::runtime_error("TERM=" + std::string(name) +
+                                 ": no description of this terminal is installed (terminfo); "
+                                 "set TERM to one that is (such as TERM=xterm)");
     }
     active = true;
     if (Capability("cup").empty()) {

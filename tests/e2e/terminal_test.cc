@@ -135,6 +135,26 @@ TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
     }
 }
 
+// A terminal the system has no description of is named in the refusal.
+TEST(Terminal, AnUnknownTerminalIsRefusedByItsName) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char* env;
+        std::string says;
+    } cases[] = {
+        {"TERM=nosuch-term", ": TERM=nosuch-term: no description of this terminal is installed"},
+        {"-u TERM", ": TERM is not set: the kind of terminal is not known"},
+    };
+    for (const char* program : {"qrvlist", "QRVMAIL"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program) + " " + c.env);
+            TmuxSession s("exec env " + std::string(c.env) + " " + QRV_BIN_DIR + "/" + program);
+            ASSERT_TRUE(s.waitForExit()) << s.screen();
+            EXPECT_EQ(s.exitStatus(), 2);
+            EXPECT_NE(s.screen().find(program + c.says), std::string::npos) << s.screen();
+        }
+}
+
 // The screen's own terminal as the printer would print over the screen,
 // whichever name it goes by; another terminal is a printer like any device.
 TEST(Terminal, APrinterThatIsTheScreensTerminalIsRefused) {
