@@ -158,6 +158,19 @@ TEST(HostPrinter, APipeTakesTheBytesToTheCommand) {
     EXPECT_EQ(ReadWhole(tmp / "piped"), text);
 }
 
+// As a print spooler's job: a run that prints nothing starts no command,
+// and so no empty job that lp refuses with a non-zero status.
+TEST(HostPrinter, ACommandStartsWithTheFirstBytePrinted) {
+    TempDir tmp;
+    const std::string command = "|echo started >> '" + (tmp / "runs") + "'; cat >/dev/null; exit 1";
+    OpenHostPrinter(command, "letter")->close();
+    EXPECT_FALSE(std::filesystem::exists(tmp / "runs"));
+    auto p = OpenHostPrinter(command, "letter");
+    EXPECT_EQ(Send(*p, "x"), 0);
+    EXPECT_THROW(p->close(), DosError);
+    EXPECT_EQ(ReadWhole(tmp / "runs"), "started\n");
+}
+
 TEST(HostPrinter, APipeWhoseReaderIsGoneIsADeviceFault) {
     auto p = OpenHostPrinter("|exit 0", "letter");
     EXPECT_EQ(SendUntilRefused(*p), 25);
