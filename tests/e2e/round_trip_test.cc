@@ -48,6 +48,13 @@ void FillAndPrint(TmuxSession& s) {
     s.sendKeys({"Enter"});
 }
 
+// End, and End again at the question it asks: the program ends.
+void EndTwice(TmuxSession& s) {
+    s.sendKeys({"End"});
+    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
+    s.sendKeys({"End"});
+}
+
 }  // namespace
 
 TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
@@ -77,9 +84,7 @@ TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
     EXPECT_EQ(printed.substr(printed.size() - 6), "\f\r\n\f\r\n");
 
     // And the lister still takes keys: End twice ends it.
-    s.sendKeys({"End"});
-    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
-    s.sendKeys({"End"});
+    ASSERT_NO_FATAL_FAILURE(EndTwice(s));
     ASSERT_TRUE(s.waitForExit()) << s.screen();
     EXPECT_EQ(s.exitStatus(), 0);
 }
@@ -96,9 +101,7 @@ TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
     TmuxSession s(letter + Flags(dir) + "; echo \"shell again, status $?\"", 80, 25,
                   dir.path.string());
     ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
-    s.sendKeys({"End"});
-    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
-    s.sendKeys({"End"});
+    ASSERT_NO_FATAL_FAILURE(EndTwice(s));
     // The terminal is back in the shell's hands, which writes after it.
     ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();
     EXPECT_TRUE(s.waitForExit()) << s.screen();
@@ -163,9 +166,7 @@ TEST(RoundTrip, ALetterProgramThatEndsOnAFailureSaysWhyOnStandardError) {
             ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
         } else {
             ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
-            s.sendKeys({"End"});
-            ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
-            s.sendKeys({"End"});
+            ASSERT_NO_FATAL_FAILURE(EndTwice(s));
         }
         ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();
         EXPECT_EQ(s.screen().find("Quorvel Lister"), std::string::npos) << s.screen();
@@ -186,13 +187,9 @@ TEST(RoundTrip, APageTargetWithNothingPrintedLeavesNoFileAcrossTheChain) {
                           " --printer " + target + " --pause-scale 0",
                       80, 25, dir.path.string());
         ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
-        s.sendKeys({"End"});
-        ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
-        s.sendKeys({"End"});
+        ASSERT_NO_FATAL_FAILURE(EndTwice(s));
         ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
-        s.sendKeys({"End"});
-        ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
-        s.sendKeys({"End"});
+        ASSERT_NO_FATAL_FAILURE(EndTwice(s));
         ASSERT_TRUE(s.waitForExit()) << s.screen();
         EXPECT_EQ(s.exitStatus(), 0);
         std::vector<std::string> left;
