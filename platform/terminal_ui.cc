@@ -46,6 +46,7 @@ constexpr int64_t EscapeNs = EscapeTimeoutMs * 1'000'000LL;
 // Set by the signal handlers; the self-pipe wakes a blocked wait().
 volatile sig_atomic_t gSignal = 0;
 volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
 int gWakeFd = -1;
 
 void Wake() {
@@ -66,6 +67,11 @@ void OnEndSignal(int sig) {
 
 void OnResize(int) {
     gResized = 1;
+    Wake();
+}
+
+void OnContinue(int) {
+    gContinued = 1;
     Wake();
 }
 
@@ -104,6 +110,7 @@ struct TerminalUI::Impl {
     int wakeRead = -1;
     struct sigaction oldEnd[3]{};
     struct sigaction oldWinch{};
+    struct sigaction oldCont{};
 
     KeyDecoder decoder;
     std::deque<Key> keys;
@@ -143,6 +150,7 @@ struct TerminalUI::Impl {
     void takeBytes(const uint8_t* bytes, size_t n);
     void expireEscape(int64_t now);
     void handleResize();
+    void takeTerminalBack();
     void draw();
     void showTooSmall();
     void waitUntilLargeEnough();
@@ -181,6 +189,8 @@ void TerminalUI::Impl::start() {
     sa.sa_handler = OnResize;
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &oldWinch);
+    sa.sa_handler = OnContinue;
+    sigaction(SIGCONT, &sa, &oldCont);
 
     term = newterm(nullptr, stdout, stdin);
     if (!term) {
@@ -310,6 +320,7 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
         for (int i = 0; i < 3; ++i)
             sigaction(EndSignals[i], &oldEnd[i], nullptr);
         sigaction(SIGWINCH, &oldWinch, nullptr);
+        sigaction(SIGCONT, &oldCont, nullptr);
         int w = gWakeFd;
         gWakeFd = -1;
         close(w);
@@ -321,8 +332,24 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
 void TerminalUI::Impl::checkSignal() {
     if (gSignal)
         throw ProgramExit{128 + gSignal};
+    if (gContinued && active)
+        takeTerminalBack();
     if (gResized && active)
         handleResize();
+}
+
+// Going on after a stop that curses did not see (SIGSTOP): whoever had the
+// terminal meanwhile (a shell) left its own modes and text on it.
+void TerminalUI::Impl::takeTerminalBack() {
+    gContinued = 0;
+    // In the background the modes are not ours to set; the shell's fg sends
+    // SIGCONT again.
+    if (tcgetpgrp(in) != getpgrp())
+        return;
+    reset_prog_mode();
+    cursorState = -1;
+    shapeState = -1;
+    gResized = 1;  // the size may have changed too, and everything is drawn again
 }
 
 void TerminalUI::Impl::takeBytes(const uint8_t* bytes, size_t n) {
@@ -353,6 +380,14 @@ void TerminalUI::Impl::readInput(int timeoutMs) {
         }
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        // Gone on in the background after a stop: the keys are the shell's
+        // until it brings us back (fg), looked for every 100 ms, as a job
+        // that runs already gets no SIGCONT.
+        if (pid_t front = tcgetpgrp(in); front > 0 && front != getpgrp()) {
+            gContinued = 1;
+            ::poll(&fds[1], 1, 100);
+            return;
+        }
         uint8_t buf[256];
         ssize_t got = read(in, buf, sizeof buf);
         if (got > 0)
@@ -478,6 +513,8 @@ void TerminalUI::Impl::draw() {
 void TerminalUI::Impl::present(bool now) {
     if (!active)
         return;
+    if (gContinued)
+        takeTerminalBack();
     if (gResized)
         handleResize();
     if (!dirty && screen.generation() == drawnGeneration)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tmux_session.hh"
@@ -109,6 +110,31 @@ TEST(Terminal, SignalEndsTheProgramAndRestoresTheTerminal) {
     ASSERT_TRUE(s.waitForExit()) << s.screen();
     EXPECT_EQ(s.exitStatus(), 128 + SIGTERM);
     ExpectDemoFrame(s.screen());
+}
+
+// Stopped by SIGSTOP, which no program can catch, while something else
+// took the terminal (a shell sets its own modes and writes on it): when it
+// goes on (SIGCONT) the program takes its modes and its screen back.
+TEST(Terminal, AProgramThatGoesOnAfterAStopTakesItsTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/QRVMAIL --printer /dev/null");
+    ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Name Line [")) << s.screen();
+    ASSERT_EQ(kill(s.pid(), SIGSTOP), 0);
+    std::string tty = s.tmux({"display", "-p", "#{pane_tty}"});
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    ASSERT_EQ(std::system(("stty sane <" + tty + " && clear >" + tty).c_str()), 0);
+    ASSERT_TRUE(s.waitUntil([](const std::string& screen) {
+        return screen.find("Name Line [") == std::string::npos;
+    })) << s.screen();
+    ASSERT_EQ(kill(s.pid(), SIGCONT), 0);
+    ASSERT_TRUE(s.waitFor("Name Line [")) << s.screen();
+    s.sendText("ab");
+    EXPECT_TRUE(s.waitFor("Name Line [ab....")) << s.screen();
+    s.sendKeys({"C-c"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 1);
 }
 
 TEST(Terminal, TooSmallTerminalWaitsUntilResized) {
