@@ -111,25 +111,44 @@ Step PrintQuestion(Kit& kit) {
     return Step::PrintQuestion;
 }
 
+// The quiet end of a run whose letter did not go out, with the reason for
+// standard error once the screen is gone.
+ProgramExit NotPrinted(const DosError& e) {
+    return ProgramExit{1, std::string("the letter was not printed: ") + e.what()};
+}
+
 void PrintTheLetter(Kit& kit) {
     ClearFrom(kit, 7);
     Message(kit, "11,Printing Letter");
     // Printing can take a while; the notice is to be seen meanwhile.
     kit.machine.display.present(true);
     std::string date = LetterDate(kit.machine.clock.date());
-    PrintLetter(kit.machine.printer, LetterLines(kit.call.formValue, date, kit.call.formFeed));
+    Printer& printer = kit.machine.printer;
+    try {
+        PrintLetter(printer, LetterLines(kit.call.formValue, date, kit.call.formFeed));
+    } catch (const DosError& e) {
+        // Closed here, its reason is the fuller one: the bytes it lost, the
+        // status a command ended with.
+        try {
+            printer.close();
+        } catch (const DosError& closing) {
+            throw NotPrinted(closing);
+        } catch (const std::exception&) {
+        }
+        throw NotPrinted(e);
+    }
     // A printer may hold bytes back until it is closed. The letter has to be
     // out before the lister replaces us, so that a printer that cannot take
     // it ends the program here like any other printer failure. All but the
     // last line was delivered before it, so a time-out here is the last
     // line's, let pass as there.
     try {
-        kit.machine.printer.close();
+        printer.close();
     } catch (const DosError& e) {
         if (e.code() != dos::DeviceTimeout)
-            throw;
+            throw NotPrinted(e);
     } catch (const std::exception& e) {
-        throw DosError(dos::DeviceFault, e.what());
+        throw NotPrinted(DosError(dos::DeviceFault, e.what()));
     }
 }
 
@@ -193,7 +212,11 @@ KitSettings LetterKitSettings() {
     s.stepSeconds = 0.5 / 425;
     s.endPauseUnits = 0;
     s.programEndHook = [](Kit& kit) {
-        kit.machine.chainer.chain("qrvlist");
+        try {
+            kit.machine.chainer.chain("qrvlist");
+        } catch (const DosError& e) {
+            throw ProgramExit{1, std::string("cannot start qrvlist: ") + e.what()};
+        }
         // A chainer that comes back has not replaced us; end all the same.
         throw ProgramExit{0};
     };
@@ -203,12 +226,13 @@ KitSettings LetterKitSettings() {
 void RunLetter(Machine& machine) {
     Kit kit(machine, LetterKitSettings());
     KitStartUp(kit);
-    // One handler for the whole run: any error that reaches here (a printer
-    // refusal, a failed start of the lister) ends the program quietly.
+    // One handler for the whole run: the printer's refusals and a failed
+    // start of the lister end the program where they happen, without a word
+    // on the screen; any other error that reaches here ends it so too.
     try {
         MainSequence(kit);
-    } catch (const DosError&) {
-        throw ProgramExit{1};
+    } catch (const DosError& e) {
+        throw ProgramExit{1, e.what()};
     }
     // EndProgram does not come back; should it, the run is over anyway.
     throw ProgramExit{0};

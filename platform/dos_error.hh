@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // The DOS error numbers the programs meet and branch on.
 namespace dos {
@@ -46,7 +47,11 @@ private:
 
 // Thrown to end the running program: the normal end, a STOP, or the end
 // after an error report. Caught by the program's main, which closes files,
-// flushes the printer and restores the terminal.
+// flushes the printer and restores the terminal, and then writes `notice`,
+// if any, on standard error: the why of an end the screen does not tell.
 struct ProgramExit {
-    int status = 0;
+    ProgramExit(int exitStatus = 0, std::string why = {})
+        : status(exitStatus), notice(std::move(why)) {}
+    int status;
+    std::string notice;
 };

@@ -45,7 +45,10 @@ std::string HostChainer::locate(std::string_view program) const {
     try {
         return LocateIn(programDir_, program, program, false);
     } catch (const DosError& e) {
-        if (e.code() != dos::FileNotFound || startedFrom_.empty() || startedFrom_ == programDir_)
+        struct stat st;
+        // A folder of the earlier program that is gone has not got it either.
+        if (e.code() != dos::FileNotFound || startedFrom_.empty() || startedFrom_ == programDir_ ||
+            stat(startedFrom_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             throw;
     }
     return LocateIn(startedFrom_, program, program, false);

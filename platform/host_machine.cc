@@ -1,6 +1,8 @@
 #include "platform/host_machine.hh"
 
 #include <errno.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -134,6 +136,17 @@ struct RowNotice {
 }  // namespace
 
 namespace {
+// Whether `target` names the terminal the screen is drawn on: /dev/tty,
+// or the device of standard output by any name (/dev/stdout, /dev/pts/N).
+bool IsOurTerminal(const std::string& target) {
+    struct stat t, out;
+    if (stat(target.c_str(), &t) != 0 || !S_ISCHR(t.st_mode))
+        return false;
+    if (t.st_rdev == makedev(5, 0))
+        return true;
+    return fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) && t.st_rdev == out.st_rdev;
+}
+
 // The terminal front end, from its module.
 struct Terminal {
     explicit Terminal(Screen& screen) {
@@ -164,10 +177,11 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
                      lister ? " (--list lists without it)" : "");
         return 2;
     }
-    if (config.printerTarget == "-") {
+    if (config.printerTarget == "-" || IsOurTerminal(config.printerTarget)) {
         // Standard output is the terminal the screen is drawn on.
-        std::fprintf(stderr, "%s: --printer -: would print over the screen; name a file or "
-                             "|COMMAND%s\n", me, lister ? " (- works with --list)" : "");
+        std::fprintf(stderr, "%s: --printer %s: would print over the screen; name a file or "
+                             "|COMMAND%s\n", me, config.printerTarget.c_str(),
+                     lister ? " (- works with --list)" : "");
         return 2;
     }
     std::optional<HostDevices> devices;
@@ -208,11 +222,12 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     Machine machine{screen, ui, ui, ui, devices->printer(), devices->drives(),
                     devices->clock(), devices->sleeper(), devices->chainer()};
     int status = 0;
-    std::string failure;
+    std::string failure, notice;
     try {
         program(machine);
     } catch (const ProgramExit& e) {
         status = e.status;
+        notice = e.notice;
     } catch (const DosError& e) {
         status = 2;
         failure = Plain(e);
@@ -228,6 +243,8 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     devices->shutdown();
     if (!failure.empty())
         std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());
+    if (!notice.empty())
+        std::fprintf(stderr, "%s: %s\n", me, notice.c_str());
     return status;
 }
 

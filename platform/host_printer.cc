@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "platform/dos_error.hh"
+#include "platform/file_replace.hh"
 #include "platform/monotonic_clock.hh"
 #include "platform/printer_module.hh"
 #include "platform/stop_request.hh"
@@ -50,6 +51,9 @@ void SleepMs(int ms) {
     nanosleep(&t, nullptr);
 }
 
+// Starts `command` with a pipe to its input: 0, or the errno of the failure.
+int SpawnCommand(const std::string& command, int& fd, pid_t& child);
+
 // A printer on a file descriptor: a file, a pipe to a command, or stdout.
 class StreamPrinter : public Printer {
 public:
@@ -71,6 +75,13 @@ public:
         : StreamPrinter(fd, true, 0, std::move(what), timeoutSeconds) {
         path_ = std::move(path);
         waiting_ = std::move(waiting);
+    }
+
+    // A printer command, started with the first byte, so that a run that
+    // prints nothing starts no print job (lp refuses an empty one).
+    StreamPrinter(std::string command, double timeoutSeconds)
+        : StreamPrinter(-1, true, 0, "the printer command " + command, timeoutSeconds) {
+        command_ = std::move(command);
     }
 
     ~StreamPrinter() override {
@@ -200,8 +211,11 @@ private:
         return 0;
     }
 
-    // The first byte: a printer file is made and locked.
+    // The first byte: a printer file is made and locked, a command started.
     int start() {
+        if (!command_.empty())
+            if (int err = SpawnCommand(command_, fd_, child_))
+                return PrinterStatusFromErrno(err);
         if (!path_.empty()) {
             if (fd_ < 0)
                 fd_ = ::open(path_.c_str(), WriteFlags | O_CREAT, 0666);
@@ -355,6 +369,7 @@ private:
     std::string what_;
     int timeoutMs_;
     std::string path_;
+    std::string command_;
     Waiting waiting_;
     std::unique_ptr<uint8_t[]> buf_ = std::make_unique_for_overwrite<uint8_t[]>(BufferBytes);
     size_t used_ = 0;
@@ -388,8 +403,8 @@ std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout,
         return std::make_unique<StreamPrinter>(fd, path, what, timeout, std::move(waiting));
     if (errno != ENOENT)
         throw fail(OpenProblem(errno));
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    // The file is made where a link to it leads.
+    std::string folder = FolderOf(FindReplaceTarget(path).path);
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw fail("its folder does not exist");
@@ -398,11 +413,10 @@ std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout,
     return std::make_unique<StreamPrinter>(-1, path, what, timeout, std::move(waiting));
 }
 
-std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout) {
+int SpawnCommand(const std::string& command, int& fd, pid_t& child) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw std::runtime_error("cannot start the printer command: " +
-                                 std::string(std::strerror(errno)));
+        return errno;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -431,12 +445,12 @@ std::unique_ptr<Printer> OpenCommand(const std::string& command, double timeout)
     ::close(fds[0]);
     if (err != 0) {
         ::close(fds[1]);
-        throw std::runtime_error("cannot start the printer command " + command + ": " +
-                                 std::strerror(err));
+        return err;
     }
     fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-    return std::make_unique<StreamPrinter>(fds[1], true, pid, "the printer command " + command,
-                                           timeout);
+    fd = fds[1];
+    child = pid;
+    return 0;
 }
 
 // The page printers live in modules of their own (see pdf_module.cc and
@@ -488,7 +502,7 @@ std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::s
     if (target == "-")
         return std::make_unique<StreamPrinter>(1, false, 0, "standard output", timeoutSeconds);
     if (!target.empty() && target[0] == '|')
-        return OpenCommand(target.substr(1), timeoutSeconds);
+        return std::make_unique<StreamPrinter>(target.substr(1), timeoutSeconds);
     if (const char* module = PageModuleFor(target))
         return OpenPageModule(module, target, options);
     return OpenFile(target, timeoutSeconds, std::move(waiting));

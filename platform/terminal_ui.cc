@@ -152,7 +152,7 @@ struct TerminalUI::Impl {
     void takeBytes(const uint8_t* bytes, size_t n);
     void expireEscape(int64_t now);
     void handleResize();
-    void handleContinue();
+    void takeTerminalBack();
     void draw();
     void showTooSmall();
     void waitUntilLargeEnough();
@@ -198,7 +198,13 @@ void TerminalUI::Impl::start() {
     term = newterm(nullptr, stdout, stdin);
     if (!term) {
         stop(false);
-        throw std::runtime_error("cannot use this terminal (is TERM set?)");
+        const char* name = std::getenv("TERM");
+        if (!name || !*name)
+            throw std::runtime_error("TERM is not set: the kind of terminal is not known; set "
+                                     "it (such as TERM=xterm)");
+        throw std::runtime_error("TERM=" + std::string(name) +
+                                 ": no description of this terminal is installed (terminfo); "
+                                 "set TERM to one that is (such as TERM=xterm)");
     }
     active = true;
     if (Capability("cup").empty()) {
@@ -330,9 +336,23 @@ void TerminalUI::Impl::checkSignal() {
     if (gSignal)
         throw ProgramExit{128 + gSignal};
     if (gContinued && active)
-        handleContinue();
+        takeTerminalBack();
     if (gResized && active)
         handleResize();
+}
+
+// Going on after a stop that curses did not see (SIGSTOP): whoever had the
+// terminal meanwhile (a shell) left its own modes and text on it.
+void TerminalUI::Impl::takeTerminalBack() {
+    gContinued = 0;
+    // In the background the modes are not ours to set; the shell's fg sends
+    // SIGCONT again.
+    if (tcgetpgrp(in) != getpgrp())
+        return;
+    reset_prog_mode();
+    cursorState = -1;
+    shapeState = -1;
+    gResized = 1;  // the size may have changed too, and everything is drawn again
 }
 
 void TerminalUI::Impl::takeBytes(const uint8_t* bytes, size_t n) {
@@ -363,6 +383,14 @@ void TerminalUI::Impl::readInput(int timeoutMs) {
         }
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        // Gone on in the background after a stop: the keys are the shell's
+        // until it brings us back (fg), looked for every 100 ms, as a job
+        // that runs already gets no SIGCONT.
+        if (pid_t front = tcgetpgrp(in); front > 0 && front != getpgrp()) {
+            gContinued = 1;
+            ::poll(&fds[1], 1, 100);
+            return;
+        }
         uint8_t buf[256];
         ssize_t got = read(in, buf, sizeof buf);
         if (got > 0)
@@ -380,13 +408,6 @@ void TerminalUI::Impl::handleResize() {
     tooSmall = LINES < MinRows || COLS < MinCols;
     dirty = true;
     clearok(curscr, TRUE);
-}
-
-void TerminalUI::Impl::handleContinue() {
-    gContinued = 0;
-    reset_prog_mode();
-    // The size may have changed meanwhile too; this also redraws it all.
-    handleResize();
 }
 
 void TerminalUI::Impl::setCursor(int state) {
@@ -495,6 +516,8 @@ void TerminalUI::Impl::draw() {
 void TerminalUI::Impl::present(bool now) {
     if (!active)
         return;
+    if (gContinued)
+        takeTerminalBack();
     if (gResized)
         handleResize();
     if (!dirty && screen.generation() == drawnGeneration)

@@ -345,6 +345,10 @@ void PdfPrinter::close() {
     if (!status_)
         pages_.finish();
     release();
+    // Gone now, not in the destructor, which a program that starts another
+    // in its place never runs.
+    if (status_ || pages_.layout().pages == 0)
+        file_.discard();
     if (status_)
         throw DosError(status_, file_.path());
     if (pages_.layout().pages == 0)

@@ -208,6 +208,10 @@ void TextPrinter::close() {
     if (file_)
         if (int s = file_->close(false); s && !status_)
             status_ = s;
+    // Gone now, not in the destructor, which a program that starts another
+    // in its place never runs.
+    if (file_ && (status_ || pages() == 0))
+        file_->discard();
     if (status_)
         throw DosError(status_, name);
     if (!file_ || pages() == 0)

@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e_support.hh"
 #include "tmux_session.hh"
@@ -47,6 +48,13 @@ void FillAndPrint(TmuxSession& s) {
     s.sendKeys({"Enter"});
 }
 
+// End, and End again at the question it asks: the program ends.
+void EndTwice(TmuxSession& s) {
+    s.sendKeys({"End"});
+    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
+    s.sendKeys({"End"});
+}
+
 }  // namespace
 
 TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
@@ -76,9 +84,7 @@ TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
     EXPECT_EQ(printed.substr(printed.size() - 6), "\f\r\n\f\r\n");
 
     // And the lister still takes keys: End twice ends it.
-    s.sendKeys({"End"});
-    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
-    s.sendKeys({"End"});
+    ASSERT_NO_FATAL_FAILURE(EndTwice(s));
     ASSERT_TRUE(s.waitForExit()) << s.screen();
     EXPECT_EQ(s.exitStatus(), 0);
 }
@@ -95,16 +101,15 @@ TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
     TmuxSession s(letter + Flags(dir) + "; echo \"shell again, status $?\"", 80, 25,
                   dir.path.string());
     ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
-    s.sendKeys({"End"});
-    ASSERT_TRUE(s.waitFor("Press END key again")) << s.screen();
-    s.sendKeys({"End"});
+    ASSERT_NO_FATAL_FAILURE(EndTwice(s));
     // The terminal is back in the shell's hands, which writes after it.
     ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();
     EXPECT_TRUE(s.waitForExit()) << s.screen();
-    // No message: the screen keeps the end box.
+    // Nothing on the screen: it keeps the end box, and the reason follows
+    // it on the shell's lines.
     std::string last = s.screen();
     EXPECT_NE(last.find("End Program"), std::string::npos) << last;
-    EXPECT_EQ(last.find("rror"), std::string::npos) << last;
+    EXPECT_LT(last.find("End Program"), last.find("QRVMAIL: cannot start qrvlist")) << last;
 }
 
 TEST(RoundTrip, LetterThatThePrinterCannotTakeEndsWithoutStartingTheLister) {
@@ -121,6 +126,77 @@ TEST(RoundTrip, LetterThatThePrinterCannotTakeEndsWithoutStartingTheLister) {
     std::string last = s.screen();
     EXPECT_NE(last.find("Printing Letter"), std::string::npos) << last;
     EXPECT_EQ(last.find("Quorvel Lister"), std::string::npos) << last;
+}
+
+// The letter program's quiet end keeps its screen, and then says on
+// standard error, in one line, why the letter or the lister did not come.
+TEST(RoundTrip, ALetterProgramThatEndsOnAFailureSaysWhyOnStandardError) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        const char* printer;
+        bool alone;  // no qrvlist beside QRVMAIL
+        bool print;  // the letter is printed, else End twice
+        std::string says;  // a regular expression
+    };
+    const std::vector<Case> cases = {
+        {"'|cat >/dev/null; exit 4'", false, true,
+         "QRVMAIL: the letter was not printed: error 25: the printer reports a fault \\(the "
+         "printer command cat >/dev/null; exit 4 \\(it ended with status 4\\)\\)\n"},
+        // Refused before the last line: the printer's close says it once.
+        {"'|false'", false, true,
+         "QRVMAIL: the letter was not printed: error 25: the printer reports a fault \\([0-9]+ "
+         "bytes were not printed on the printer command false \\(it ended with status 1\\)\\)\n"},
+        {"out.PRN", true, false,
+         "QRVMAIL: cannot start qrvlist: error 53: file not found \\(qrvlist\\)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        TempFolder dir("qrv-roundtrip");
+        std::string letter = BinDir + "/QRVMAIL";
+        if (c.alone) {
+            fs::copy_file(BinDir + "/QRVMAIL", dir.path / "QRVMAIL");
+            fs::copy_file(BinDir + "/qrvterm.so", dir.path / "qrvterm.so");
+            letter = (dir.path / "QRVMAIL").string();
+        }
+        TmuxSession s(letter + " --drive A=" + dir.path.string() + " --printer " + c.printer +
+                          " --pause-scale 0 2>err; echo \"shell again, status $?\"",
+                      80, 25, dir.path.string());
+        if (c.print) {
+            ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
+        } else {
+            ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+            ASSERT_NO_FATAL_FAILURE(EndTwice(s));
+        }
+        ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();
+        EXPECT_EQ(s.screen().find("Quorvel Lister"), std::string::npos) << s.screen();
+        std::string said = ReadFile(dir.path / "err");
+        EXPECT_TRUE(std::regex_match(said, std::regex(c.says))) << said;
+    }
+}
+
+// A page target that got no pages leaves no file, also when its program
+// ends by starting the other (and so never runs its destructors).
+TEST(RoundTrip, APageTargetWithNothingPrintedLeavesNoFileAcrossTheChain) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    for (const char* target : {"out.pdf", "out.txt", "out.html"}) {
+        SCOPED_TRACE(target);
+        TempFolder dir("qrv-roundtrip");
+        TmuxSession s("exec " + BinDir + "/QRVMAIL --drive A=" + dir.path.string() +
+                          " --printer " + target + " --pause-scale 0",
+                      80, 25, dir.path.string());
+        ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+        ASSERT_NO_FATAL_FAILURE(EndTwice(s));
+        ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+        ASSERT_NO_FATAL_FAILURE(EndTwice(s));
+        ASSERT_TRUE(s.waitForExit()) << s.screen();
+        EXPECT_EQ(s.exitStatus(), 0);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir.path))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{}) << s.screen();
+    }
 }
 
 // --xref goes through the letter program to the lister it starts again.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -165,6 +166,31 @@ TEST(Terminal, ContinuedAfterAStopTakesTheTerminalBack) {
     EXPECT_TRUE(s.waitFor("Key #2: 3\n")) << s.screen();
 }
 
+// Stopped by SIGSTOP, which no program can catch, while something else
+// took the terminal (a shell sets its own modes and writes on it): when it
+// goes on (SIGCONT) the program takes its modes and its screen back.
+TEST(Terminal, AProgramThatGoesOnAfterAStopTakesItsTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/QRVMAIL --printer /dev/null");
+    ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Name Line [")) << s.screen();
+    ASSERT_EQ(kill(s.pid(), SIGSTOP), 0);
+    std::string tty = s.tmux({"display", "-p", "#{pane_tty}"});
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    ASSERT_EQ(std::system(("stty sane <" + tty + " && clear >" + tty).c_str()), 0);
+    ASSERT_TRUE(s.waitUntil([](const std::string& screen) {
+        return screen.find("Name Line [") == std::string::npos;
+    })) << s.screen();
+    ASSERT_EQ(kill(s.pid(), SIGCONT), 0);
+    ASSERT_TRUE(s.waitFor("Name Line [")) << s.screen();
+    s.sendText("ab");
+    EXPECT_TRUE(s.waitFor("Name Line [ab....")) << s.screen();
+    s.sendKeys({"C-c"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 1);
+}
+
 TEST(Terminal, TooSmallTerminalWaitsUntilResized) {
     SKIP_WITHOUT_TMUX();
     TmuxSession s(Demo, 70, 20);
@@ -187,4 +213,42 @@ TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
                                   ": TERM=dumb: the terminal cannot place the cursor"), std::string::npos)
             << s.screen();
     }
+}
+
+// A terminal the system has no description of is named in the refusal.
+TEST(Terminal, AnUnknownTerminalIsRefusedByItsName) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char* env;
+        std::string says;
+    } cases[] = {
+        {"TERM=nosuch-term", ": TERM=nosuch-term: no description of this terminal is installed"},
+        {"-u TERM", ": TERM is not set: the kind of terminal is not known"},
+    };
+    for (const char* program : {"qrvlist", "QRVMAIL"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program) + " " + c.env);
+            TmuxSession s("exec env " + std::string(c.env) + " " + QRV_BIN_DIR + "/" + program);
+            ASSERT_TRUE(s.waitForExit()) << s.screen();
+            EXPECT_EQ(s.exitStatus(), 2);
+            EXPECT_NE(s.screen().find(program + c.says), std::string::npos) << s.screen();
+        }
+}
+
+// The screen's own terminal as the printer would print over the screen,
+// whichever name it goes by; another terminal is a printer like any device.
+TEST(Terminal, APrinterThatIsTheScreensTerminalIsRefused) {
+    SKIP_WITHOUT_TMUX();
+    for (const char* program : {"qrvlist", "QRVMAIL"})
+        for (const char* target : {"-", "/dev/tty", "/dev/stdout", "/proc/self/fd/1"}) {
+            SCOPED_TRACE(std::string(program) + " " + target);
+            TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/" + program + " --printer " +
+                          target);
+            ASSERT_TRUE(s.waitForExit()) << s.screen();
+            EXPECT_EQ(s.exitStatus(), 2);
+            EXPECT_NE(s.screen().find(std::string(program) + ": --printer " + target +
+                                      ": would print over the screen"),
+                      std::string::npos)
+                << s.screen();
+        }
 }

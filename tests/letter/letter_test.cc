@@ -35,6 +35,18 @@ std::string RunProgram(Machine& machine) {
 
 std::string RunProgram(FakeMachine& m) { return RunProgram(m.machine); }
 
+// The same, with what an exit has to say (ProgramExit's notice) behind it.
+std::string RunProgramSaying(FakeMachine& m) {
+    try {
+        RunLetter(m.machine);
+    } catch (const ProgramExit& e) {
+        return "exit " + std::to_string(e.status) + ": " + e.notice;
+    } catch (const ProgramChained& c) {
+        return "chained " + c.program;
+    }
+    return "returned";
+}
+
 // Enter at the ready prompt, then the four fields (each ended by Enter).
 void FillForm(FakeMachine& m, const std::vector<std::string>& fields) {
     m.keyboard.type("\r");
@@ -334,7 +346,10 @@ TEST(LetterEnd, FailedStartOfTheListerEndsQuietly) {
         } else {
             fm.keyboard.type("\r").press(keys::End).press(keys::End);
         }
-        EXPECT_EQ(RunProgram(fm), "exit 1");
+        EXPECT_EQ(RunProgramSaying(fm).rfind("exit 1: cannot start qrvlist: error " +
+                                                 std::to_string(c.failWith ? c.failWith : 53),
+                                             0),
+                  0u);
         EXPECT_EQ(fm.chainer.attempts, std::vector<std::string>{"qrvlist"});
         EXPECT_EQ(fm.printer.bytes.empty(), !c.print);
         EXPECT_TRUE(fm.keyboard.empty());
@@ -363,7 +378,15 @@ TEST(LetterEnd, PrinterFailures) {
         fm.printer.failAt(c.at, c.code);
         FillForm(fm, {"Jane Doe", "12 Elm Street", "Apt 3", ""});
         fm.keyboard.type("y\r");
-        EXPECT_EQ(RunProgram(fm), c.ending);
+        std::string ending = RunProgramSaying(fm);
+        if (c.ending == "exit 1")
+            EXPECT_EQ(ending.rfind("exit 1: the letter was not printed: error " +
+                                       std::to_string(c.code) + ": ",
+                                   0),
+                      0u)
+                << ending;
+        else
+            EXPECT_EQ(ending, c.ending);
         EXPECT_EQ(fm.printer.bytes, letter.substr(0, c.at));
         EXPECT_EQ(fm.chainer.attempts.size(), c.ending == "exit 1" ? 0u : 1u);
         if (c.ending == "exit 1") {

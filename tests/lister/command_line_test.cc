@@ -203,6 +203,22 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
     }
 }
 
+// A standard stream that is closed stays closed for what the program writes
+// or reads there: its number never becomes the printer's file or a page
+// file, which would then get the messages meant for standard error.
+TEST_F(CommandLine, AClosedStandardStreamNeverBecomesAFileOfTheRun) {
+    write("NOTES.TXT", "Just some words,\r\nno line numbers.\r\n");
+    write("out.prn", "Printed earlier\r\n");
+    Outcome messages =
+        run("sh -c 'qrvlist --list --options QRVOPT --printer out.prn NOTES.TXT NOPE.BAS 2>&-'");
+    EXPECT_EQ(messages.status, 1);
+    EXPECT_EQ(read("out.prn").find("qrvlist:"), std::string::npos) << read("out.prn");
+    EXPECT_EQ(read("out.prn").rfind("Printed earlier\r\n", 0), 0u);
+    // Standard output closed is still a failure to write it, not a success.
+    Outcome o = run("sh -c 'qrvlist --list --options QRVOPT --printer - PROG.BAS >&-'");
+    EXPECT_EQ(o.status, 2) << o.err;
+}
+
 // --dir prints one line an entry whatever a host name holds: control bytes
 // (a newline, a terminal's escape sequence, also the UTF-8 form of a C1
 // control such as CSI), bytes that are no UTF-8 and the backslash as C

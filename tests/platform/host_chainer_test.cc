@@ -58,6 +58,15 @@ TEST_F(HostChainerTest, ABareNameIsLookedForBesideUsThenWhereWeWereStartedFrom) 
     EXPECT_EQ(c.locate("QRVMAIL"), tmp / "floppy/qrvmail");  // our own folder first
     EXPECT_THROW(c.locate("NOPROG"), DosError);
     EXPECT_THROW(chainer().locate("QRVLIST"), DosError);  // started from nowhere
+    // A folder of the earlier program that is gone (or a stale variable)
+    // leaves the program not found, as the lister's way to B: needs.
+    HostChainer gone({tmp / "a", tmp / "floppy", "", ""}, tmp / "bin", {}, tmp / "gone");
+    try {
+        gone.locate("QRVLIST");
+        ADD_FAILURE() << "found";
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), 53);
+    }
 }
 
 TEST_F(HostChainerTest, AFailedLookupNeverRunsTheHook) {

@@ -111,6 +111,12 @@ TEST(HostPrinter, TargetsThatCannotBeOpenedSayWhy) {
     EXPECT_NE(OpenError(tmp / "nosuch/LPT1.PRN").find("folder does not exist"), std::string::npos);
     EXPECT_NE(OpenError(tmp.path()).find("is a folder"), std::string::npos);
     EXPECT_NE(OpenError(tmp / "nosuch/LPT1.PRN").find(tmp / "nosuch/LPT1.PRN"), std::string::npos);
+    // A link to a file still to be made: the file's folder is the one that counts.
+    ASSERT_EQ(symlink("nosuch/LPT1.PRN", (tmp / "LOST.PRN").c_str()), 0);
+    EXPECT_NE(OpenError(tmp / "LOST.PRN").find("folder does not exist"), std::string::npos);
+    ASSERT_EQ(mkdir((tmp / "there").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("there/LPT1.PRN", (tmp / "NEW.PRN").c_str()), 0);
+    EXPECT_EQ(OpenError(tmp / "NEW.PRN"), "");
     if (geteuid() != 0) {
         chmod(tmp.path().c_str(), 0555);
         EXPECT_NE(OpenError(tmp / "LPT1.PRN").find("no permission"), std::string::npos);
@@ -150,6 +156,19 @@ TEST(HostPrinter, APipeTakesTheBytesToTheCommand) {
     EXPECT_EQ(Send(*p, text), 0);
     p->close();
     EXPECT_EQ(ReadWhole(tmp / "piped"), text);
+}
+
+// As a print spooler's job: a run that prints nothing starts no command,
+// and so no empty job that lp refuses with a non-zero status.
+TEST(HostPrinter, ACommandStartsWithTheFirstBytePrinted) {
+    TempDir tmp;
+    const std::string command = "|echo started >> '" + (tmp / "runs") + "'; cat >/dev/null; exit 1";
+    OpenHostPrinter(command, "letter")->close();
+    EXPECT_FALSE(std::filesystem::exists(tmp / "runs"));
+    auto p = OpenHostPrinter(command, "letter");
+    EXPECT_EQ(Send(*p, "x"), 0);
+    EXPECT_THROW(p->close(), DosError);
+    EXPECT_EQ(ReadWhole(tmp / "runs"), "started\n");
 }
 
 TEST(HostPrinter, APipeWhoseReaderIsGoneIsADeviceFault) {
