@@ -89,17 +89,18 @@ int OwnDescriptor(std::string path) {
 }  // namespace
 
 int OpenInPlace(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    // A descriptor of the process that cannot be opened again (a socket) is
-    // written through a copy of it.
-    if (fd < 0 && errno == ENXIO) {
-        int own = OwnDescriptor(path);
-        int flags = own < 0 ? -1 : fcntl(own, F_GETFL);
-        if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY)
-            return fcntl(own, F_DUPFD_CLOEXEC, 0);
-        errno = ENXIO;
+    // A descriptor of the process is written through a copy of it: opened
+    // again, a socket refuses, and a file would be written at an offset of
+    // its own, under what the commands around then write to it.
+    if (int own = OwnDescriptor(path); own >= 0) {
+        int flags = fcntl(own, F_GETFL);
+        if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            return -1;
+        }
+        return fcntl(own, F_DUPFD_CLOEXEC, 0);
     }
-    return fd;
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
 }
 
 std::string CutToFit(std::string name, size_t room) {

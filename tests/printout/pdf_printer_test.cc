@@ -456,6 +456,16 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
     EXPECT_EQ(HiddenFiles(dir), "");
 
+    // Standard output shared with the commands around: written where they
+    // write, not over what they write after it.
+    Outcome shared = Shell("cd " + Quote(dir) + " && { echo head; " QRV_BIN_DIR
+                           "/qrvprint in.prn -o -; echo tail; } > shared.pdf");
+    EXPECT_EQ(shared.status, 0) << shared.output;
+    std::ifstream sharedFile(dir / "shared.pdf", std::ios::binary);
+    std::string both(std::istreambuf_iterator<char>(sharedFile), {});
+    EXPECT_EQ(both.rfind("head\n%PDF-", 0), 0u) << both.substr(0, 20);
+    EXPECT_EQ(both.substr(both.size() - 5), "tail\n");
+
     // Standard output a socket, which cannot be opened again by its name.
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
