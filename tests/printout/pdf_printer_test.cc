@@ -331,6 +331,12 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     // for the lister's page targets.
     std::ofstream(dir / "in.prn") << "page\f";
     std::string data = QRV_BIN_DIR "/data/";
+    Outcome streamed = Shell("cd " + Quote(dir) + " && (timeout 20 " QRV_BIN_DIR
+                             "/qrvprint in.fifo -o - > streamed.pdf & p=$!; exec 3>in.fifo; "
+                             "printf 'page\\f' >&3; sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
+    EXPECT_NE(streamed.output.find("status=143"), std::string::npos) << streamed.output;
+    EXPECT_NE(streamed.output.find("qrvprint: stopped: the PDF on standard output is cut short"),
+              std::string::npos) << streamed.output;
     Outcome waiting = Shell("cd " + Quote(dir) + " && (timeout 20 " QRV_BIN_DIR
                             "/qrvprint in.fifo -o out.pdf & p=$!; sleep 0.5; kill -INT $p; "
                             "wait $p; echo status=$?)");
