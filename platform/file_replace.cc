@@ -33,6 +33,19 @@ bool InProc(const std::string& folder) {
     return r == "/proc" || r.rfind("/proc/", 0) == 0;
 }
 
+// Where the link `path` leads, or "" with errno set.
+std::string LinkTarget(const std::string& path) {
+    char target[PATH_MAX];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n <= 0 || size_t(n) == sizeof target) {
+        if (n >= 0)
+            errno = ENAMETOOLONG;
+        return "";
+    }
+    std::string next(target, size_t(n));
+    return next[0] == '/' ? next : FolderOf(path) + "/" + next;
+}
+
 }  // namespace
 
 ReplaceTarget FindReplaceTarget(const std::string& path) {
@@ -50,14 +63,12 @@ ReplaceTarget FindReplaceTarget(const std::string& path) {
         }
         if (lstat(t.path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return t;
-        char target[PATH_MAX];
-        ssize_t n = readlink(t.path.c_str(), target, sizeof target);
-        if (links == 40 || n <= 0 || size_t(n) == sizeof target) {
-            t.error = n < 0 ? errno : links == 40 ? ELOOP : ENAMETOOLONG;
+        std::string next = LinkTarget(t.path);
+        if (links == 40 || next.empty()) {
+            t.error = next.empty() ? errno : ELOOP;
             return t;
         }
-        std::string next(target, size_t(n));
-        t.path = next[0] == '/' ? next : FolderOf(t.path) + "/" + next;
+        t.path = next;
     }
 }
 
@@ -75,13 +86,9 @@ int OwnDescriptor(std::string path) {
         if (inOwn && !name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
             return std::atoi(name.c_str());
         struct stat st;
-        char target[PATH_MAX];
-        ssize_t n;
         if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) ||
-            (n = readlink(path.c_str(), target, sizeof target)) <= 0 || size_t(n) == sizeof target)
+            (path = LinkTarget(path)).empty())
             return -1;
-        std::string next(target, size_t(n));
-        path = next[0] == '/' ? next : FolderOf(path) + "/" + next;
     }
     return -1;
 }
@@ -89,17 +96,18 @@ int OwnDescriptor(std::string path) {
 }  // namespace
 
 int OpenInPlace(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-    // A descriptor of the process that cannot be opened again (a socket) is
-    // written through a copy of it.
-    if (fd < 0 && errno == ENXIO) {
-        int own = OwnDescriptor(path);
-        int flags = own < 0 ? -1 : fcntl(own, F_GETFL);
-        if (flags != -1 && (flags & O_ACCMODE) != O_RDONLY)
-            return fcntl(own, F_DUPFD_CLOEXEC, 0);
-        errno = ENXIO;
+    // A descriptor of the process is written through a copy of it: opened
+    // again, a socket refuses, and a file would be written at an offset of
+    // its own, under what the commands around then write to it.
+    if (int own = OwnDescriptor(path); own >= 0) {
+        int flags = fcntl(own, F_GETFL);
+        if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            return -1;
+        }
+        return fcntl(own, F_DUPFD_CLOEXEC, 0);
     }
-    return fd;
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
 }
 
 std::string CutToFit(std::string name, size_t room) {

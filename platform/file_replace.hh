@@ -15,7 +15,8 @@ struct ReplaceTarget {
 };
 ReplaceTarget FindReplaceTarget(const std::string& path);
 
-// Opens an in-place target for writing; -1 with errno when it cannot be.
+// Opens an in-place target for writing (a descriptor of the process: a copy
+// of it); -1 with errno when it cannot be.
 int OpenInPlace(const std::string& path);
 
 // A new hidden temporary ".NAME.XXXXXX" in the folder of `path`, its name

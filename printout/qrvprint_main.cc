@@ -50,8 +50,12 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
+// What -o - is written to, and how it is named in messages.
+const char StandardOutput[] = "/dev/stdout";
+std::string Shown(const std::string& out) { return out == StandardOutput ? "standard output" : out; }
+
 std::string WriteFailure(const std::string& out, int status) {
-    return "cannot write " + out + ": " +
+    return "cannot write " + Shown(out) + ": " +
            (status == dos::OutOfPaper ? "the disk is full" : "write error");
 }
 
@@ -61,7 +65,11 @@ int Failure(const std::string& message) {
 }
 
 int Stopped(const std::string& out) {
-    std::cerr << "qrvprint: stopped: " << out << " is left as it was\n";
+    // What went to standard output has gone.
+    if (out == StandardOutput)
+        std::cerr << "qrvprint: stopped: the PDF on standard output is cut short\n";
+    else
+        std::cerr << "qrvprint: stopped: " << out << " is left as it was\n";
     return 128 + StopRequested();
 }
 
@@ -168,7 +176,7 @@ int main(int argc, char** argv) {
         if (isatty(1))
             return UsageError("-o -: standard output is a terminal: a PDF is not written there "
                               "(pipe it, or name OUT.txt for text)");
-        out = "/dev/stdout";
+        out = StandardOutput;
     }
 
     FILE* input = stdin;
@@ -235,7 +243,7 @@ int main(int argc, char** argv) {
         printer->close();
         if (!placed)
             return Failure(in + " has nothing to print: " +
-                           (out == "/dev/stdout" ? "standard output" : out) + " is not written");
+                           Shown(out) + " is not written");
     } catch (const DosError& e) {
         if (StopRequested())
             return Stopped(out);

@@ -161,10 +161,10 @@ void TextPrinter::writeAfterStop(std::string_view bytes) {
             bytes.remove_prefix(static_cast<size_t>(n));
             continue;
         }
+        if (n < 0 && errno == EINTR)
+            continue;
         pollfd out{fd, POLLOUT, 0};
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
-            break;
-        if (n < 0 && errno == EAGAIN && poll(&out, 1, 500) <= 0)
+        if (n == 0 || errno != EAGAIN || poll(&out, 1, 500) <= 0)
             break;
     }
     ::close(fd);

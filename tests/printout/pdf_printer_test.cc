@@ -331,6 +331,12 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     // for the lister's page targets.
     std::ofstream(dir / "in.prn") << "page\f";
     std::string data = QRV_BIN_DIR "/data/";
+    Outcome streamed = Shell("cd " + Quote(dir) + " && (timeout 20 " QRV_BIN_DIR
+                             "/qrvprint in.fifo -o - > streamed.pdf & p=$!; exec 3>in.fifo; "
+                             "printf 'page\\f' >&3; sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
+    EXPECT_NE(streamed.output.find("status=143"), std::string::npos) << streamed.output;
+    EXPECT_NE(streamed.output.find("qrvprint: stopped: the PDF on standard output is cut short"),
+              std::string::npos) << streamed.output;
     Outcome waiting = Shell("cd " + Quote(dir) + " && (timeout 20 " QRV_BIN_DIR
                             "/qrvprint in.fifo -o out.pdf & p=$!; sleep 0.5; kill -INT $p; "
                             "wait $p; echo status=$?)");
@@ -455,6 +461,16 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
     }
     EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
     EXPECT_EQ(HiddenFiles(dir), "");
+
+    // Standard output shared with the commands around: written where they
+    // write, not over what they write after it.
+    Outcome shared = Shell("cd " + Quote(dir) + " && { echo head; " QRV_BIN_DIR
+                           "/qrvprint in.prn -o -; echo tail; } > shared.pdf");
+    EXPECT_EQ(shared.status, 0) << shared.output;
+    std::ifstream sharedFile(dir / "shared.pdf", std::ios::binary);
+    std::string both(std::istreambuf_iterator<char>(sharedFile), {});
+    EXPECT_EQ(both.rfind("head\n%PDF-", 0), 0u) << both.substr(0, 20);
+    EXPECT_EQ(both.substr(both.size() - 5), "tail\n");
 
     // Standard output a socket, which cannot be opened again by its name.
     int ends[2];
