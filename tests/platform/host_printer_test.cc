@@ -152,6 +152,19 @@ TEST(HostPrinter, APipeTakesTheBytesToTheCommand) {
     EXPECT_EQ(ReadWhole(tmp / "piped"), text);
 }
 
+// Writes are tried before any wait: a reader that starts late, behind a
+// full pipe, still gets every byte in order.
+TEST(HostPrinter, AReaderBehindAFullPipeGetsEveryByte) {
+    TempDir tmp;
+    auto p = OpenHostPrinter("|sleep 0.3; cat > '" + (tmp / "piped") + "'", "letter", 5);
+    std::string text;
+    for (int i = 0; text.size() < (400 << 10); ++i)
+        text += std::to_string(i) + "\r\n";
+    EXPECT_EQ(Send(*p, text), 0);
+    p->close();
+    EXPECT_EQ(ReadWhole(tmp / "piped"), text);
+}
+
 TEST(HostPrinter, APipeWhoseReaderIsGoneIsADeviceFault) {
     auto p = OpenHostPrinter("|exit 0", "letter");
     EXPECT_EQ(SendUntilRefused(*p), 25);
