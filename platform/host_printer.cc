@@ -257,10 +257,18 @@ private:
         size_t done = 0;
         int status = 0;
         int64_t deadline = NowMs() + timeoutMs;
+        // A write that cannot block is tried before any wait: a file or a
+        // device mostly takes it, and a poll for every block cost a listing
+        // a call a block.
+        if (nonBlocking_ < 0) {
+            int flags = fcntl(fd_, F_GETFL);
+            nonBlocking_ = flags >= 0 && (flags & O_NONBLOCK) != 0;
+        }
+        bool tryWrite = nonBlocking_;
         while (done < used_) {
             pollfd p{fd_, POLLOUT, 0};
             int wait = static_cast<int>(std::clamp<int64_t>(deadline - NowMs(), 0, SliceMs));
-            int r = ::poll(&p, 1, wait);
+            int r = tryWrite ? 1 : ::poll(&p, 1, wait);
             if (r == 0 || (r < 0 && errno == EINTR)) {
                 if (StopRequested()) {
                     status = Stopped;
@@ -273,6 +281,7 @@ private:
                 continue;
             }
             ssize_t w = ::write(fd_, buf_.get() + done, used_ - done);
+            tryWrite = nonBlocking_ && w > 0;  // after one that found no room, a wait
             if (w > 0) {
                 done += static_cast<size_t>(w);
                 deadline = NowMs() + timeoutMs;
@@ -364,6 +373,7 @@ private:
     }
 
     int fd_;
+    int nonBlocking_ = -1;  // whether fd_ is, once asked
     bool ownsFd_;
     pid_t child_;
     std::string what_;

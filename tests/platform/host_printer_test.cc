@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <stdexcept>
 #include <thread>
 
@@ -169,6 +170,22 @@ TEST(HostPrinter, ACommandStartsWithTheFirstBytePrinted) {
     EXPECT_EQ(Send(*p, "x"), 0);
     EXPECT_THROW(p->close(), DosError);
     EXPECT_EQ(ReadWhole(tmp / "runs"), "started\n");
+}
+
+// Writes are tried before any wait: a reader that starts late, behind a
+// full pipe, still gets every byte in order, and the printer waits for it
+// rather than trying again and again.
+TEST(HostPrinter, AReaderBehindAFullPipeGetsEveryByte) {
+    TempDir tmp;
+    auto p = OpenHostPrinter("|sleep 0.5; cat > '" + (tmp / "piped") + "'", "letter", 5);
+    std::string text;
+    for (int i = 0; text.size() < (400 << 10); ++i)
+        text += std::to_string(i) + "\r\n";
+    std::clock_t cpu = std::clock();
+    EXPECT_EQ(Send(*p, text), 0);
+    p->close();
+    EXPECT_LT(double(std::clock() - cpu) / CLOCKS_PER_SEC, 0.25);
+    EXPECT_EQ(ReadWhole(tmp / "piped"), text);
 }
 
 TEST(HostPrinter, APipeWhoseReaderIsGoneIsADeviceFault) {
