@@ -46,6 +46,7 @@ struct Started {
         rlim_t fileLimit = RLIM_INFINITY;
         bool closeStdout = false;
         bool stdinPipe = false;  // standard input a pipe nobody writes to
+        bool hangupIgnored = false;  // SIGHUP ignored, as nohup starts it
     };
 
     Started(const fs::path& dir, const std::vector<std::string>& argv, Options o) {
@@ -65,6 +66,8 @@ struct Started {
                 close(1);
             else
                 dup2(null, 1);
+            if (o.hangupIgnored)
+                signal(SIGHUP, SIG_IGN);
             rlimit r{o.fileLimit, o.fileLimit};
             setrlimit(RLIMIT_FSIZE, &r);
             std::vector<char*> args;
@@ -301,6 +304,19 @@ TEST(PrinterFailures, AStopSignalEndsAWaitForAProgramFromAPipe) {
         EXPECT_NE(p.err().find("stopped"), std::string::npos) << p.err();
         EXPECT_EQ(p.err().find("BASIC"), std::string::npos) << p.err();
     }    close(held);
+}
+
+// Started by nohup (SIGHUP ignored), a batch run goes on when the terminal
+// closes.
+TEST(PrinterFailures, ABatchRunStartedWithSigHupIgnoredGoesOn) {
+    TempFolder dir("qrv-nohup");
+    fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
+    Started p(dir.path, Listing("|sleep 1; cat >out.prn", "LOAN.BAS"), {.hangupIgnored = true});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(p.pid, SIGHUP);
+    p.wait();
+    EXPECT_EQ(p.status, 0) << p.err();
+    EXPECT_NE(ReadFile(dir.path / "out.prn").find("LOAN.BAS"), std::string::npos);
 }
 
 TEST(PrinterFailures, SigHupInABatchRunKeepsWhatWasPrinted) {
