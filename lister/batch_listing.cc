@@ -423,8 +423,11 @@ struct SignalGuard {
         struct sigaction sa {};
         sa.sa_handler = OnStopSignal;
         sigemptyset(&sa.sa_mask);
+        // A signal ignored from the start stays so: nohup ignores SIGHUP,
+        // and a shell without job control SIGINT for a command run with &.
         for (int i = 0; i < 3; ++i)
-            sigaction(StopSignals[i], &sa, &old[i]);
+            if (sigaction(StopSignals[i], nullptr, &old[i]) == 0 && old[i].sa_handler != SIG_IGN)
+                sigaction(StopSignals[i], &sa, nullptr);
     }
     ~SignalGuard() {
         for (int i = 0; i < 3; ++i)

@@ -195,6 +195,9 @@ void TerminalUI::Impl::start() {
     sa.sa_handler = OnContinue;
     sigaction(SIGCONT, &sa, &oldCont);
 
+    // The size the terminal reports, not LINES and COLUMNS that may be
+    // left in the environment from another window.
+    use_tioctl(TRUE);
     term = newterm(nullptr, stdout, stdin);
     if (!term) {
         stop(false);

@@ -46,6 +46,7 @@ struct Started {
         rlim_t fileLimit = RLIM_INFINITY;
         bool closeStdout = false;
         bool stdinPipe = false;  // standard input a pipe nobody writes to
+        bool hangupIgnored = false;  // SIGHUP ignored, as nohup starts it
     };
 
     Started(const fs::path& dir, const std::vector<std::string>& argv, Options o) {
@@ -65,6 +66,8 @@ struct Started {
                 close(1);
             else
                 dup2(null, 1);
+            if (o.hangupIgnored)
+                signal(SIGHUP, SIG_IGN);
             rlimit r{o.fileLimit, o.fileLimit};
             setrlimit(RLIMIT_FSIZE, &r);
             std::vector<char*> args;
@@ -303,6 +306,19 @@ TEST(PrinterFailures, AStopSignalEndsAWaitForAProgramFromAPipe) {
     }    close(held);
 }
 
+// Started by nohup (SIGHUP ignored), a batch run goes on when the terminal
+// closes.
+TEST(PrinterFailures, ABatchRunStartedWithSigHupIgnoredGoesOn) {
+    TempFolder dir("qrv-nohup");
+    fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
+    Started p(dir.path, Listing("|sleep 1; cat >out.prn", "LOAN.BAS"), {.hangupIgnored = true});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(p.pid, SIGHUP);
+    p.wait();
+    EXPECT_EQ(p.status, 0) << p.err();
+    EXPECT_NE(ReadFile(dir.path / "out.prn").find("LOAN.BAS"), std::string::npos);
+}
+
 TEST(PrinterFailures, SigHupInABatchRunKeepsWhatWasPrinted) {
     TempFolder dir("qrv-hup");
     WriteBigProgram(dir.path, 60000);
@@ -387,6 +403,16 @@ struct Dialogue {
         ASSERT_TRUE(s->waitFor("Enter Source Program Name No. 2")) << s->screen();
         s->sendKeys({"Enter"});
     }
+    // SIGTERM while it waits: it ends at once, as a stop, without the error report.
+    void stopsAtOnce() {
+        ASSERT_FALSE(s->exited()) << s->screen();
+        auto sent = Clock::now();
+        kill(s->pid(), SIGTERM);
+        ASSERT_TRUE(s->waitForExit(std::chrono::milliseconds(5000))) << s->screen();
+        EXPECT_LT(SecondsSince(sent), 1.2);
+        EXPECT_EQ(s->exitStatus(), 128 + SIGTERM);
+        EXPECT_EQ(s->screen().find("ERR="), std::string::npos) << s->screen();
+    }
 };
 
 TEST(PrinterFailures, TheDialogueReportsAPrinterCommandThatFailsAtTheEnd) {
@@ -416,13 +442,7 @@ TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileThePrinterIsStuck) {
     // The listing fills the pipe at once, and the printer is stuck from then on.
     ASSERT_TRUE(WaitFor([&] { return FileSize(d.dir.path / "group") > 0; }, 5));
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_FALSE(d.s->exited()) << d.s->screen();
-    auto sent = Clock::now();
-    kill(d.s->pid(), SIGTERM);
-    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
-    EXPECT_LT(SecondsSince(sent), 1.2);
-    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
-    EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
+    ASSERT_NO_FATAL_FAILURE(d.stopsAtOnce());
     pid_t group = std::stoi(ReadFile(d.dir.path / "group"));
     EXPECT_TRUE(WaitFor([&] { return LivingInGroup(group) == 0; }, 2));
 }
@@ -436,13 +456,7 @@ TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileAProgramGivesNoBytes)
     d.start("out.prn", " --pause-scale 0");
     ASSERT_NO_FATAL_FAILURE(d.list("fifo"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_FALSE(d.s->exited()) << d.s->screen();
-    auto sent = Clock::now();
-    kill(d.s->pid(), SIGTERM);
-    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
-    EXPECT_LT(SecondsSince(sent), 1.2);
-    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
-    EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
+    ASSERT_NO_FATAL_FAILURE(d.stopsAtOnce());
 }
 
 // QRVOPT a FIFO: the options come from a writer, and the save waits for a
@@ -469,13 +483,7 @@ TEST(PrinterFailures, AStopSignalEndsAnOptionsSaveThatWaits) {
     ASSERT_TRUE(d.s->waitFor("Save these options?")) << d.s->screen();
     d.s->sendKeys({"y", "Enter"});
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_FALSE(d.s->exited()) << d.s->screen();
-    auto sent = Clock::now();
-    kill(d.s->pid(), SIGTERM);
-    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(5000))) << d.s->screen();
-    EXPECT_LT(SecondsSince(sent), 1.2);
-    EXPECT_EQ(d.s->exitStatus(), 128 + SIGTERM);
-    EXPECT_EQ(d.s->screen().find("ERR="), std::string::npos) << d.s->screen();
+    ASSERT_NO_FATAL_FAILURE(d.stopsAtOnce());
 }
 
 TEST(PrinterFailures, AStopSignalEndsAPauseAtOnce) {

@@ -203,6 +203,15 @@ TEST(Terminal, TooSmallTerminalWaitsUntilResized) {
     EXPECT_TRUE(s.waitFor("Key #1: 0 59\n")) << s.screen();
 }
 
+// LINES and COLUMNS left in the environment from another window do not
+// count: the terminal's own size does.
+TEST(Terminal, TheTerminalsSizeWinsOverStaleLinesAndColumns) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s("exec env LINES=20 COLUMNS=70 " + std::string(QRV_BIN_DIR) + "/termdemo");
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    EXPECT_EQ(s.screen().find("at least"), std::string::npos) << s.screen();
+}
+
 TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
     SKIP_WITHOUT_TMUX();
     for (const char* program : {"/qrvlist", "/QRVMAIL"}) {
