@@ -145,6 +145,11 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
     std::array<bool, 4> given{};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        // Behind "--" every word is the program's own, flag-like or not.
+        if (arg == "--") {
+            rest.insert(rest.end(), argv + i, argv + argc);
+            break;
+        }
         // A flag without a value: both programs take it, only the lister acts on it.
         if (arg == "--xref") {
             config.crossReference = true;

@@ -61,6 +61,14 @@ TEST(ParseHostFlags, BothFormsAndThePassOnList) {
                                         "--pause-scale=0.25", "--drive=A=" + work}));
 }
 
+TEST(ParseHostFlags, NothingBehindTwoDashesIsAFlag) {
+    Parsed p = Parse({"--printer", "out.prn", "--list", "--", "--xref", "--printer", "--"});
+    EXPECT_EQ(p.config.printerTarget, "out.prn");
+    EXPECT_FALSE(p.config.crossReference);
+    EXPECT_EQ(p.rest, (Strings{"--list", "--", "--xref", "--printer", "--"}));
+    EXPECT_EQ(p.config.passOn, (Strings{"--printer", "out.prn"}));
+}
+
 TEST(ParseHostFlags, ADriveMustBeAFolderThatIsThere) {
     TempDir tmp;
     std::string file = tmp.write("file", "x");
