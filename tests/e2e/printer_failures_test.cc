@@ -319,6 +319,22 @@ TEST(PrinterFailures, ABatchRunStartedWithSigHupIgnoredGoesOn) {
     EXPECT_NE(ReadFile(dir.path / "out.prn").find("LOAN.BAS"), std::string::npos);
 }
 
+TEST(PrinterFailures, QrvprintStartedWithSigHupIgnoredGoesOn) {
+    TempFolder dir("qrv-nohup-print");
+    ASSERT_EQ(mkfifo((dir.path / "in.prn").c_str(), 0600), 0);
+    // It waits for a writer of its input meanwhile.
+    Started p(dir.path, {BinDir + "/qrvprint", "in.prn", "-o", "out.pdf"}, {.hangupIgnored = true});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(p.pid, SIGHUP);
+    {
+        std::ofstream in(dir.path / "in.prn", std::ios::binary);
+        in << "A LINE OF TEXT\r\n\f";
+    }
+    p.wait();
+    EXPECT_EQ(p.status, 0) << p.err();
+    EXPECT_GT(FileSize(dir.path / "out.pdf"), 0u);
+}
+
 TEST(PrinterFailures, SigHupInABatchRunKeepsWhatWasPrinted) {
     TempFolder dir("qrv-hup");
     WriteBigProgram(dir.path, 60000);
