@@ -272,6 +272,8 @@ TEST_F(CommandLine, MessagesEscapeWhatANameHolds) {
         {"qrvlist --list --options QRVOPT --printer \"nodir/$N\" PROG.BAS", 2,
          "qrvlist: cannot open the printer output file nodir/@: its folder does not exist\n"},
         {"qrvprint \"$N\"", 1, "qrvprint: cannot read @: No such file or directory\n"},
+        {"qrvprint -o \"nodir/$N\" PROG.BAS", 1,
+         "qrvprint: cannot write the printer output nodir/@: No such file or directory\n"},
         {"QRVMAIL \"$N\"", 2, "QRVMAIL: @: unknown argument (QRVMAIL --help tells them)\n"},
     };
     for (const Name& n : names) {
