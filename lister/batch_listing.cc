@@ -18,6 +18,7 @@
 #include "lister/source_reader.hh"
 #include "lister/tokenized_source.hh"
 #include "platform/dos_error.hh"
+#include "platform/escaped_name.hh"
 #include "platform/quiet_devices.hh"
 #include "platform/stop_request.hh"
 #include "platform/host_drives.hh"
@@ -260,7 +261,7 @@ public:
                     ++batch_.listed;
                     if (!LooksLikeBasic(open(*p)))
                         std::fprintf(stderr, "%sqrvlist: %s: does not look like a BASIC program\n",
-                                     ClearProgress, Shown(*p).c_str());
+                                     ClearProgress, EscapedName(Shown(*p)).c_str());
                 }
                 return file;
             } catch (const DosError& e) {
@@ -268,7 +269,8 @@ public:
                     batch_.anyNotFound = true;
                     std::error_code ec;
                     if (first)
-                        std::fprintf(stderr, "%sqrvlist: %s: %s\n", ClearProgress, p->path.c_str(),
+                        std::fprintf(stderr, "%sqrvlist: %s: %s\n", ClearProgress,
+                                     EscapedName(p->path).c_str(),
                                      std::filesystem::is_directory(p->path, ec)
                                          ? "not found (it is a folder)"
                                          : "not found");
@@ -375,7 +377,7 @@ private:
                 text += c;
         std::fprintf(stderr, "\rqrvlist: %zu/%zu %s: %s\x1b[K",
                      batch_.first + batch_.ctx->programNo, batch_.programs.size(),
-                     p ? p->name.c_str() : "", text.c_str());
+                     p ? EscapedName(p->name).c_str() : "", EscapedName(text).c_str());
         std::fflush(stderr);
     }
 
@@ -490,7 +492,7 @@ int ListAll(const HostConfig& config, const Request& request) {
     // A jump to a missing line is a finding, not a failure: the exit status stays.
     ctx.missingTarget = [](const std::string& fileName, int line, long target) {
         std::fprintf(stderr, "%sqrvlist: %s: line %d jumps to %ld, which is not in the program\n",
-                     ClearProgress, fileName.c_str(), line, target);
+                     ClearProgress, EscapedName(fileName).c_str(), line, target);
     };
     KitStartUp(ctx.kit);
     try {
@@ -531,7 +533,8 @@ int ListAll(const HostConfig& config, const Request& request) {
             if (e.status != 0) {
                 display.endProgress();
                 devices.shutdown();
-                std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress, LastStopNotice().c_str());
+                std::fprintf(stderr, "%sqrvlist: %s\n", ClearProgress,
+                             EscapedName(LastStopNotice()).c_str());
                 return 2;
             }
         }
@@ -543,7 +546,7 @@ int ListAll(const HostConfig& config, const Request& request) {
         std::fprintf(stderr, "%sqrvlist: %s listed, %s%s\n", listingShown ? "\n" : "",
                      Counted(batch.listed, "program", "programs").c_str(),
                      Counted(counter.pages(), "page", "pages").c_str(),
-                     place.empty() ? "" : (", " + place).c_str());
+                     place.empty() ? "" : (", " + EscapedName(place)).c_str());
     }
     return batch.anyNotFound ? 1 : 0;
 }
@@ -555,7 +558,7 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
     try {
         request = ParseArgs(args);
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "qrvlist: %s\n%s", e.what(), Usage);
+        std::fprintf(stderr, "qrvlist: %s\n%s", EscapedName(e.what()).c_str(), Usage);
         return 2;
     }
     if (!request) {
@@ -571,7 +574,7 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
             std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
             return 128 + sig;
         }
-        std::fprintf(stderr, "qrvlist: %s\n", e.what());
+        std::fprintf(stderr, "qrvlist: %s\n", EscapedName(e.what()).c_str());
         return 2;
     }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "lister/lister.hh"
+#include "platform/escaped_name.hh"
 #include "platform/host_drives.hh"
 #include "platform/standard_files.hh"
 #include "platform/stop_request.hh"
@@ -49,60 +50,6 @@ const char Help[] =
     "SIGINT, SIGTERM).\n"
     "\n";
 
-// The length of the UTF-8 character at the start of `s` when it is a valid
-// one and no control character (C1 controls such as U+009B, CSI, are
-// escape sequences to a terminal too); else 0.
-size_t PrintableUtf8Length(std::string_view s) {
-    auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = at(0);
-    size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (n == 0 || s.size() < n)
-        return 0;
-    for (size_t i = 1; i < n; ++i)
-        if ((at(i) & 0xC0) != 0x80)
-            return 0;
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((lead == 0xE0 && at(1) < 0xA0) || (lead == 0xED && at(1) >= 0xA0) ||
-        (lead == 0xF0 && at(1) < 0x90) || (lead == 0xF4 && at(1) >= 0x90))
-        return 0;
-    if (lead == 0xC2 && at(1) < 0xA0)
-        return 0;
-    return n;
-}
-
-// A host name as --dir prints it: control bytes, bytes that are no UTF-8
-// character and the backslash written as C escapes (as `ls -b` does), so
-// that a name holding a newline or a terminal's escape sequence is still
-// one line of text and nothing more.
-std::string Escaped(const std::string& name) {
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80) {
-            if (size_t n = PrintableUtf8Length(std::string_view(name).substr(i))) {
-                out.append(name, i, n);
-                i += n - 1;
-                continue;
-            }
-        }
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (b >= 0x20 && b < 0x7f) {
-            out += c;
-        } else if (b >= '\a' && b <= '\r') {
-            out += '\\';
-            out += "abtnvfr"[b - '\a'];
-        } else {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", b);
-            out += octal;
-        }
-    }
-    return out;
-}
-
 // qrvlist --dir X: the DOS name and the host name of each entry of a drive.
 int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
     std::string drive = rest[0].size() > 6 && rest.size() == 1 ? rest[0].substr(6)
@@ -120,13 +67,14 @@ int ListDrive(const HostConfig& config, const std::vector<std::string>& rest) {
     int error = 0;
     std::vector<DosEntry> entries = DosEntriesOf(folder, &error);
     if (error) {
-        std::fprintf(stderr, "qrvlist: --dir %c: %s: %s\n", letter, Escaped(folder).c_str(),
-                     std::strerror(error));
+        std::fprintf(stderr, "qrvlist: --dir %c: %s: %s\n", letter,
+                     EscapedName(folder, Backslash::Escaped).c_str(), std::strerror(error));
         return 2;
     }
     for (const DosEntry& e : entries)
         if (!e.dosName.empty())
-            std::printf("%-12s  %s\n", e.dosName.c_str(), Escaped(e.hostName).c_str());
+            std::printf("%-12s  %s\n", e.dosName.c_str(),
+                        EscapedName(e.hostName, Backslash::Escaped).c_str());
     return StandardOutputWritten("qrvlist") ? 0 : 2;
 }
 
@@ -140,7 +88,7 @@ int main(int argc, char** argv) {
     try {
         config = ParseHostFlags(argc, argv, rest);
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "qrvlist: %s\n", e.what());
+        std::fprintf(stderr, "qrvlist: %s\n", EscapedName(e.what()).c_str());
         return 2;
     }
     if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
@@ -158,7 +106,7 @@ int main(int argc, char** argv) {
         return ListDrive(config, rest);
     if (!rest.empty()) {
         std::fprintf(stderr, "qrvlist: %s: unknown argument (qrvlist --help tells them)\n",
-                     rest[0].c_str());
+                     EscapedName(rest[0]).c_str());
         return 2;
     }
     return RunInTerminal(config, [&config](Machine& m) { RunLister(m, config.crossReference); });

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dos_error.hh"
+#include "platform/escaped_name.hh"
 
 namespace {
 
@@ -66,7 +67,7 @@ void HostChainer::chain(std::string_view program) {
     std::fflush(nullptr);
     ::setenv(StartedFromVariable, programDir_.c_str(), 1);
     ::execv(path.c_str(), argv.data());
-    std::fprintf(stderr, "%s: cannot start %s: %s\n", program_invocation_short_name, path.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot start %s: %s\n", program_invocation_short_name,
+                 EscapedName(path).c_str(), std::strerror(errno));
     ::_exit(1);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos_error.hh"
+#include "platform/escaped_name.hh"
 #include "platform/standard_files.hh"
 #include "platform/host_chainer.hh"
 #include "platform/host_clock.hh"
@@ -23,7 +24,7 @@
 #include "platform/terminal_module.hh"
 
 std::string PrinterWaitText(const std::string& file) {
-    return "waiting for " + file + ", which another program is printing to";
+    return "waiting for " + EscapedName(file) + ", which another program is printing to";
 }
 
 struct HostDevices::Impl {
@@ -95,13 +96,14 @@ void HostDevices::shutdown() {
     } catch (const std::exception& e) {
         // After a stop, the write it broke off is no fault of the printer.
         if (!StopRequested())
-            std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name, e.what());
+            std::fprintf(stderr, "%s: printer: %s\n", program_invocation_short_name,
+                         EscapedName(e.what()).c_str());
     } catch (const ProgramExit&) {
         // A stop while the last bytes waited for the printer: they are lost,
         // as the stop asked.
     }
     for (const std::string& text : impl_->notices)
-        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, EscapedName(text).c_str());
     impl_->notices.clear();
 }
 
@@ -180,7 +182,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     if (config.printerTarget == "-" || IsOurTerminal(config.printerTarget)) {
         // Standard output is the terminal the screen is drawn on.
         std::fprintf(stderr, "%s: --printer %s: would print over the screen; name a file or "
-                             "|COMMAND%s\n", me, config.printerTarget.c_str(),
+                             "|COMMAND%s\n", me, EscapedName(config.printerTarget).c_str(),
                      lister ? " (- works with --list)" : "");
         return 2;
     }
@@ -188,7 +190,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     try {
         devices.emplace(config);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", me, e.what());
+        std::fprintf(stderr, "%s: %s\n", me, EscapedName(e.what()).c_str());
         return 2;
     }
 
@@ -198,7 +200,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         terminal.emplace(screen);
     } catch (const std::exception& e) {
         devices->shutdown();
-        std::fprintf(stderr, "%s: %s\n", me, e.what());
+        std::fprintf(stderr, "%s: %s\n", me, EscapedName(e.what()).c_str());
         return 2;
     }
     RowNotice waitNotice{screen, 24};
@@ -242,9 +244,9 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     devices->setPrinterWait({});
     devices->shutdown();
     if (!failure.empty())
-        std::fprintf(stderr, "%s: stopped: %s\n", me, failure.c_str());
+        std::fprintf(stderr, "%s: stopped: %s\n", me, EscapedName(failure).c_str());
     if (!notice.empty())
-        std::fprintf(stderr, "%s: %s\n", me, notice.c_str());
+        std::fprintf(stderr, "%s: %s\n", me, EscapedName(notice).c_str());
     return status;
 }
 
@@ -257,7 +259,7 @@ int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& p
     try {
         config = ParseHostFlags(argc, argv, rest);
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "%s: %s\n", me, e.what());
+        std::fprintf(stderr, "%s: %s\n", me, EscapedName(e.what()).c_str());
         return 2;
     }
     if (!rest.empty() && (rest[0] == "--help" || rest[0] == "-h")) {
@@ -270,7 +272,7 @@ int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& p
     }
     if (!rest.empty()) {
         std::fprintf(stderr, "%s: %s: unknown argument (%s --help tells them)\n", me,
-                     rest[0].c_str(), me);
+                     EscapedName(rest[0]).c_str(), me);
         return 2;
     }
     IgnoreFileSizeSignal();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos_error.hh"
+#include "platform/escaped_name.hh"
 #include "platform/host_machine.hh"
 #include "platform/standard_files.hh"
 #include "platform/stop_request.hh"
@@ -46,7 +47,7 @@ const char* Help =
     "stopped by signal N.\n";
 
 int UsageError(const std::string& message) {
-    std::cerr << "qrvprint: " << message << "\n" << Usage;
+    std::cerr << "qrvprint: " << EscapedName(message) << "\n" << Usage;
     return 2;
 }
 
@@ -60,7 +61,7 @@ std::string WriteFailure(const std::string& out, int status) {
 }
 
 int Failure(const std::string& message) {
-    std::cerr << "qrvprint: " << message << "\n";
+    std::cerr << "qrvprint: " << EscapedName(message) << "\n";
     return 1;
 }
 
@@ -69,7 +70,7 @@ int Stopped(const std::string& out) {
     if (out == StandardOutput)
         std::cerr << "qrvprint: stopped: the PDF on standard output is cut short\n";
     else
-        std::cerr << "qrvprint: stopped: " << out << " is left as it was\n";
+        std::cerr << "qrvprint: stopped: " << EscapedName(out) << " is left as it was\n";
     return 128 + StopRequested();
 }
 
@@ -110,7 +111,9 @@ int main(int argc, char** argv) {
     options.replace = true;
     bool placed = false;
     options.placed = [&placed](const std::string&) { placed = true; };
-    options.notice = [](const std::string& text) { std::cerr << "qrvprint: " << text << "\n"; };
+    options.notice = [](const std::string& text) {
+        std::cerr << "qrvprint: " << EscapedName(text) << "\n";
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const std::string& flag, std::string& into) {

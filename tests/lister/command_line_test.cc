@@ -240,6 +240,55 @@ TEST_F(CommandLine, DirectoryListingEscapesWhatANameHolds) {
               "RAW2J~1.BAS   raw\\2332J.bas\n");
 }
 
+// A name the user gives, or a host's, reaches a message on standard error
+// as one line of text: what --dir escapes is escaped there too, but for the
+// backslash of DOS names; any other name is printed as it is.
+TEST_F(CommandLine, MessagesEscapeWhatANameHolds) {
+    write("JUMP.BAS", "10 GOTO 99\r\n");
+    struct Name {
+        std::string raw, shown;
+    } names[] = {
+        {"PLAIN.BAS", "PLAIN.BAS"},
+        {"A\x1b[31mRED.BAS", "A\\033[31mRED.BAS"},
+        {"new\nline.bas", "new\\nline.bas"},
+        {"csi\xc2\x9b" "2J.bas", "csi\\302\\2332J.bas"},
+        {"raw\xff.bas", "raw\\377.bas"},
+        {"back\\slash.bas", "back\\slash.bas"},
+        {"caf\xc3\xa9.bas", "caf\xc3\xa9.bas"},
+    };
+    struct Case {
+        std::string command;  // the name is $N
+        int status;
+        std::string err;  // @ stands for the name as shown; up to a usage text
+    } cases[] = {
+        {"qrvlist --list --options QRVOPT --printer out.prn \"$N\"", 1, "qrvlist: @: not found\n"},
+        {"qrvlist --list --options QRVOPT --printer out.prn \"--$N\"", 2,
+         "qrvlist: --@: unknown option\n"},
+        {"qrvlist --list --options \"$N\" --printer out.prn PROG.BAS", 2,
+         "qrvlist: cannot read the options: error 53: file not found (@)\n"},
+        {"qrvlist --list --xref --options QRVOPT --printer out.prn --name \"$N\" - <JUMP.BAS", 0,
+         "qrvlist: @: line 10 jumps to 99, which is not in the program\n"},
+        {"qrvlist --drive A=\"$N\" --list PROG.BAS", 2, "qrvlist: --drive A=@: no such folder\n"},
+        {"qrvlist --list --options QRVOPT --printer \"nodir/$N\" PROG.BAS", 2,
+         "qrvlist: cannot open the printer output file nodir/@: its folder does not exist\n"},
+        {"qrvprint \"$N\"", 1, "qrvprint: cannot read @: No such file or directory\n"},
+        {"qrvprint -o \"nodir/$N\" PROG.BAS", 1,
+         "qrvprint: cannot write the printer output nodir/@: No such file or directory\n"},
+        {"QRVMAIL \"$N\"", 2, "QRVMAIL: @: unknown argument (QRVMAIL --help tells them)\n"},
+    };
+    for (const Name& n : names) {
+        ::setenv("N", n.raw.c_str(), 1);
+        for (const Case& c : cases) {
+            Outcome o = run(c.command);
+            std::string err = c.err;
+            err.replace(err.find('@'), 1, n.shown);
+            EXPECT_EQ(o.status, c.status) << c.command << " " << n.shown;
+            EXPECT_EQ(o.err.substr(0, o.err.find("usage:")), err) << c.command;
+        }
+    }
+    ::unsetenv("N");
+}
+
 // A reader of standard output that stops early (| head) ends the listing as
 // it ends any program of a pipeline: by SIGPIPE, without a word; a printer
 // command that does the same is a device fault.
