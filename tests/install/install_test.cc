@@ -25,8 +25,9 @@ protected:
         fs::create_directories(root / "work");
         fs::create_directories(root / "home");
         // This rewrites CMake's manifest in the build folder, as make package
-        // does; make install keeps a copy of its own for make uninstall.
-        status = Shell("DESTDIR='" + (root / "dest").string() + "' '" QRV_CMAKE_COMMAND
+        // does; make install keeps a copy of its own for make uninstall. A
+        // strict umask, as root may have one, must not make the folders private.
+        status = Shell("umask 077 && DESTDIR='" + (root / "dest").string() + "' '" QRV_CMAKE_COMMAND
                        "' --install '" QRV_BUILD_DIR "' --prefix /usr >install.log 2>&1");
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
@@ -53,6 +54,15 @@ TEST_F(Installed, FilesAreInTheirPlaces) {
                              "share/man/man1/qrvlist.1", "share/man/man1/QRVMAIL.1",
                              "share/man/man1/qrvprint.1"})
         EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
+    // Every user runs the programs: each folder made can be searched, each
+    // file read, by all.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "dest")) {
+        fs::perms p = e.status().permissions();
+        EXPECT_EQ(p & fs::perms::others_read, fs::perms::others_read) << e.path();
+        if (e.is_directory()) {
+            EXPECT_EQ(p & fs::perms::others_exec, fs::perms::others_exec) << e.path();
+        }
+    }
     if (Shell("man --version >/dev/null 2>&1") == 0) {
         EXPECT_EQ(Shell("MANWIDTH=80 man -l '" + Usr("share/man/man1/qrvlist.1") +
                         "' 2>/dev/null >man.txt"),
