@@ -51,8 +51,8 @@ TEST_F(Installed, FilesAreInTheirPlaces) {
     for (const char* path : {"bin/qrvlist", "bin/QRVMAIL", "bin/qrvprint", "lib/qrvlist/qrvpdf.so",
                              "lib/qrvlist/qrvpages.so", "lib/qrvlist/qrvterm.so",
                              "share/qrvlist/QRVOPT", "share/qrvlist/LOAN.BAS",
-                             "share/man/man1/qrvlist.1", "share/man/man1/QRVMAIL.1",
-                             "share/man/man1/qrvprint.1"})
+                             "share/man/man1/qrvlist.1.gz", "share/man/man1/QRVMAIL.1.gz",
+                             "share/man/man1/qrvprint.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
     // Every user runs the programs: each folder made can be searched, each
     // file read, by all.
@@ -64,10 +64,16 @@ TEST_F(Installed, FilesAreInTheirPlaces) {
         }
     }
     if (Shell("man --version >/dev/null 2>&1") == 0) {
-        EXPECT_EQ(Shell("MANWIDTH=80 man -l '" + Usr("share/man/man1/qrvlist.1") +
-                        "' 2>/dev/null >man.txt"),
-                  0);
-        EXPECT_NE(Read(root / "work/man.txt").find("EXIT STATUS"), std::string::npos);
+        // Found by name beside the programs on the PATH, as man looks.
+        for (std::string page : {"qrvlist", "QRVMAIL", "qrvprint"}) {
+            const std::string man = "PATH='" + Usr("bin") + ":/usr/bin:/bin' MANWIDTH=80 man ";
+            EXPECT_EQ(Shell(man + "-w " + page + " >where.txt && " + man + page +
+                            " 2>/dev/null >man.txt"),
+                      0)
+                << page;
+            EXPECT_EQ(Read(root / "work/where.txt"), Usr("share/man/man1/" + page + ".1.gz") + "\n");
+            EXPECT_NE(Read(root / "work/man.txt").find("EXIT STATUS"), std::string::npos) << page;
+        }
     }
 }
 
