@@ -105,4 +105,18 @@ TEST_F(Installed, ProgramsRunFromTheInstalledPaths) {
     EXPECT_NE(Read(root / "work/LPT1.PRN").find("Program: LOAN.BAS"), std::string::npos);
 }
 
+// A program copied away from its modules says where it looked for them.
+TEST_F(Installed, AProgramWithoutItsModulesSaysWhereItLooked) {
+    ASSERT_EQ(status, 0) << Read(root / "work/install.log");
+    fs::create_directories(root / "alone/bin");
+    fs::copy_file(Usr("bin/qrvlist"), root / "alone/bin/qrvlist");
+    EXPECT_EQ(Shell("'" + (root / "alone/bin/qrvlist").string() + "' --list '" +
+                    Usr("share/qrvlist/LOAN.BAS") + "' --printer alone.pdf 2>err.txt"),
+              2);
+    EXPECT_EQ(Read(root / "work/err.txt"),
+              "qrvlist: cannot print to alone.pdf: the page printer (qrvpdf.so) is not installed: "
+              "it is neither in " + (root / "alone/bin").string() + " nor in " +
+                  (root / "alone/lib/qrvlist").string() + "\n");
+}
+
 }  // namespace
