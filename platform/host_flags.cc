@@ -18,13 +18,16 @@
 std::string ExecutableDir() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty())
-        return ".";
+    // Unknown (no /proc): the current folder must not stand in for it.
+    if (ec || !exe.is_absolute())
+        return "";
     return exe.parent_path().string();
 }
 
 std::string DeliveredFilesDir() {
     std::filesystem::path dir = ExecutableDir();
+    if (dir.empty())
+        return "";
     std::error_code ec;
     // Beside the executable in the build tree, under share/ once installed.
     if (std::filesystem::is_directory(dir / "data", ec))
@@ -87,9 +90,10 @@ bool PrepareUserDrive(const std::string& delivered, const std::string& folder) {
 }
 
 std::string DefaultDriveC() {
-    std::filesystem::path beside = std::filesystem::path(ExecutableDir()) / "data";
+    std::string own = ExecutableDir();
+    std::filesystem::path beside = std::filesystem::path(own) / "data";
     std::error_code ec;
-    if (std::filesystem::is_directory(beside, ec))
+    if (!own.empty() && std::filesystem::is_directory(beside, ec))
         return beside.string();
     std::string delivered = DeliveredFilesDir();
     std::string dataHome = UserDataHome();
