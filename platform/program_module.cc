@@ -4,18 +4,18 @@
 
 #include <filesystem>
 
+#include "platform/host_machine.hh"
+
 void* ModuleEntry(const std::string& file, const std::string& what, const char* entry,
                   std::string& problem) {
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    // Without it the folders below would be relative to the current one, and
-    // a bare name is looked for on the library path: code from anywhere.
-    if (ec || !exe.is_absolute()) {
+    std::filesystem::path bin = ExecutableDir();
+    // Without it a bare name would be looked for on the library path.
+    if (bin.empty()) {
         problem = what + " (" + file + ") cannot be found: the program's own folder is unknown "
-                  "(/proc/self/exe: " + (ec ? ec.message() : exe.string()) + ")";
+                  "(no /proc/self/exe)";
         return nullptr;
     }
-    std::filesystem::path bin = exe.parent_path();
     std::filesystem::path lib = (bin / QRV_MODULE_DIR).lexically_normal();
     problem = what + " (" + file + ") is not installed: it is neither in " + bin.string() +
               " nor in " + lib.string();
