@@ -44,6 +44,9 @@ std::string HostChainer::locate(std::string_view program) const {
         return LocateIn(folders_[dp.drive], dp.path, program, true);
     }
     try {
+        // A folder of its own that is unknown has not got the program.
+        if (programDir_.empty())
+            throw DosError(dos::FileNotFound, std::string(program));
         return LocateIn(programDir_, program, program, false);
     } catch (const DosError& e) {
         struct stat st;

@@ -11,19 +11,23 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/host_machine.hh"
 
 std::string ExecutableDir() {
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty())
-        return ".";
+    // Unknown (no /proc): the current folder must not stand in for it.
+    if (ec || !exe.is_absolute())
+        return "";
     return exe.parent_path().string();
 }
 
 std::string DeliveredFilesDir() {
     std::filesystem::path dir = ExecutableDir();
+    if (dir.empty())
+        return "";
     std::error_code ec;
     // Beside the executable in the build tree, under share/ once installed.
     if (std::filesystem::is_directory(dir / "data", ec))
@@ -47,9 +51,21 @@ std::string UserDataHome() {
 bool PrepareUserDrive(const std::string& delivered, const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // Root started with a user's HOME (sudo keeping it) makes the folders
+    // and copies the user's, who could not save on their C: otherwise.
+    std::vector<fs::path> made;
+    fs::path home = folder;
+    for (; !home.empty() && !fs::exists(fs::symlink_status(home, ec)); home = home.parent_path())
+        made.push_back(home);
+    struct stat owner {};
+    bool give = geteuid() == 0 && stat(home.c_str(), &owner) == 0 && owner.st_uid != 0;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec))
         return false;
+    if (give) {
+        for (const fs::path& dir : made)
+            (void)::lchown(dir.c_str(), owner.st_uid, owner.st_gid);
+    }
     for (const fs::directory_entry& e : fs::directory_iterator(delivered, ec)) {
         if (!e.is_regular_file(ec))
             continue;
@@ -60,9 +76,12 @@ bool PrepareUserDrive(const std::string& delivered, const std::string& folder) {
         // a second start at the same moment never leaves half a file.
         fs::path temp = fs::path(folder) / ("." + e.path().filename().string() + "." +
                                             std::to_string(getpid()));
-        if (fs::copy_file(e.path(), temp, fs::copy_options::overwrite_existing, ec))
+        if (fs::copy_file(e.path(), temp, fs::copy_options::overwrite_existing, ec)) {
             fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write |
                                       fs::perms::group_read | fs::perms::others_read, ec);
+            if (give && !ec)
+                (void)::lchown(temp.c_str(), owner.st_uid, owner.st_gid);
+        }
         if (!ec)
             (void)::link(temp.c_str(), target.c_str());
         fs::remove(temp, ec);
@@ -71,9 +90,10 @@ bool PrepareUserDrive(const std::string& delivered, const std::string& folder) {
 }
 
 std::string DefaultDriveC() {
-    std::filesystem::path beside = std::filesystem::path(ExecutableDir()) / "data";
+    std::string own = ExecutableDir();
+    std::filesystem::path beside = std::filesystem::path(own) / "data";
     std::error_code ec;
-    if (std::filesystem::is_directory(beside, ec))
+    if (!own.empty() && std::filesystem::is_directory(beside, ec))
         return beside.string();
     std::string delivered = DeliveredFilesDir();
     std::string dataHome = UserDataHome();

@@ -416,7 +416,9 @@ std::unique_ptr<Printer> OpenFile(const std::string& path, double timeout,
     // The file is made where a link to it leads.
     std::string folder = FolderOf(FindReplaceTarget(path).path);
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    // A folder removed while a shell was in it is still there for stat, with
+    // no link to it, and takes no new file.
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_nlink == 0)
         throw fail("its folder does not exist");
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         throw fail(errno == EROFS ? OpenProblem(errno) : "no permission to write in its folder");

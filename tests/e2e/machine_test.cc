@@ -2,6 +2,7 @@
 // folders that must be there, each user's own drive C:, and the DOS names
 // `qrvlist --dir` shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,21 @@ TEST(Machine, AnInstalledCopyGivesEachUserADriveCOfTheirOwn) {
     Outcome other = Shell(inst.command("--drive C=" + inst.dir.path.string() + " --dir C:"));
     EXPECT_NE(other.output.find("USR           usr\n"), std::string::npos) << other.output;
     EXPECT_FALSE(fs::exists(inst.home / ".local"));
+}
+
+// Without /proc (a chroot or container that lacks it) the program's own
+// folder is unknown: the current folder must not stand in for it, or its
+// data/ would be drive C: and a QRVMAIL there the program chained to.
+TEST(Machine, WithoutItsOwnFolderTheCurrentOneIsNotTakenForIt) {
+    Installed inst;
+    Write(inst.dir.path / "work/data/SECRET.BAS", "10 END\r\n");
+    const std::string hidden = "cd '" + (inst.dir.path / "work").string() +
+                               "' && unshare -m sh -c 'umount -l /proc && " +
+                               inst.command("--dir C:") + "'";
+    if (geteuid() != 0 || Shell("unshare -m sh -c 'umount -l /proc' 2>/dev/null").status != 0)
+        GTEST_SKIP() << "/proc cannot be hidden from the program here";
+    Outcome r = Shell(hidden);
+    EXPECT_EQ(r.output.find("SECRET"), std::string::npos) << r.output;
 }
 
 TEST(Machine, OptionsAreSavedOnTheUsersDriveC) {

@@ -25,8 +25,9 @@ protected:
         fs::create_directories(root / "work");
         fs::create_directories(root / "home");
         // This rewrites CMake's manifest in the build folder, as make package
-        // does; make install keeps a copy of its own for make uninstall.
-        status = Shell("DESTDIR='" + (root / "dest").string() + "' '" QRV_CMAKE_COMMAND
+        // does; make install keeps a copy of its own for make uninstall. A
+        // strict umask, as root may have one, must not make the folders private.
+        status = Shell("umask 077 && DESTDIR='" + (root / "dest").string() + "' '" QRV_CMAKE_COMMAND
                        "' --install '" QRV_BUILD_DIR "' --prefix /usr >install.log 2>&1");
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
@@ -50,14 +51,29 @@ TEST_F(Installed, FilesAreInTheirPlaces) {
     for (const char* path : {"bin/qrvlist", "bin/QRVMAIL", "bin/qrvprint", "lib/qrvlist/qrvpdf.so",
                              "lib/qrvlist/qrvpages.so", "lib/qrvlist/qrvterm.so",
                              "share/qrvlist/QRVOPT", "share/qrvlist/LOAN.BAS",
-                             "share/man/man1/qrvlist.1", "share/man/man1/QRVMAIL.1",
-                             "share/man/man1/qrvprint.1"})
+                             "share/man/man1/qrvlist.1.gz", "share/man/man1/QRVMAIL.1.gz",
+                             "share/man/man1/qrvprint.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
+    // Every user runs the programs: each folder made can be searched, each
+    // file read, by all.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "dest")) {
+        fs::perms p = e.status().permissions();
+        EXPECT_EQ(p & fs::perms::others_read, fs::perms::others_read) << e.path();
+        if (e.is_directory()) {
+            EXPECT_EQ(p & fs::perms::others_exec, fs::perms::others_exec) << e.path();
+        }
+    }
     if (Shell("man --version >/dev/null 2>&1") == 0) {
-        EXPECT_EQ(Shell("MANWIDTH=80 man -l '" + Usr("share/man/man1/qrvlist.1") +
-                        "' 2>/dev/null >man.txt"),
-                  0);
-        EXPECT_NE(Read(root / "work/man.txt").find("EXIT STATUS"), std::string::npos);
+        // Found by name beside the programs on the PATH, as man looks.
+        for (std::string page : {"qrvlist", "QRVMAIL", "qrvprint"}) {
+            const std::string man = "PATH='" + Usr("bin") + ":/usr/bin:/bin' MANWIDTH=80 man ";
+            EXPECT_EQ(Shell(man + "-w " + page + " >where.txt && " + man + page +
+                            " 2>/dev/null >man.txt"),
+                      0)
+                << page;
+            EXPECT_EQ(Read(root / "work/where.txt"), Usr("share/man/man1/" + page + ".1.gz") + "\n");
+            EXPECT_NE(Read(root / "work/man.txt").find("EXIT STATUS"), std::string::npos) << page;
+        }
     }
 }
 
@@ -87,6 +103,20 @@ TEST_F(Installed, ProgramsRunFromTheInstalledPaths) {
         << Read(root / "work/err.txt");
     EXPECT_EQ(Read(root / "work/LPT1.pdf").rfind("%PDF-", 0), 0u);
     EXPECT_NE(Read(root / "work/LPT1.PRN").find("Program: LOAN.BAS"), std::string::npos);
+}
+
+// A program copied away from its modules says where it looked for them.
+TEST_F(Installed, AProgramWithoutItsModulesSaysWhereItLooked) {
+    ASSERT_EQ(status, 0) << Read(root / "work/install.log");
+    fs::create_directories(root / "alone/bin");
+    fs::copy_file(Usr("bin/qrvlist"), root / "alone/bin/qrvlist");
+    EXPECT_EQ(Shell("'" + (root / "alone/bin/qrvlist").string() + "' --list '" +
+                    Usr("share/qrvlist/LOAN.BAS") + "' --printer alone.pdf 2>err.txt"),
+              2);
+    EXPECT_EQ(Read(root / "work/err.txt"),
+              "qrvlist: cannot print to alone.pdf: the page printer (qrvpdf.so) is not installed: "
+              "it is neither in " + (root / "alone/bin").string() + " nor in " +
+                  (root / "alone/lib/qrvlist").string() + "\n");
 }
 
 }  // namespace

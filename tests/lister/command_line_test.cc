@@ -169,6 +169,17 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
     EXPECT_NE(read("out.prn").find("   20 "), std::string::npos);
 }
 
+// Started in a folder removed since (rm -r under a shell that was in it):
+// the printer file cannot be made there, which the run says before it starts.
+TEST_F(CommandLine, APrinterFileInAFolderThatIsGoneIsRefusedAtStart) {
+    Outcome o = run("sh -c \"mkdir gone && cd gone && rmdir ../gone && exec qrvlist --list "
+                    "--options '" + (dir / "QRVOPT").string() + "' '" +
+                    (dir / "PROG.BAS").string() + "'\"");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "qrvlist: cannot open the printer output file LPT1.PRN: its folder does not "
+                     "exist\n");
+}
+
 // A run opens its program several times; one that comes from a pipe or a
 // FIFO gives its bytes once, and must print what the file itself prints.
 TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +164,25 @@ TEST(PrepareUserDrive, CopiesOnlyWhatTheUserLacks) {
     // A file where the folder should be: no drive can be made there.
     tmp.write("blocked", "x");
     EXPECT_FALSE(PrepareUserDrive(tmp / "share", tmp / "blocked/qrvlist"));
+}
+
+// Root started with a user's HOME (sudo keeping it): what is made there is
+// the user's, who could otherwise never save options on their own C:.
+TEST(PrepareUserDrive, WhatItMakesInAHomeIsTheHomesOwners) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can make files for another owner";
+    TempDir tmp;
+    tmp.write("share/QRVOPT", "delivered");
+    tmp.mkdir("home");
+    ASSERT_EQ(chown((tmp / "home").c_str(), 65534, 65534), 0);
+    ASSERT_TRUE(PrepareUserDrive(tmp / "share", tmp / "home/.local/share/qrvlist"));
+    for (const char* made : {"home/.local", "home/.local/share", "home/.local/share/qrvlist",
+                             "home/.local/share/qrvlist/QRVOPT"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((tmp / made).c_str(), &st), 0) << made;
+        EXPECT_EQ(st.st_uid, 65534u) << made;
+        EXPECT_EQ(st.st_gid, 65534u) << made;
+    }
 }
 
 }  // namespace
