@@ -551,6 +551,24 @@ int ListAll(const HostConfig& config, const Request& request) {
     return batch.anyNotFound ? 1 : 0;
 }
 
+// The program that is the very file the printer writes (a printer file
+// is appended to, a page file put in its place), if any.
+const Program* PrinterOutputAmong(const HostConfig& config, const std::vector<Program>& programs) {
+    const std::string& target = config.printerTarget;
+    struct stat out {};
+    if (target.empty() || target[0] == '|' ||
+        (target == "-" ? fstat(1, &out) : stat(target.c_str(), &out)) != 0 ||
+        !S_ISREG(out.st_mode))
+        return nullptr;
+    for (const Program& p : programs) {
+        struct stat in {};
+        if ((p.path == StdinPath ? fstat(0, &in) : stat(p.path.c_str(), &in)) == 0 &&
+            in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+            return &p;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int RunBatchListing(const HostConfig& config, const std::vector<std::string>& args) {
@@ -564,7 +582,14 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
     if (!request) {
         std::fputs(Usage, stdout);
         std::fputs(HostFlagsHelp().c_str(), stdout);
-        return 0;
+        return StandardOutputWritten("qrvlist") ? 0 : 2;
+    }
+    if (const Program* p = PrinterOutputAmong(config, request->programs)) {
+        std::fprintf(stderr,
+                     "qrvlist: %s is also the printer's output: the listing would be written "
+                     "into the program\n",
+                     p->path == StdinPath ? "standard input" : EscapedName(p->path).c_str());
+        return 2;
     }
     try {
         return ListAll(config, *request);

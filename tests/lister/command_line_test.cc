@@ -97,6 +97,7 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         // What cannot be written on standard output is an error, not a success.
         {"sh -c 'exec >&-; qrvlist --help'", 2, "", "qrvlist: standard output: Bad file"},
         {"sh -c 'exec >&-; qrvlist --version'", 2, "", "qrvlist: standard output: Bad file"},
+        {"sh -c 'exec >&-; qrvlist --list --help'", 2, "", "qrvlist: standard output: Bad file"},
         {"sh -c 'exec >&-; qrvlist --dir C:'", 2, "", "qrvlist: standard output: Bad file"},
         {"sh -c 'exec >&-; QRVMAIL --version'", 2, "", "QRVMAIL: standard output: Bad file"},
         {"sh -c 'exec >&-; qrvprint --help'", 1, "", "qrvprint: standard output: Bad file"},
@@ -228,6 +229,28 @@ TEST_F(CommandLine, AClosedStandardStreamNeverBecomesAFileOfTheRun) {
     // Standard output closed is still a failure to write it, not a success.
     Outcome o = run("sh -c 'qrvlist --list --options QRVOPT --printer - PROG.BAS >&-'");
     EXPECT_EQ(o.status, 2) << o.err;
+}
+
+// A printer output that is one of the programs to list would get the
+// listing appended to the program (or put in its place): the run is
+// refused, and the program is left as it was.
+TEST_F(CommandLine, APrinterOutputThatIsAProgramToListIsRefused) {
+    fs::create_symlink("PROG.BAS", dir / "link.prn");
+    const char* commands[] = {
+        "qrvlist --list --options QRVOPT --printer PROG.BAS PROG.BAS",
+        "qrvlist --list --options QRVOPT --printer link.prn sub/../PROG.BAS:10-20",
+        "qrvlist --list --options QRVOPT --printer - PROG.BAS >>PROG.BAS",
+        "qrvlist --list --options QRVOPT --printer - - <PROG.BAS >>PROG.BAS",
+    };
+    for (const char* command : commands) {
+        Outcome o = run(std::string("sh -c '") + command + "'");
+        EXPECT_EQ(o.status, 2) << command << "\n" << o.err;
+        EXPECT_NE(o.err.find("is also the printer's output"), std::string::npos) << o.err;
+        EXPECT_EQ(read("PROG.BAS"), Program) << command;
+    }
+    // Another file of the same folder is a printer file as ever.
+    EXPECT_EQ(run("qrvlist --list --options QRVOPT --printer out.prn PROG.BAS").status, 0);
+    EXPECT_NE(read("out.prn").find("PRINT 1"), std::string::npos);
 }
 
 // --dir prints one line an entry whatever a host name holds: control bytes
