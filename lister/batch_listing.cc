@@ -31,8 +31,6 @@ namespace {
 // What ends a line of progress before a message takes its place.
 const char* ClearProgress = "";
 
-void OnStopSignal(int sig) { RequestStop(sig); }
-
 const char Usage[] =
     "usage: qrvlist --list [machine flags] [--options FILE] [--name NAME]\n"
     "               PATH[:FROM-TO] ...\n"
@@ -388,9 +386,6 @@ private:
     int64_t lastMs_ = 0;
 };
 
-// SIGHUP too: a batch run whose terminal goes away keeps what it printed.
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // A reader of the listing on standard output that goes away (| head,
 // | less) ends the run as it ends every program of a pipeline: by SIGPIPE,
 // quietly, with the progress line cleared. (The printer ignores SIGPIPE, so
@@ -422,20 +417,10 @@ struct BrokenPipeEnds {
 struct SignalGuard {
     SignalGuard() {
         ClearStopRequest();
-        struct sigaction sa {};
-        sa.sa_handler = OnStopSignal;
-        sigemptyset(&sa.sa_mask);
-        // A signal ignored from the start stays so: nohup ignores SIGHUP,
-        // and a shell without job control SIGINT for a command run with &.
-        for (int i = 0; i < 3; ++i)
-            if (sigaction(StopSignals[i], nullptr, &old[i]) == 0 && old[i].sa_handler != SIG_IGN)
-                sigaction(StopSignals[i], &sa, nullptr);
+        CatchStopSignals(old);
     }
-    ~SignalGuard() {
-        for (int i = 0; i < 3; ++i)
-            sigaction(StopSignals[i], &old[i], nullptr);
-    }
-    struct sigaction old[3]{};
+    ~SignalGuard() { RestoreStopSignals(old); }
+    struct sigaction old[StopSignalCount]{};
 };
 
 void LoadBatchOptions(const Request& r, ListerContext& ctx) {

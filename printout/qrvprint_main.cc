@@ -83,22 +83,6 @@ std::string PdfNameFor(const std::string& in) {
     return in.substr(0, dot) + ".pdf";
 }
 
-void OnStopSignal(int sig) { RequestStop(sig); }
-
-// A stop ends the run without putting anything in place; without SA_RESTART
-// a read that waits on a pipe returns, so the loop sees the stop.
-void CatchStopSignals() {
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    sigemptyset(&sa.sa_mask);
-    // A signal ignored from the start stays so, as under nohup.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(sig, &sa, nullptr);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
