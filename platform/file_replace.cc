@@ -110,6 +110,14 @@ int OpenInPlace(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
 }
 
+mode_t ReplacementMode(const struct stat* replaced) {
+    if (replaced)
+        return replaced->st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 std::string CutToFit(std::string name, size_t room) {
     if (name.size() <= room)
         return name;

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -23,6 +25,11 @@ int OpenInPlace(const std::string& path);
 // shortened so that it fits wherever NAME does; mode 0600, close-on-exec.
 // The descriptor, with `temp` set to its path; -1 with errno on failure.
 int CreateTemporaryBeside(const std::string& path, std::string& temp);
+
+// The mode of the temporary that replaces a file: the replaced file's own
+// (`replaced`), so that it keeps who may read it, or for a new name
+// (nullptr) what a new file gets, 0666 less the umask.
+mode_t ReplacementMode(const struct stat* replaced);
 
 // `name` cut to at most `room` bytes, not in the middle of a UTF-8 character.
 std::string CutToFit(std::string name, size_t room);

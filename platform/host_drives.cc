@@ -591,24 +591,20 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
         return std::make_unique<HostOutputFile>(fd, "", target, name);
     }
 
-    mode_t mode;
     uid_t owner = static_cast<uid_t>(-1);
     gid_t group = static_cast<gid_t>(-1);
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) {
+    bool replaces = stat(target.c_str(), &st) == 0;
+    if (replaces) {
         if (S_ISDIR(st.st_mode))
             throw DosError(dos::DiskWriteProtect, name);
         // A read-only file stays read-only, as on a DOS disk.
         if (access(target.c_str(), W_OK) != 0)
             throw DosError(FileErrorFromErrno(errno), name);
-        mode = st.st_mode & 07777;
         owner = st.st_uid;
         group = st.st_gid;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
     }
+    mode_t mode = ReplacementMode(replaces ? &st : nullptr);
 
     std::string temp;
     int fd = CreateTemporaryBeside(target, temp);

@@ -41,19 +41,16 @@ PageFile::PageFile(const std::string& path, bool replace) : path_(path), replace
         throw std::runtime_error(Error(path, target.error));
     target_ = target.path;
     inPlace_ = target.inPlace;
-    mode_t mask = umask(0);
-    umask(mask);
-    mode_t mode = 0666 & ~mask;
     struct stat st;
+    bool replaces = false;
     if (stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             throw std::runtime_error(Error(path, EISDIR));
         if (replace && access(target_.c_str(), W_OK) != 0)
             throw std::runtime_error(Error(path, errno));
-        // A file replaced keeps who may read it.
-        if (replace)
-            mode = st.st_mode & 07777;
+        replaces = replace;
     }
+    mode_t mode = ReplacementMode(replaces ? &st : nullptr);
     int fd;
     if (inPlace_) {
         fd = OpenInPlace(target_);
