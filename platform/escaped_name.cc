@@ -2,27 +2,17 @@
 
 #include <cstdio>
 
+#include "platform/utf8.hh"
+
 namespace {
 
 // The length of the UTF-8 character at the start of `s` when it is a valid
-// one and no control character; else 0.
+// one and no control character (C1: U+0080 to U+009F); else 0.
 size_t PrintableUtf8Length(std::string_view s) {
-    auto at = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = at(0);
-    size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (n == 0 || s.size() < n)
-        return 0;
-    for (size_t i = 1; i < n; ++i)
-        if ((at(i) & 0xC0) != 0x80)
-            return 0;
-    // Overlong forms, surrogates and code points past U+10FFFF.
-    if ((lead == 0xE0 && at(1) < 0xA0) || (lead == 0xED && at(1) >= 0xA0) ||
-        (lead == 0xF0 && at(1) < 0x90) || (lead == 0xF4 && at(1) >= 0x90))
-        return 0;
-    if (lead == 0xC2 && at(1) < 0xA0)
-        return 0;
-    return n;
+    size_t n = Utf8Length(s);
+    bool c1 = n == 2 && static_cast<unsigned char>(s[0]) == 0xC2 &&
+              static_cast<unsigned char>(s[1]) < 0xA0;
+    return c1 ? 0 : n;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/cp437.hh"
+#include "platform/utf8.hh"
 
 namespace {
 
@@ -25,23 +26,13 @@ std::string Utf8(std::string_view cp437) {
 std::string ValidUtf8(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size();) {
-        auto at = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-        unsigned char c = at(0);
-        size_t n = c < 0x80 ? 1 : c >> 5 == 6 ? 2 : c >> 4 == 14 ? 3 : c >> 3 == 30 ? 4 : 0;
-        char32_t ch = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        bool ok = n > 0 && i + n <= s.size();
-        for (size_t k = 1; ok && k < n; ++k) {
-            ok = (at(k) & 0xC0) == 0x80;
-            ch = ch << 6 | (at(k) & 0x3F);
-        }
-        // Not too long a form, no surrogate, no more than Unicode has.
-        ok = ok && ch >= (n == 2 ? 0x80u : n == 3 ? 0x800u : n == 4 ? 0x10000u : 0u) &&
-             (ch < 0xD800 || ch > 0xDFFF) && ch <= 0x10FFFF;
-        if (ok)
+        if (size_t n = Utf8Length(s.substr(i))) {
             out.append(s.substr(i, n));
-        else
+            i += n;
+        } else {
             out += "\uFFFD";
-        i += ok ? n : 1;
+            ++i;
+        }
     }
     return out;
 }
