@@ -101,6 +101,35 @@ constexpr short CursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLO
 
 constexpr int EndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
+// Signals that end the program as they are (SIGQUIT with a core, SIGABRT
+// of an uncaught exception, SIGUSR1...): the shell gets its terminal back
+// first, and the program still dies by the signal.
+constexpr int FatalSignals[] = {SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+                                SIGSEGV, SIGSYS,  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGXCPU, SIGSTKFLT, SIGPWR,  SIGIO};
+constexpr int FatalSignalCount = sizeof FatalSignals / sizeof FatalSignals[0];
+
+// What the fatal-signal handler gives back, made ready while the screen is
+// up: only write() and tcsetattr() are safe there.
+termios gShellModes{};
+char gGiveBack[256];
+volatile sig_atomic_t gGiveBackLength = 0;
+volatile sig_atomic_t gShaped = 0;  // the cursor's shape was changed
+char gResetShape[32];
+sig_atomic_t gResetShapeLength = 0;
+
+void OnFatalSignal(int sig) {
+    int length = gGiveBackLength;
+    if (length > 0) {
+        if (gShaped && gResetShapeLength > 0)
+            (void)!write(STDOUT_FILENO, gResetShape, static_cast<size_t>(gResetShapeLength));
+        (void)!write(STDOUT_FILENO, gGiveBack, static_cast<size_t>(length));
+        tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
+    }
+    // SA_RESETHAND | SA_NODEFER: this raise() ends the program by the default.
+    raise(sig);
+}
+
 }  // namespace
 
 struct TerminalUI::Impl {
@@ -111,6 +140,8 @@ struct TerminalUI::Impl {
     termios shellModes{};
     int wakeRead = -1;
     struct sigaction oldEnd[3]{};
+    struct sigaction oldFatal[FatalSignalCount]{};
+    bool fatalCaught[FatalSignalCount]{};
     struct sigaction oldWinch{};
     struct sigaction oldCont{};
 
@@ -158,6 +189,7 @@ struct TerminalUI::Impl {
     void waitUntilLargeEnough();
     void present(bool now);
     void setCursor(int state);
+    void prepareGiveBack();
     attr_t cellAttributes(uint8_t attr, short& pair, bool& blank) const;
 };
 
@@ -228,6 +260,19 @@ void TerminalUI::Impl::start() {
     // 0; Se often names one fixed shape instead.
     resetShape = setShape == "\033[%p1%d q" ? "\033[0 q" : Capability("Se");
     cursorUp = Capability("cuu1");
+    gShellModes = shellModes;
+    gShaped = 0;
+    prepareGiveBack();
+    sa.sa_handler = OnFatalSignal;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int i = 0; i < FatalSignalCount; ++i) {
+        // One ignored or caught by whoever started the program stays so.
+        struct sigaction before{};
+        sigaction(FatalSignals[i], nullptr, &before);
+        if (before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO))
+            continue;
+        fatalCaught[i] = sigaction(FatalSignals[i], &sa, &oldFatal[i]) == 0;
+    }
     raw();
     noecho();
     nonl();
@@ -285,6 +330,7 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
                 placeShell = tiparm(cup.c_str(), shellRow - 1, 0);
         }
         active = false;
+        gGiveBackLength = 0;
         bool shaped = shapeState != -1;
         setShape.clear();
         setCursor(1);
@@ -325,6 +371,9 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
     if (gWakeFd >= 0 || wakeRead >= 0) {
         for (int i = 0; i < 3; ++i)
             sigaction(EndSignals[i], &oldEnd[i], nullptr);
+        for (int i = 0; i < FatalSignalCount; ++i)
+            if (fatalCaught[i])
+                sigaction(FatalSignals[i], &oldFatal[i], nullptr);
         sigaction(SIGWINCH, &oldWinch, nullptr);
         sigaction(SIGCONT, &oldCont, nullptr);
         int w = gWakeFd;
@@ -411,6 +460,26 @@ void TerminalUI::Impl::handleResize() {
     tooSmall = LINES < MinRows || COLS < MinCols;
     dirty = true;
     clearok(curscr, TRUE);
+    prepareGiveBack();
+}
+
+// What endwin() would send, short of drawing: the cursor on the last row,
+// plain attributes, the cursor shown, the shell's screen back.
+void TerminalUI::Impl::prepareGiveBack() {
+    gGiveBackLength = 0;
+    std::string text = Capability("sgr0");
+    if (!alternateScreen) {
+        std::string cup = Capability("cup");
+        if (!cup.empty())
+            text += tiparm(cup.c_str(), std::min(LINES, Screen::Rows) - 1, 0);
+    }
+    text += Capability("cnorm") + Capability("rmcup");
+    if (text.size() <= sizeof gGiveBack && resetShape.size() <= sizeof gResetShape) {
+        std::memcpy(gResetShape, resetShape.data(), resetShape.size());
+        gResetShapeLength = static_cast<sig_atomic_t>(resetShape.size());
+        std::memcpy(gGiveBack, text.data(), text.size());
+        gGiveBackLength = static_cast<sig_atomic_t>(text.size());
+    }
 }
 
 void TerminalUI::Impl::setCursor(int state) {
@@ -424,6 +493,7 @@ void TerminalUI::Impl::setCursor(int state) {
     if (state != 0 && shape != shapeState && !setShape.empty()) {
         SendNow(tiparm(setShape.c_str(), shape));
         shapeState = shape;
+        gShaped = 1;
     }
 }
 

@@ -261,3 +261,41 @@ TEST(Terminal, APrinterThatIsTheScreensTerminalIsRefused) {
                 << s.screen();
         }
 }
+
+// A signal that ends the program as it is (SIGQUIT, with its core where
+// cores are kept) gives the shell its terminal back first: its own modes,
+// the cursor shown. The program still dies by the signal.
+TEST(Terminal, ASignalThatEndsTheProgramGivesTheTerminalBack) {
+    SKIP_WITHOUT_TMUX();
+    struct Case {
+        const char* program;
+        const char* shows;
+        int signal;
+    } cases[] = {
+        {"qrvlist", "to continue or space", SIGQUIT},
+        {"QRVMAIL", "when ready [.]", SIGQUIT},
+        {"qrvlist", "to continue or space", SIGUSR1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + strsignal(c.signal));
+        TmuxSession s("ulimit -c 0; exec " + std::string(QRV_BIN_DIR) + "/" + c.program +
+                      " --printer /dev/null");
+        ASSERT_TRUE(s.waitFor(c.shows)) << s.screen();
+        std::string tty = s.tmux({"display", "-p", "#{pane_tty}"});
+        tty.erase(tty.find_last_not_of('\n') + 1);
+        ASSERT_EQ(kill(s.pid(), c.signal), 0);
+        ASSERT_TRUE(s.waitForExit()) << s.screen();
+        EXPECT_EQ(s.exitStatus(), 128 + c.signal);
+
+        int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY);
+        ASSERT_GE(fd, 0) << tty;
+        termios modes;
+        ASSERT_EQ(tcgetattr(fd, &modes), 0);
+        close(fd);
+        EXPECT_TRUE(modes.c_lflag & ICANON);
+        EXPECT_TRUE(modes.c_lflag & ECHO);
+        EXPECT_TRUE(modes.c_lflag & ISIG);
+        EXPECT_TRUE(modes.c_iflag & ICRNL);
+        EXPECT_TRUE(s.cursorVisible());
+    }
+}
