@@ -508,6 +508,8 @@ std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::s
     options.notice = std::move(notice);
     options.placed = std::move(placed);
     options.stopped = [] { return StopRequested() != 0; };
+    // A page FIFO without a reader is a printer that does not answer.
+    options.readerWaitMs = static_cast<int>(timeoutSeconds * 1000);
     // The printer's own bytes for a pipe or a file; a terminal gets text.
     if (target == "-" && isatty(1))
         return OpenPageModule("qrvpages.so", target, options);

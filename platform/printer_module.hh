@@ -15,6 +15,8 @@ struct PdfOptions {
     std::string paper = "letter";  // "letter" or "a4"
     // Replace an existing file of the name (for an output named on purpose).
     bool replace = false;
+    // How long a FIFO nobody reads is waited for (-1: for ever).
+    int readerWaitMs = -1;
     // Told where the pages went when it is not `path`, and of a failure in
     // the destructor; empty: a line on standard error.
     std::function<void(const std::string&)> notice;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,9 +32,30 @@ std::string NumberedName(const std::string& path, int n) {
     return path.substr(0, path.size() - name.size()) + stem + number + ext;
 }
 
+// A FIFO's writer waits in open() until a reader comes, and nothing but a
+// signal ends that wait; tried without waiting every 100 ms instead, up to
+// `waitMs`. -1 with errno (ENXIO: no reader came, EINTR: a signal).
+int OpenFifoWhenRead(const std::string& path, int waitMs) {
+    constexpr int SliceMs = 100;
+    for (int waited = 0;; waited += SliceMs) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO || waited >= waitMs)
+            return -1;
+        // A signal ends the wait, as it ends a blocked open().
+        timespec slice{0, SliceMs * 1'000'000L};
+        if (nanosleep(&slice, nullptr) != 0)
+            return -1;
+    }
+}
+
 }  // namespace
 
-PageFile::PageFile(const std::string& path, bool replace) : path_(path), replace_(replace) {
+PageFile::PageFile(const std::string& path, bool replace, int readerWaitMs)
+    : path_(path), replace_(replace) {
     // A link's target gets the pages and the link stays; a device or FIFO
     // is written to directly.
     ReplaceTarget target = FindReplaceTarget(path);
@@ -52,7 +74,12 @@ PageFile::PageFile(const std::string& path, bool replace) : path_(path), replace
     }
     mode_t mode = ReplacementMode(replaces ? &st : nullptr);
     int fd;
-    if (inPlace_) {
+    if (inPlace_ && readerWaitMs >= 0 && stat(target_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        fd = OpenFifoWhenRead(target_, readerWaitMs);
+        if (fd < 0 && errno == ENXIO)
+            throw std::runtime_error("cannot write the printer output " + path +
+                                     ": nothing is reading from it");
+    } else if (inPlace_) {
         fd = OpenInPlace(target_);
     } else {
         fd = CreateTemporaryBeside(target_, tempPath_);

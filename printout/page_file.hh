@@ -14,8 +14,9 @@
 class PageFile {
 public:
     // Throws std::runtime_error with a plain message when the file cannot
-    // be made.
-    PageFile(const std::string& path, bool replace);
+    // be made. A FIFO nobody reads is waited for up to `readerWaitMs`
+    // (-1: for ever) for a reader.
+    PageFile(const std::string& path, bool replace, int readerWaitMs = -1);
     ~PageFile();
     PageFile(const PageFile&) = delete;
     PageFile& operator=(const PageFile&) = delete;

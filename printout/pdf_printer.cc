@@ -173,7 +173,7 @@ private:
 };
 
 PdfPrinter::PdfPrinter(const std::string& path, const Paper& paper, const PdfOptions& options)
-    : options_(options), placement_(PlaceForm(paper)), file_(path, options.replace),
+    : options_(options), placement_(PlaceForm(paper)), file_(path, options.replace, options.readerWaitMs),
       pages_([this](const MarkedPage& page) { renderPage(page); }) {
     surface_ = cairo_pdf_surface_create_for_stream(WriteToFile, &file_, paper.width, paper.height);
     cr_ = cairo_create(surface_);

@@ -25,7 +25,7 @@ public:
           pages_([this](const MarkedPage& page) { takePage(page); }),
           text_([this](std::string_view page) { write(page); }) {
         if (path != "-")
-            file_.emplace(path, options.replace);
+            file_.emplace(path, options.replace, options.readerWaitMs);
         if (html_ && !(body_ = std::tmpfile()))
             throw std::runtime_error("cannot write the printer output " + path + ": " +
                                      std::strerror(errno));

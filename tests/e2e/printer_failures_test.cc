@@ -447,6 +447,23 @@ TEST(PrinterFailures, TheDialogueReportsAPrinterCommandThatFailsAtTheEnd) {
     EXPECT_EQ(screen.find("End Program"), std::string::npos) << screen;
 }
 
+// A page target that is a FIFO nobody reads is a printer that does not
+// answer: the dialogue waits the printer's time-out for a reader, then
+// says why it cannot start, rather than hanging before its first screen.
+TEST(PrinterFailures, TheDialogueDoesNotStartOnAPageFifoNobodyReads) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    ASSERT_EQ(mkfifo((d.dir.path / "fifo.pdf").c_str(), 0600), 0);
+    d.start("fifo.pdf");
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(8000))) << d.s->screen();
+    EXPECT_EQ(d.s->exitStatus(), 2);
+    EXPECT_NE(d.s->screen().find("qrvlist: cannot write the printer output fifo.pdf: nothing is "
+                                 "reading from it"),
+              std::string::npos)
+        << d.s->screen();
+}
+
 TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileThePrinterIsStuck) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";

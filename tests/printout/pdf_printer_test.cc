@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "e2e/e2e_support.hh"
 #include "platform/dos_error.hh"
+#include "printout/text_printer.hh"
 #include "printout_fixture.hh"
 
 namespace {
@@ -428,6 +430,50 @@ TEST_F(QrvprintTest, ALinksTargetIsReplacedAndTheLinkStays) {
     EXPECT_TRUE(fs::is_symlink(dir / "link.pdf"));
     EXPECT_EQ(fs::file_size(dir / "real" / "old.pdf"), 3u);
     EXPECT_EQ(HiddenFiles(dir) + HiddenFiles(dir / "real"), "");
+}
+
+// A FIFO page target is a printer that answers only with a reader: one that
+// comes within the wait gets the pages; with none the opening fails after
+// the wait, saying so, rather than holding the program for ever.
+TEST_F(PdfPrinterTest, AFifoIsWaitedForAReaderForAWhile) {
+    using Open = std::unique_ptr<Printer> (*)(const std::string&, const PdfOptions&);
+    for (Open open : {static_cast<Open>(OpenPdfPrinter), static_cast<Open>(OpenTextPrinter)}) {
+        fs::path fifo = dir / "fifo.txt";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        PdfOptions options;
+        options.readerWaitMs = 400;
+        auto start = std::chrono::steady_clock::now();
+        try {
+            open(fifo.string(), options);
+            ADD_FAILURE() << "opened without a reader";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(fifo.string() + ": nothing is reading from it"),
+                      std::string::npos)
+                << e.what();
+        }
+        double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(waited, 0.35);
+        EXPECT_LT(waited, 1.5);
+
+        // A reader that comes late.
+        pid_t reader = fork();
+        if (reader == 0) {
+            usleep(150'000);
+            execl("/bin/sh", "sh", "-c", ("cat " + Quote(fifo) + " > " + Quote(dir / "read")).c_str(),
+                  nullptr);
+            _exit(127);
+        }
+        {
+            auto printer = open(fifo.string(), options);
+            for (char c : std::string("text\f"))
+                ASSERT_EQ(printer->send(uint8_t(c)), 0);
+            printer->close();
+        }
+        int status = 0;
+        waitpid(reader, &status, 0);
+        EXPECT_GT(fs::file_size(dir / "read"), 4u);
+        fs::remove(fifo);
+    }
 }
 
 TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
