@@ -24,6 +24,11 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "work");
         fs::create_directories(root / "home");
+        // An older install left its manual pages plain.
+        fs::create_directories(root / "dest/usr/share/man/man1");
+        for (const char* page : {"qrvlist", "QRVMAIL", "qrvprint"})
+            std::ofstream(root / "dest/usr/share/man/man1" / (page + std::string(".1")))
+                << ".TH OLD 1\n.SH NAME\nold \\- an older page\n";
         // This rewrites CMake's manifest in the build folder, as make package
         // does; make install keeps a copy of its own for make uninstall. A
         // strict umask, as root may have one, must not make the folders private.
@@ -48,12 +53,14 @@ protected:
 
 TEST_F(Installed, FilesAreInTheirPlaces) {
     ASSERT_EQ(status, 0) << Read(root / "work/install.log");
-    for (const char* path : {"bin/qrvlist", "bin/QRVMAIL", "bin/qrvprint", "lib/qrvlist/qrvpdf.so",
-                             "lib/qrvlist/qrvpages.so", "lib/qrvlist/qrvterm.so",
+    for (std::string path : {"bin/qrvlist", "bin/QRVMAIL", "bin/qrvprint", QRV_LIBDIR "/qrvlist/qrvpdf.so",
+                             QRV_LIBDIR "/qrvlist/qrvpages.so", QRV_LIBDIR "/qrvlist/qrvterm.so",
                              "share/qrvlist/QRVOPT", "share/qrvlist/LOAN.BAS",
                              "share/man/man1/qrvlist.1.gz", "share/man/man1/QRVMAIL.1.gz",
                              "share/man/man1/qrvprint.1.gz"})
         EXPECT_TRUE(fs::is_regular_file(Usr(path))) << path;
+    for (const char* page : {"qrvlist", "QRVMAIL", "qrvprint"})
+        EXPECT_FALSE(fs::exists(Usr("share/man/man1/" + std::string(page) + ".1"))) << page;
     // Every user runs the programs: each folder made can be searched, each
     // file read, by all.
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "dest")) {
@@ -74,6 +81,18 @@ TEST_F(Installed, FilesAreInTheirPlaces) {
             EXPECT_EQ(Read(root / "work/where.txt"), Usr("share/man/man1/" + page + ".1.gz") + "\n");
             EXPECT_NE(Read(root / "work/man.txt").find("EXIT STATUS"), std::string::npos) << page;
         }
+        // The page names the folder the modules were installed in.
+        std::string modules;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / "dest/usr"))
+            if (e.path().filename() == "qrvpdf.so")
+                modules = "/usr/" + fs::relative(e.path(), root / "dest/usr").string();
+        ASSERT_FALSE(modules.empty());
+        EXPECT_EQ(Shell("MANWIDTH=80 man -l '" + Usr("share/man/man1/qrvlist.1.gz") +
+                        "' 2>/dev/null >man.txt"),
+                  0);
+        EXPECT_NE(Read(root / "work/man.txt").find(modules + ", qrvpages.so, qrvterm.so"),
+                  std::string::npos)
+            << modules;
     }
 }
 
@@ -116,7 +135,7 @@ TEST_F(Installed, AProgramWithoutItsModulesSaysWhereItLooked) {
     EXPECT_EQ(Read(root / "work/err.txt"),
               "qrvlist: cannot print to alone.pdf: the page printer (qrvpdf.so) is not installed: "
               "it is neither in " + (root / "alone/bin").string() + " nor in " +
-                  (root / "alone/lib/qrvlist").string() + "\n");
+                  (root / "alone" / QRV_LIBDIR / "qrvlist").string() + "\n");
 }
 
 }  // namespace
