@@ -110,12 +110,17 @@ int OpenInPlace(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
 }
 
-mode_t ReplacementMode(const struct stat* replaced) {
-    if (replaced)
-        return replaced->st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+void TakeOverOwnerAndMode(int fd, const struct stat* replaced) {
+    if (!replaced) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        return;
+    }
+    // Before the mode, which a change of owner may clear.
+    if (fchown(fd, replaced->st_uid, replaced->st_gid) != 0)
+        (void)fchown(fd, static_cast<uid_t>(-1), replaced->st_gid);
+    fchmod(fd, replaced->st_mode & 07777);
 }
 
 std::string CutToFit(std::string name, size_t room) {

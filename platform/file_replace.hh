@@ -26,10 +26,11 @@ int OpenInPlace(const std::string& path);
 // The descriptor, with `temp` set to its path; -1 with errno on failure.
 int CreateTemporaryBeside(const std::string& path, std::string& temp);
 
-// The mode of the temporary that replaces a file: the replaced file's own
-// (`replaced`), so that it keeps who may read it, or for a new name
-// (nullptr) what a new file gets, 0666 less the umask.
-mode_t ReplacementMode(const struct stat* replaced);
+// Gives the temporary `fd` that replaces a file what the replaced one had
+// (`replaced`), so that it keeps who owns it and who may read it: its owner
+// where the user may give it (root), else at least its group, and its mode.
+// For a new name (nullptr): what a new file gets, 0666 less the umask.
+void TakeOverOwnerAndMode(int fd, const struct stat* replaced);
 
 // `name` cut to at most `room` bytes, not in the middle of a UTF-8 character.
 std::string CutToFit(std::string name, size_t room);

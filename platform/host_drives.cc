@@ -591,8 +591,6 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
         return std::make_unique<HostOutputFile>(fd, "", target, name);
     }
 
-    uid_t owner = static_cast<uid_t>(-1);
-    gid_t group = static_cast<gid_t>(-1);
     struct stat st;
     bool replaces = stat(target.c_str(), &st) == 0;
     if (replaces) {
@@ -601,19 +599,12 @@ std::unique_ptr<OutputFile> HostDrives::create(std::string_view dosName) {
         // A read-only file stays read-only, as on a DOS disk.
         if (access(target.c_str(), W_OK) != 0)
             throw DosError(FileErrorFromErrno(errno), name);
-        owner = st.st_uid;
-        group = st.st_gid;
     }
-    mode_t mode = ReplacementMode(replaces ? &st : nullptr);
 
     std::string temp;
     int fd = CreateTemporaryBeside(target, temp);
     if (fd < 0)
         throw DosError(FileErrorFromErrno(errno), name);
-    // The old file's owner where the user may give it (root), else at
-    // least its group; before the mode, which a change of owner may clear.
-    if (fchown(fd, owner, group) != 0)
-        (void)fchown(fd, static_cast<uid_t>(-1), group);
-    fchmod(fd, mode);
+    TakeOverOwnerAndMode(fd, replaces ? &st : nullptr);
     return std::make_unique<HostOutputFile>(fd, temp, target, name);
 }

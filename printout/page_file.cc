@@ -64,17 +64,17 @@ PageFile::PageFile(const std::string& path, bool replace, int readerWaitMs)
     target_ = target.path;
     inPlace_ = target.inPlace;
     struct stat st;
+    bool exists = stat(target_.c_str(), &st) == 0;
     bool replaces = false;
-    if (stat(target_.c_str(), &st) == 0) {
+    if (exists) {
         if (S_ISDIR(st.st_mode))
             throw std::runtime_error(Error(path, EISDIR));
         if (replace && access(target_.c_str(), W_OK) != 0)
             throw std::runtime_error(Error(path, errno));
         replaces = replace;
     }
-    mode_t mode = ReplacementMode(replaces ? &st : nullptr);
     int fd;
-    if (inPlace_ && readerWaitMs >= 0 && stat(target_.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    if (inPlace_ && readerWaitMs >= 0 && exists && S_ISFIFO(st.st_mode)) {
         fd = OpenFifoWhenRead(target_, readerWaitMs);
         if (fd < 0 && errno == ENXIO)
             throw std::runtime_error("cannot write the printer output " + path +
@@ -84,7 +84,7 @@ PageFile::PageFile(const std::string& path, bool replace, int readerWaitMs)
     } else {
         fd = CreateTemporaryBeside(target_, tempPath_);
         if (fd >= 0)
-            fchmod(fd, mode);
+            TakeOverOwnerAndMode(fd, replaces ? &st : nullptr);
     }
     if (fd < 0)
         throw std::runtime_error(Error(path, errno));

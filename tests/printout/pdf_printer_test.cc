@@ -396,6 +396,28 @@ std::string HiddenFiles(const fs::path& folder) {
     return names;
 }
 
+// The file written in a replaced one's place is a new file: it keeps the
+// old one's owner and group (root writing over a user's pages), as a saved
+// drive file does, and its mode.
+TEST_F(QrvprintTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another owner";
+    std::ofstream(dir / "in.prn") << "text\f";
+    for (const char* out : {"user.pdf", "user.txt", "user.html"}) {
+        std::ofstream(dir / out) << "old";
+        ASSERT_EQ(chown((dir / out).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod((dir / out).c_str(), 0640), 0);
+        Outcome run = qrvprint("in.prn -o "s + out);
+        EXPECT_EQ(run.status, 0) << out << ": " << run.output;
+        struct stat st {};
+        ASSERT_EQ(stat((dir / out).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << out;
+        EXPECT_EQ(st.st_gid, 65534u) << out;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << out;
+        EXPECT_GT(st.st_size, 3) << out;
+    }
+}
+
 TEST_F(QrvprintTest, ALinksTargetIsReplacedAndTheLinkStays) {
     std::ofstream(dir / "in.prn") << "text\f";
     fs::create_directory(dir / "real");
