@@ -552,6 +552,13 @@ int HostDrives::openForReading(std::string_view dosName, int& code) const {
         code = dos::FileNotFound;
         return -1;
     }
+    struct stat printer;
+    if (!printerFile_.empty() && S_ISREG(st.st_mode) && stat(printerFile_.c_str(), &printer) == 0 &&
+        printer.st_dev == st.st_dev && printer.st_ino == st.st_ino) {
+        ::close(fd);
+        code = dos::FileAlreadyOpen;
+        return -1;
+    }
     return fd;
 }
 

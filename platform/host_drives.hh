@@ -88,9 +88,15 @@ public:
     // The host path of a DOS name, with the drive checks of openRead/create.
     std::string hostPath(std::string_view dosName, bool forWriting) const;
 
+    // The host file the printer appends to: held by LPT1:, so that opening
+    // it to read is error 55 (file already open), as its reading would
+    // list the listing into itself.
+    void setPrinterFile(std::string path) { printerFile_ = std::move(path); }
+
 private:
     // The open file's descriptor, or -1 with the DOS error in `code`.
     int openForReading(std::string_view dosName, int& code) const;
 
     DriveFolders folders_;
+    std::string printerFile_;
 };

@@ -36,7 +36,10 @@ struct HostDevices::Impl {
               [this](const std::string& text) { ShowPrinterWait(text); },
               [this](const std::string& name) { placedName = name; })),
           sleeper(config.pauseScale),
-          chainer(config.driveFolders, ExecutableDir(), config.passOn, StartedFrom()) {}
+          chainer(config.driveFolders, ExecutableDir(), config.passOn, StartedFrom()) {
+        if (!target.empty() && target != "-" && target[0] != '|' && !IsPageTarget(target))
+            drives.setPrinterFile(target);
+    }
     static std::string StartedFrom() {
         const char* dir = std::getenv(HostChainer::StartedFromVariable);
         return dir ? dir : "";

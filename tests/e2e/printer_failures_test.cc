@@ -464,6 +464,27 @@ TEST(PrinterFailures, TheDialogueDoesNotStartOnAPageFifoNobodyReads) {
         << d.s->screen();
 }
 
+// The printer's own file named as a program: its reading would take in the
+// listing appended to it, without end. LPT1: holds it: file already open.
+TEST(PrinterFailures, TheDialogueDoesNotListThePrinterFileIntoItself) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    std::string program;
+    for (int n = 1; n <= 3000; ++n)
+        program += std::to_string(n * 10) + " PRINT " + std::to_string(n) + "\r\n";
+    std::ofstream(d.dir.path / "LPT1.PRN", std::ios::binary) << program;
+    std::ofstream(d.dir.path / "QRVOPT", std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT");
+    d.start("LPT1.PRN", " --pause-scale 0");
+    ASSERT_NO_FATAL_FAILURE(d.list("lpt1.prn"));
+    ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(8000))) << d.s->screen();
+    EXPECT_EQ(d.s->exitStatus(), 2);
+    EXPECT_NE(d.s->screen().find("ERR=  55"), std::string::npos) << d.s->screen();
+    EXPECT_NE(d.s->screen().find("file already open - A:LPT1.PRN"), std::string::npos)
+        << d.s->screen();
+    EXPECT_EQ(ReadFile(d.dir.path / "LPT1.PRN"), program);
+}
+
 TEST(PrinterFailures, AStopSignalEndsTheDialogueAtOnceWhileThePrinterIsStuck) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
