@@ -42,7 +42,7 @@ const char* Doing(int place) {
 
 std::string StopNotice(const DosError& error, int place) {
     std::string notice = std::string("The lister stopped while ") + Doing(place) + ": " +
-                         dos::Describe(error.code());
+                         error.words();
     if (!error.subject().empty())
         notice += " - " + error.subject();
     return notice + ".";

@@ -28,10 +28,11 @@ const char* Describe(int code) {
 }
 }  // namespace dos
 
-DosError::DosError(int code, std::string subject)
-    : std::runtime_error("error " + std::to_string(code) + ": " + dos::Describe(code) +
+DosError::DosError(int code, std::string subject, std::string words)
+    : std::runtime_error("error " + std::to_string(code) + ": " +
+                         (words.empty() ? dos::Describe(code) : words) +
                          (subject.empty() ? "" : " (" + subject + ")")),
-      code_(code), subject_(std::move(subject)) {}
+      code_(code), subject_(std::move(subject)), words_(std::move(words)) {}
 
 int PrinterStatusFromErrno(int err) {
     switch (err) {

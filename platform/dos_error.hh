@@ -33,16 +33,20 @@ const char* Describe(int code);
 int PrinterStatusFromErrno(int err);
 
 // A run-time error of the running program, as BASIC's error handling sees
-// it: a number, and optionally what it concerned (a file name, a device).
+// it: a number, and optionally what it concerned (a file name, a device)
+// and, where the number's plain words would mislead, words of its own.
 class DosError : public std::runtime_error {
 public:
-    explicit DosError(int code, std::string subject = {});
+    explicit DosError(int code, std::string subject = {}, std::string words = {});
     int code() const { return code_; }
     const std::string& subject() const { return subject_; }
+    // Plain words for the error: its own, else dos::Describe's.
+    std::string words() const { return words_.empty() ? dos::Describe(code_) : words_; }
 
 private:
     int code_;
     std::string subject_;
+    std::string words_;
 };
 
 // Thrown to end the running program: the normal end, a STOP, or the end

@@ -28,9 +28,14 @@ std::string LocateIn(const std::string& folder, std::string_view path, std::stri
         throw DosError(FileErrorFromErrno(errno), name);
     if (S_ISDIR(st.st_mode))
         throw DosError(dos::FileNotFound, name);
-    if (access(host.c_str(), X_OK) != 0)
-        throw DosError(errno == ENOENT ? dos::FileNotFound : dos::DiskWriteProtect, name);
-    return host;
+    if (access(host.c_str(), X_OK) == 0)
+        return host;
+    if (errno == ENOENT)
+        throw DosError(dos::FileNotFound, name);
+    // There, but not to be run: refused access, as a file not to be read is.
+    if (errno == EACCES || errno == EPERM)
+        throw DosError(dos::PathFileAccess, name, "the program may not be run (access denied)");
+    throw DosError(dos::DiskWriteProtect, name);
 }
 
 }  // namespace

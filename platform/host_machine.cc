@@ -112,7 +112,7 @@ void HostDevices::shutdown() {
 
 namespace {
 std::string Plain(const DosError& e) {
-    std::string text = dos::Describe(e.code());
+    std::string text = e.words();
     if (!e.subject().empty())
         text += " (" + e.subject() + ")";
     return text + ", error " + std::to_string(e.code());

@@ -175,6 +175,49 @@ TEST(RoundTrip, ALetterProgramThatEndsOnAFailureSaysWhyOnStandardError) {
     }
 }
 
+// The other program there but not to be run (its execute permission taken
+// away) is refused access, and the message says so: the lister's error
+// report in the dialogue, the letter's quiet end with its line on
+// standard error. The terminal is the shell's again.
+TEST(RoundTrip, AProgramToStartThatMayNotBeRunIsSaidToBeSo) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    struct Case {
+        const char* starts;
+        const char* other;
+    } cases[] = {{"qrvlist", "QRVMAIL"}, {"QRVMAIL", "qrvlist"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.starts);
+        TempFolder dir("qrv-roundtrip");
+        for (const char* file : {"qrvlist", "QRVMAIL", "qrvterm.so"})
+            fs::copy_file(BinDir + "/" + file, dir.path / file);
+        fs::permissions(dir.path / c.other, fs::perms::owner_read | fs::perms::owner_write);
+        TmuxSession s((dir.path / c.starts).string() + Flags(dir) +
+                          " 2>err; echo \"shell again, status $?\"; stty -a",
+                      80, 25, dir.path.string());
+        if (c.starts == std::string("qrvlist")) {
+            ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
+            s.sendText(" ");
+            s.sendKeys({"Enter"});
+            ASSERT_TRUE(s.waitFor("shell again, status 2")) << s.screen();
+            EXPECT_NE(s.screen().find("ERR=  75   ERL=  110"), std::string::npos) << s.screen();
+            EXPECT_NE(s.screen().find("the letter program: the program may not be run\n(access "
+                                      "denied) - QRVMAIL."),
+                      std::string::npos)
+                << s.screen();
+        } else {
+            ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
+            ASSERT_NO_FATAL_FAILURE(EndTwice(s));
+            ASSERT_TRUE(s.waitFor("shell again, status 1")) << s.screen();
+            EXPECT_EQ(ReadFile(dir.path / "err"),
+                      "QRVMAIL: cannot start qrvlist: error 75: the program may not be run "
+                      "(access denied) (qrvlist)\n");
+        }
+        EXPECT_NE(s.screen().find(" icanon "), std::string::npos) << s.screen();
+        EXPECT_NE(s.screen().find(" echo "), std::string::npos) << s.screen();
+    }
+}
+
 // A page target that got no pages leaves no file, also when its program
 // ends by starting the other (and so never runs its destructors).
 TEST(RoundTrip, APageTargetWithNothingPrintedLeavesNoFileAcrossTheChain) {

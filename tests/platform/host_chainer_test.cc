@@ -36,7 +36,7 @@ TEST_F(HostChainerTest, FindsTheProgramOrSaysWhyNot) {
     EXPECT_EQ(c.locate("B:QRVMAIL"), tmp / "floppy/qrvmail");
     EXPECT_EQ(c.locate("B:INSIDE"), tmp / "floppy/INSIDE");
     struct Case { const char* name; int code; } cases[] = {
-        {"NOPROG", 53}, {"B:NOPROG", 53}, {"FOLDER", 53}, {"NOTES", 70},
+        {"NOPROG", 53}, {"B:NOPROG", 53}, {"FOLDER", 53}, {"NOTES", 75},
         {"A:QRVMAIL", 71}, {"C:QRVMAIL", 71}, {"D:QRVMAIL", 53}, {"..\\bin\\QRVMAIL", 64},
         {"B:OUTSIDE", 64},
     };
