@@ -27,7 +27,18 @@ const KeySequence Sequences[] = {
     {"\033[2~", keys::Ins},     {"\033[3~", keys::Del},
     {"\033[5~", keys::PgUp},    {"\033[6~", keys::PgDn},
     {"\033[Z", keys::ShiftTab},
+    // The keypad in application mode: the keys it bears, as with NumLock.
+    // The Linux console sends its + as the VT100's comma key.
     {"\033OM", keys::Enter},
+    {"\033Op", Key::character('0')}, {"\033Oq", Key::character('1')},
+    {"\033Or", Key::character('2')}, {"\033Os", Key::character('3')},
+    {"\033Ot", Key::character('4')}, {"\033Ou", Key::character('5')},
+    {"\033Ov", Key::character('6')}, {"\033Ow", Key::character('7')},
+    {"\033Ox", Key::character('8')}, {"\033Oy", Key::character('9')},
+    {"\033Ok", Key::character('+')}, {"\033Ol", Key::character('+')},
+    {"\033Om", Key::character('-')}, {"\033Oj", Key::character('*')},
+    {"\033Oo", Key::character('/')}, {"\033On", Key::character('.')},
+    {"\033OX", Key::character('=')},
     // Function keys: xterm, rxvt/vt220 and the Linux console.
     {"\033OP", keys::F(1)},     {"\033[11~", keys::F(1)},   {"\033[[A", keys::F(1)},
     {"\033OQ", keys::F(2)},     {"\033[12~", keys::F(2)},   {"\033[[B", keys::F(2)},

@@ -55,6 +55,25 @@ TEST(KeyDecoder, Xterm) {
     });
 }
 
+// A keypad left in application mode (DECKPAM, by another program) sends
+// escape sequences for its keys; they are the keys they bear, as with
+// NumLock on a PC. The Linux console's + is the VT100's comma key.
+TEST(KeyDecoder, KeypadInApplicationMode) {
+    std::vector<Key> digits;
+    std::string bytes;
+    for (char d = '0'; d <= '9'; ++d) {
+        bytes += std::string("\033O") + static_cast<char>('p' + (d - '0'));
+        digits.push_back(Key::character(static_cast<uint8_t>(d)));
+    }
+    ExpectDecodes({
+        {"keypad digits", bytes, digits},
+        {"xterm keypad", "\033Ok\033Om\033Oj\033Oo\033On\033OX",
+         {Key::character('+'), Key::character('-'), Key::character('*'), Key::character('/'),
+          Key::character('.'), Key::character('=')}},
+        {"linux keypad +", "\033Ol", {Key::character('+')}},
+    });
+}
+
 TEST(KeyDecoder, RxvtAndLinuxConsole) {
     ExpectDecodes({
         {"rxvt", "\033[7~\033[8~\033[8^", {keys::Home, keys::End, keys::CtrlEnd}},
@@ -99,7 +118,7 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
     ExpectDecodes({
         {"shift-up", "\033[1;2Aa", {Key::character('a')}},
         {"kitty", "\033[27;5;9~x", {Key::character('x')}},
-        {"unknown SS3", "\033Ojz", {Key::character('z')}},
+        {"unknown SS3", "\033Oiz", {Key::character('z')}},
         {"cut short by silence", "\033[1;5", {}},
         {"cut short by ESC", "\033[1\033[B", {keys::Down}},
         {"cut short by Enter", "\033[1\r", {keys::Enter}},
