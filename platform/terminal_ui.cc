@@ -399,7 +399,7 @@ void TerminalUI::Impl::readInput(int timeoutMs) {
         if (got > 0)
             takeBytes(buf, static_cast<size_t>(got));
         else if (got == 0 || (errno != EINTR && errno != EAGAIN))
-            gSignal = SIGHUP;  // the terminal is gone
+            OnEndSignal(SIGHUP);  // the terminal is gone
     }
 }
 
@@ -610,6 +610,15 @@ Key TerminalUI::wait() {
 }
 
 void TerminalUI::present(bool now) { impl_->present(now); }
+
+bool TerminalUI::typed(Key key) {
+    Impl& m = *impl_;
+    if (m.active) {
+        m.readInput(0);
+        m.expireEscape(NowNs());
+    }
+    return std::find(m.keys.begin(), m.keys.end(), key) != m.keys.end();
+}
 
 void TerminalUI::beep(int, double) {
     if (impl_->active)
