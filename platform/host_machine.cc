@@ -222,7 +222,9 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         terminal->ui->present(true);
     }, [&] {
         // The keys are not read while the printer waits: Ctrl-C is looked
-        // for meanwhile, as a wait for the file can last.
+        // for meanwhile, as a wait for the file can last, and the screen
+        // kept up (a resize, a stop and go on).
+        terminal->ui->present(true);
         return terminal->module.keyTyped(*terminal->ui, keys::CtrlC);
     });
     // The terminal first, so that anything the printer has to say is
