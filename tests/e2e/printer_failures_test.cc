@@ -541,10 +541,10 @@ TEST(PrinterFailures, TheDialogueWaitsForAnotherProgramPrintingToTheFile) {
     OtherJob::expectAfterIt(ReadFile(file));
 }
 
-// Ctrl-C while the dialogue waits for the file stops it as anywhere else:
-// the keys are not read while it waits, and another program may hold the
-// file for good (a job stopped with Ctrl-Z). Also when the first byte
-// waiting is the condensed print sequence.
+// Ctrl-C while the dialogue waits for the file stops it as at a prompt,
+// though its keys are not read while it waits: another program may hold
+// the file for good (a job stopped with Ctrl-Z). The screen is kept up
+// meanwhile. Also when the first byte waiting is the condensed sequence.
 TEST(PrinterFailures, CtrlCStopsTheDialogueWhileItWaitsForTheFile) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
@@ -560,6 +560,11 @@ TEST(PrinterFailures, CtrlCStopsTheDialogueWhileItWaitsForTheFile) {
         ASSERT_NO_FATAL_FAILURE(d.list("loan"));
         ASSERT_TRUE(d.s->waitFor("Waiting: another program is printing to shared.prn"))
             << d.s->screen();
+        // The screen is kept up meanwhile.
+        d.s->resize(70, 20);
+        ASSERT_TRUE(d.s->waitFor("at least 80 columns")) << d.s->screen();
+        d.s->resize(80, 25);
+        ASSERT_TRUE(d.s->waitFor("Waiting: another program")) << d.s->screen();
         d.s->sendKeys({"C-c"});
         ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(3000))) << d.s->screen();
         EXPECT_EQ(d.s->exitStatus(), 1);
