@@ -27,6 +27,17 @@ const KeySequence Sequences[] = {
     {"\033[2~", keys::Ins},     {"\033[3~", keys::Del},
     {"\033[5~", keys::PgUp},    {"\033[6~", keys::PgDn},
     {"\033[Z", keys::ShiftTab},
+    // Shift with them: the same keys, as on the PC. xterm, then rxvt.
+    {"\033[1;2A", keys::Up},    {"\033[1;2B", keys::Down},
+    {"\033[1;2C", keys::Right}, {"\033[1;2D", keys::Left},
+    {"\033[1;2H", keys::Home},  {"\033[1;2F", keys::End},
+    {"\033[2;2~", keys::Ins},   {"\033[3;2~", keys::Del},
+    {"\033[5;2~", keys::PgUp},  {"\033[6;2~", keys::PgDn},
+    {"\033[a", keys::Up},       {"\033[b", keys::Down},
+    {"\033[c", keys::Right},    {"\033[d", keys::Left},
+    {"\033[7$", keys::Home},    {"\033[8$", keys::End},
+    {"\033[2$", keys::Ins},     {"\033[3$", keys::Del},
+    {"\033[5$", keys::PgUp},    {"\033[6$", keys::PgDn},
     // The keypad in application mode: the keys it bears, as with NumLock.
     // The Linux console sends its + as the VT100's comma key.
     {"\033OM", keys::Enter},

@@ -85,6 +85,20 @@ TEST(KeyDecoder, RxvtAndLinuxConsole) {
     });
 }
 
+// Shift with a cursor or editing key is that key, as on the PC, where
+// Shift changes none of them: xterm's modifier form and rxvt's.
+TEST(KeyDecoder, ShiftedCursorKeys) {
+    ExpectDecodes({
+        {"xterm", "\033[1;2A\033[1;2B\033[1;2C\033[1;2D",
+         {keys::Up, keys::Down, keys::Right, keys::Left}},
+        {"xterm", "\033[1;2H\033[1;2F\033[2;2~\033[3;2~\033[5;2~\033[6;2~",
+         {keys::Home, keys::End, keys::Ins, keys::Del, keys::PgUp, keys::PgDn}},
+        {"rxvt", "\033[a\033[b\033[c\033[d", {keys::Up, keys::Down, keys::Right, keys::Left}},
+        {"rxvt", "\033[7$\033[8$\033[2$\033[3$\033[5$\033[6$",
+         {keys::Home, keys::End, keys::Ins, keys::Del, keys::PgUp, keys::PgDn}},
+    });
+}
+
 TEST(KeyDecoder, ControlCharacters) {
     ExpectDecodes({
         {"backspace as DEL", "\x7f", {keys::Backspace}},
@@ -116,7 +130,7 @@ TEST(KeyDecoder, Escape) {
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
     ExpectDecodes({
-        {"shift-up", "\033[1;2Aa", {Key::character('a')}},
+        {"alt-up", "\033[1;3Aa", {Key::character('a')}},
         {"kitty", "\033[27;5;9~x", {Key::character('x')}},
         {"unknown SS3", "\033Oiz", {Key::character('z')}},
         {"cut short by silence", "\033[1;5", {}},
