@@ -180,3 +180,14 @@ TEST(DialogueDetails, TheKeypadTypesInApplicationMode) {
     s.sendKeys({"KP+"});
     ASSERT_TRUE(RowBecomes(s, 23, "Enter Beginning Line No. [1....]"));
 }
+
+// Enter typed while the program starts (pressed twice at the shell) came in
+// under the shell's terminal modes, which make it a line feed; it is Enter.
+TEST(DialogueDetails, EnterTypedWhileTheProgramStartsIsEnter) {
+    SKIP_WITHOUT_TMUX();
+    TempFolder dir("qrv-details");
+    TmuxSession s("sleep 1; " + Lister(dir), 80, 25, dir.path.string());
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    EXPECT_FALSE(s.exited());
+}
