@@ -133,3 +133,14 @@ void Pause(Kit& kit);
 // The Ctrl-C stop: "STOP" on a line of its own, then the program ends
 // (throws ProgramExit). Used by field entry and by the listing run.
 [[noreturn]] void StopProgram(Kit& kit);
+
+// Runs a program's main sequence, after KitStartUp. Ctrl-C typed while a
+// device waited, the program kept from its keys, stops it as at a prompt.
+template <class F>
+void KitRun(Kit& kit, F&& mainSequence) {
+    try {
+        mainSequence();
+    } catch (const CtrlCWhileWaiting&) {
+        StopProgram(kit);
+    }
+}

@@ -230,7 +230,7 @@ void RunLetter(Machine& machine) {
     // start of the lister end the program where they happen, without a word
     // on the screen; any other error that reaches here ends it so too.
     try {
-        MainSequence(kit);
+        KitRun(kit, [&] { MainSequence(kit); });
     } catch (const DosError& e) {
         throw ProgramExit{1, e.what()};
     }

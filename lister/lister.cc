@@ -59,5 +59,5 @@ void RunLister(Machine& machine, bool crossReference) {
     ListerContext ctx(machine);
     ctx.crossReference = crossReference;
     KitStartUp(ctx.kit);
-    RunMainSequence(ctx);
+    KitRun(ctx.kit, [&] { RunMainSequence(ctx); });
 }

@@ -59,3 +59,9 @@ struct ProgramExit {
     int status;
     std::string notice;
 };
+
+// Thrown by a device whose wait was given up because Ctrl-C was typed: a
+// wait that can last (a printer file another program holds) keeps the
+// program from its keys. The kit stops the program as Ctrl-C does at a
+// prompt.
+struct CtrlCWhileWaiting {};

@@ -33,7 +33,7 @@ struct HostDevices::Impl {
           printer(OpenHostPrinter(
               config.printerTarget, config.paper, 5,
               [this](const std::string& text) { notices.push_back(text); },
-              [this](const std::string& text) { ShowPrinterWait(text); },
+              [this](const std::string& text) { return ShowPrinterWait(text); },
               [this](const std::string& name) { placedName = name; })),
           sleeper(config.pauseScale),
           chainer(config.driveFolders, ExecutableDir(), config.passOn, StartedFrom()) {
@@ -48,12 +48,19 @@ struct HostDevices::Impl {
     // What the printer has to tell the user waits until the screen is gone.
     std::vector<std::string> notices;
     std::function<void(const std::string&)> printerWait;
-    void ShowPrinterWait(const std::string& file) {
-        if (printerWait)
-            printerWait(file);
-        else if (!file.empty())
-            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
-                         PrinterWaitText(file).c_str());
+    std::function<bool()> givePrinterWaitUp;
+    std::string waitingFor;
+    // Told once a wait; asked whether to go on every time.
+    bool ShowPrinterWait(const std::string& file) {
+        if (file != waitingFor) {
+            waitingFor = file;
+            if (printerWait)
+                printerWait(file);
+            else if (!file.empty())
+                std::fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+                             PrinterWaitText(file).c_str());
+        }
+        return file.empty() || !givePrinterWaitUp || !givePrinterWaitUp();
     }
     std::string placedName;
     HostDrives drives;
@@ -75,8 +82,10 @@ void HostDevices::setBeforeChain(std::function<void()> hook) {
     impl_->chainer.setBeforeChain(std::move(hook));
 }
 
-void HostDevices::setPrinterWait(std::function<void(const std::string&)> show) {
+void HostDevices::setPrinterWait(std::function<void(const std::string&)> show,
+                                 std::function<bool()> giveUp) {
     impl_->printerWait = std::move(show);
+    impl_->givePrinterWaitUp = std::move(giveUp);
 }
 
 std::string HostDevices::outputPlace() const {
@@ -214,6 +223,12 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
             waitNotice.show("Waiting: another program is printing to " +
                             file.substr(file.rfind('/') + 1));
         terminal->ui->present(true);
+    }, [&] {
+        // The keys are not read while the printer waits: Ctrl-C is looked
+        // for meanwhile, as a wait for the file can last, and the screen
+        // kept up (a resize, a stop and go on).
+        terminal->ui->present(true);
+        return terminal->module.keyTyped(*terminal->ui, keys::CtrlC);
     });
     // The terminal first, so that anything the printer has to say is
     // readable. The last screen stays in the terminal (the letter program's

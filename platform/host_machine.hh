@@ -84,8 +84,10 @@ public:
     void setBeforeChain(std::function<void()> hook);
     // Shows that the printer waits for its file (named), which another
     // program is printing to; "" when the wait is over. By default a line
-    // on standard error (PrinterWaitText).
-    void setPrinterWait(std::function<void(const std::string&)> show);
+    // on standard error (PrinterWaitText). `giveUp` is asked while the wait
+    // lasts; true ends it with CtrlCWhileWaiting.
+    void setPrinterWait(std::function<void(const std::string&)> show,
+                        std::function<bool()> giveUp = {});
     void shutdown();
     // Where the printed output went, in words: "in FILE" (a PDF's actual
     // name once shut down; "" when it got no pages), "to the command ...",

@@ -43,6 +43,8 @@ constexpr int SliceMs = 100;
 // drain() and the waits for a command: a stop signal came while the target
 // took nothing. Never a printer status; it ends the program as a stop.
 constexpr int Stopped = -1;
+// The wait for the file's lock was given up (Ctrl-C): ends the program too.
+constexpr int GivenUp = -2;
 
 int64_t NowMs() { return MonotonicMs(); }
 
@@ -57,7 +59,7 @@ int SpawnCommand(const std::string& command, int& fd, pid_t& child);
 // A printer on a file descriptor: a file, a pipe to a command, or stdout.
 class StreamPrinter : public Printer {
 public:
-    using Waiting = std::function<void(const std::string&)>;
+    using Waiting = std::function<bool(const std::string&)>;
 
     StreamPrinter(int fd, bool ownsFd, pid_t child, std::string what, double timeoutSeconds)
         : fd_(fd), ownsFd_(ownsFd), child_(child), what_(std::move(what)),
@@ -67,7 +69,8 @@ public:
 
     // A printer file, shared with other programs: locked from the first
     // byte to close(), as a spooler keeps jobs apart; `waiting` is told the
-    // file's name while another program holds it, "" when the wait is over.
+    // file's name while another program holds it, every 20 ms, and "" when
+    // the wait is over; false from it gives the wait up.
     // `fd` -1: the file is created with the first byte, so that a run that
     // prints nothing leaves no empty file behind.
     StreamPrinter(int fd, std::string path, std::string what, double timeoutSeconds,
@@ -174,6 +177,8 @@ private:
     static int stopIfStopped(int status) {
         if (status == Stopped)
             StopIfRequested();
+        if (status == GivenUp)
+            throw CtrlCWhileWaiting{};
         return status;
     }
 
@@ -235,12 +240,14 @@ private:
         // On a file system without locks the file is printed to unlocked.
         if (flock(fd_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
             return 0;
-        if (waiting_)
-            waiting_(path_);
         int status = 0;
         while (flock(fd_, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
             if (StopRequested()) {
                 status = Stopped;
+                break;
+            }
+            if (waiting_ && !waiting_(path_)) {
+                status = GivenUp;
                 break;
             }
             SleepMs(20);
@@ -499,7 +506,7 @@ bool IsPageTarget(const std::string& target) { return PageModuleFor(target) != n
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
                                          double timeoutSeconds,
                                          std::function<void(const std::string&)> notice,
-                                         std::function<void(const std::string&)> waiting,
+                                         std::function<bool(const std::string&)> waiting,
                                          std::function<void(const std::string&)> placed) {
     // A reader that goes away must become a device fault, not kill us.
     signal(SIGPIPE, SIG_IGN);

@@ -29,7 +29,8 @@ bool IsPageTarget(const std::string& target);
 // program ends.
 // A printer file is locked (flock) from the first byte to close(), so that
 // two programs printing to it take turns; `waiting` is told the file's name
-// while another holds it, and "" when the wait is over.
+// while another holds it (every 20 ms), and "" when the wait is over; when
+// it answers false, the wait ends with CtrlCWhileWaiting.
 // A stop signal (stop_request.hh) while the printer waits for its target
 // ends the wait at once with ProgramExit{128 + signal}.
 // Throws std::runtime_error with a plain message when the target cannot be
@@ -39,5 +40,5 @@ bool IsPageTarget(const std::string& target);
 std::unique_ptr<Printer> OpenHostPrinter(const std::string& target, const std::string& paper,
                                          double timeoutSeconds = 5,
                                          std::function<void(const std::string&)> notice = {},
-                                         std::function<void(const std::string&)> waiting = {},
+                                         std::function<bool(const std::string&)> waiting = {},
                                          std::function<void(const std::string&)> placed = {});

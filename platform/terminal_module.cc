@@ -24,5 +24,6 @@ extern "C" [[gnu::visibility("default")]] void QrvTerminalModule(TerminalModule*
     gClearStopRequest = m->clearStopRequest;
     m->open = [](Screen& screen) { return new TerminalUI(screen); };
     m->restore = [](TerminalUI& ui) { ui.restore(); };
+    m->keyTyped = [](TerminalUI& ui, Key key) { return ui.typed(key); };
     m->close = [](TerminalUI* ui) { delete ui; };
 }

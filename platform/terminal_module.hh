@@ -15,6 +15,7 @@ struct TerminalModule {
     // A new front end on `screen`; throws as the TerminalUI constructor does.
     TerminalUI* (*open)(Screen& screen);
     void (*restore)(TerminalUI& ui);
+    bool (*keyTyped)(TerminalUI& ui, Key key);
     void (*close)(TerminalUI* ui);
 };
 

@@ -147,6 +147,10 @@ struct TerminalUI::Impl {
 
     KeyDecoder decoder;
     std::deque<Key> keys;
+    // Bytes typed before the program took the terminal came in under the
+    // modes it had then; with ICRNL an Enter among them is a line feed.
+    size_t typedAhead = 0;
+    bool typedAheadCrIsLf = false;
     int64_t lastByteNs = 0;
     int64_t lastCheckNs = 0;
     int64_t lastDrawNs = 0;
@@ -181,6 +185,7 @@ struct TerminalUI::Impl {
     void checkSignal();
     void readInput(int timeoutMs);
     void takeBytes(const uint8_t* bytes, size_t n);
+    void noteTypedAhead(const termios& before);
     void expireEscape(int64_t now);
     void handleResize();
     void takeTerminalBack();
@@ -288,6 +293,7 @@ void TerminalUI::Impl::start() {
     modes.c_cc[VTIME] = 0;
     tcsetattr(in, TCSANOW, &modes);
     def_prog_mode();
+    noteTypedAhead(shellModes);
 
     // NO_COLOR asks for no colours: the monochrome adapter's look.
     const char* noColor = std::getenv("NO_COLOR");
@@ -401,16 +407,33 @@ void TerminalUI::Impl::takeTerminalBack() {
     // SIGCONT again.
     if (tcgetpgrp(in) != getpgrp())
         return;
+    termios before;
+    bool known = tcgetattr(in, &before) == 0;
     reset_prog_mode();
+    if (known)
+        noteTypedAhead(before);
     cursorState = -1;
     shapeState = -1;
     gResized = 1;  // the size may have changed too, and everything is drawn again
 }
 
+void TerminalUI::Impl::noteTypedAhead(const termios& before) {
+    int n = 0;
+    typedAhead = ioctl(in, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+    typedAheadCrIsLf = (before.c_iflag & ICRNL) && !(before.c_iflag & INLCR);
+}
+
 void TerminalUI::Impl::takeBytes(const uint8_t* bytes, size_t n) {
     std::vector<Key> out;
-    for (size_t i = 0; i < n; ++i)
-        FeedKeyByte(decoder, bytes[i], out);
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t byte = bytes[i];
+        if (typedAhead > 0) {
+            --typedAhead;
+            if (typedAheadCrIsLf && byte == '\n')
+                byte = '\r';
+        }
+        FeedKeyByte(decoder, byte, out);
+    }
     keys.insert(keys.end(), out.begin(), out.end());
     lastByteNs = NowNs();
 }
@@ -448,7 +471,7 @@ void TerminalUI::Impl::readInput(int timeoutMs) {
         if (got > 0)
             takeBytes(buf, static_cast<size_t>(got));
         else if (got == 0 || (errno != EINTR && errno != EAGAIN))
-            gSignal = SIGHUP;  // the terminal is gone
+            OnEndSignal(SIGHUP);  // the terminal is gone
     }
 }
 
@@ -680,6 +703,15 @@ Key TerminalUI::wait() {
 }
 
 void TerminalUI::present(bool now) { impl_->present(now); }
+
+bool TerminalUI::typed(Key key) {
+    Impl& m = *impl_;
+    if (m.active) {
+        m.readInput(0);
+        m.expireEscape(NowNs());
+    }
+    return std::find(m.keys.begin(), m.keys.end(), key) != m.keys.end();
+}
 
 void TerminalUI::beep(int, double) {
     if (impl_->active)

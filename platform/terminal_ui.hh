@@ -25,6 +25,10 @@ public:
     bool frameDue() override;
     void beep(int hertz, double seconds) override;
 
+    // Whether `key` has been typed and waits to be read, the terminal looked
+    // at first: for a wait in which the program cannot read its keys.
+    bool typed(Key key);
+
     // Restores the terminal now (before a program is started in our place);
     // safe to call more than once, and from the destructor afterwards.
     // The last screen is printed into the terminal so that it stays visible.

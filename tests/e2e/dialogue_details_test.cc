@@ -154,3 +154,40 @@ TEST(DialogueDetails, ALongOptionValueShowsWhatFitsOnItsRow) {
     for (int row = 18; row <= 22; ++row)
         EXPECT_EQ(s.row(row), "") << s.screen();
 }
+
+// A keypad that another program left in application mode sends escape
+// sequences; its keys still type what they bear.
+TEST(DialogueDetails, TheKeypadTypesInApplicationMode) {
+    SKIP_WITHOUT_TMUX();
+    TempFolder dir("qrv-details");
+    TmuxSession s("printf '\\033='; " + Lister(dir), 80, 25, dir.path.string());
+    ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "c"));
+    ASSERT_EQ(s.tmux({"display", "-p", "-t", "qrv", "#{keypad_flag}"}), "1\n");
+    s.sendText("tables");
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Beginning Line No. [1....]"));
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Beginning Line No. [.....]"));
+    s.sendKeys({"KP1", "KP2", "KP0", "KP.", "KP5"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Beginning Line No. [120.5]"));
+    s.sendKeys({"BSpace", "BSpace", "KPEnter"});
+    ASSERT_TRUE(s.waitFor("Enter Ending Line No.")) << s.screen();
+    EXPECT_NE(s.screen().find("Beginning Line No. =          120\n"), std::string::npos)
+        << s.screen();
+    // + from the keypad backs up, as the other +.
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Ending Line No. [.....]"));
+    s.sendKeys({"KP+"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Beginning Line No. [1....]"));
+}
+
+// Enter typed while the program starts (pressed twice at the shell) came in
+// under the shell's terminal modes, which make it a line feed; it is Enter.
+TEST(DialogueDetails, EnterTypedWhileTheProgramStartsIsEnter) {
+    SKIP_WITHOUT_TMUX();
+    TempFolder dir("qrv-details");
+    TmuxSession s("sleep 1; " + Lister(dir), 80, 25, dir.path.string());
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitFor("Change any Options?")) << s.screen();
+    EXPECT_FALSE(s.exited());
+}

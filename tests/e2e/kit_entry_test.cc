@@ -67,6 +67,24 @@ TEST(KitEntry, EditingKeysFromTheTerminal) {
     EXPECT_NE(s.screen().find("│   End Program   │"), std::string::npos) << s.screen();
 }
 
+// Shift held with a cursor key (typing capitals) changes nothing, as on
+// the PC.
+TEST(KitEntry, ShiftedCursorKeysAreTheKeys) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TmuxSession s(KitDemo);
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [............]"));
+    s.sendText("ABC");
+    s.sendKeys({"S-Left", "S-Left", "S-DC", "S-Home", "S-Left"});
+    s.sendText("X");
+    ASSERT_TRUE(RowBecomes(s, 23, "Enter Name [XC..........]"));
+    s.sendKeys({"S-End"});
+    ASSERT_TRUE(RowBecomes(s, 23, "Press END key again to End, space bar to continue [.]"));
+    s.sendKeys({"S-End"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+}
+
 TEST(KitEntry, CtrlCStops) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";

@@ -579,6 +579,42 @@ TEST(PrinterFailures, TheDialogueWaitsForAnotherProgramPrintingToTheFile) {
     OtherJob::expectAfterIt(ReadFile(file));
 }
 
+// Ctrl-C while the dialogue waits for the file stops it as at a prompt,
+// though its keys are not read while it waits: another program may hold
+// the file for good (a job stopped with Ctrl-Z). The screen is kept up
+// meanwhile. Also when the first byte waiting is the condensed sequence.
+TEST(PrinterFailures, CtrlCStopsTheDialogueWhileItWaitsForTheFile) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    for (const char* condensed : {"OFF", "ON"}) {
+        SCOPED_TRACE(condensed);
+        Dialogue d;
+        fs::copy_file(BinDir + "/data/LOAN.BAS", d.dir.path / "LOAN.BAS");
+        std::ofstream(d.dir.path / "QRVOPT", std::ios::binary)
+            << ".BAS,1,65529," << condensed << ",80,132,3,2,027015\r\n";
+        const fs::path file = d.dir.path / "shared.prn";
+        OtherJob other(file);
+        d.start(file.string(), " --pause-scale 0");
+        ASSERT_NO_FATAL_FAILURE(d.list("loan"));
+        ASSERT_TRUE(d.s->waitFor("Waiting: another program is printing to shared.prn"))
+            << d.s->screen();
+        // The screen is kept up meanwhile.
+        d.s->resize(70, 20);
+        ASSERT_TRUE(d.s->waitFor("at least 80 columns")) << d.s->screen();
+        d.s->resize(80, 25);
+        ASSERT_TRUE(d.s->waitFor("Waiting: another program")) << d.s->screen();
+        d.s->sendKeys({"C-c"});
+        ASSERT_TRUE(d.s->waitForExit(std::chrono::milliseconds(3000))) << d.s->screen();
+        EXPECT_EQ(d.s->exitStatus(), 1);
+        std::string screen = d.s->screen() + "\n";
+        EXPECT_NE(screen.find("\nSTOP\n"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("Waiting:"), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("ERR="), std::string::npos) << screen;
+        other.finish();
+        EXPECT_EQ(ReadFile(file), "first job\f");
+    }
+}
+
 // Under a file-size limit the programs on the terminal see a full disk: the
 // failure is handled as such, nothing hidden is left, the terminal is
 // given back in order.

@@ -55,6 +55,25 @@ TEST(KeyDecoder, Xterm) {
     });
 }
 
+// A keypad left in application mode (DECKPAM, by another program) sends
+// escape sequences for its keys; they are the keys they bear, as with
+// NumLock on a PC. The Linux console's + is the VT100's comma key.
+TEST(KeyDecoder, KeypadInApplicationMode) {
+    std::vector<Key> digits;
+    std::string bytes;
+    for (char d = '0'; d <= '9'; ++d) {
+        bytes += std::string("\033O") + static_cast<char>('p' + (d - '0'));
+        digits.push_back(Key::character(static_cast<uint8_t>(d)));
+    }
+    ExpectDecodes({
+        {"keypad digits", bytes, digits},
+        {"xterm keypad", "\033Ok\033Om\033Oj\033Oo\033On\033OX",
+         {Key::character('+'), Key::character('-'), Key::character('*'), Key::character('/'),
+          Key::character('.'), Key::character('=')}},
+        {"linux keypad +", "\033Ol", {Key::character('+')}},
+    });
+}
+
 TEST(KeyDecoder, RxvtAndLinuxConsole) {
     ExpectDecodes({
         {"rxvt", "\033[7~\033[8~\033[8^", {keys::Home, keys::End, keys::CtrlEnd}},
@@ -63,6 +82,20 @@ TEST(KeyDecoder, RxvtAndLinuxConsole) {
         {"linux", "\033[[A\033[[B\033[[C\033[[D\033[[E",
          {keys::F(1), keys::F(2), keys::F(3), keys::F(4), keys::F(5)}},
         {"linux", "\033[1~\033[4~\033[2~\033[3~", {keys::Home, keys::End, keys::Ins, keys::Del}},
+    });
+}
+
+// Shift with a cursor or editing key is that key, as on the PC, where
+// Shift changes none of them: xterm's modifier form and rxvt's.
+TEST(KeyDecoder, ShiftedCursorKeys) {
+    ExpectDecodes({
+        {"xterm", "\033[1;2A\033[1;2B\033[1;2C\033[1;2D",
+         {keys::Up, keys::Down, keys::Right, keys::Left}},
+        {"xterm", "\033[1;2H\033[1;2F\033[2;2~\033[3;2~\033[5;2~\033[6;2~",
+         {keys::Home, keys::End, keys::Ins, keys::Del, keys::PgUp, keys::PgDn}},
+        {"rxvt", "\033[a\033[b\033[c\033[d", {keys::Up, keys::Down, keys::Right, keys::Left}},
+        {"rxvt", "\033[7$\033[8$\033[2$\033[3$\033[5$\033[6$",
+         {keys::Home, keys::End, keys::Ins, keys::Del, keys::PgUp, keys::PgDn}},
     });
 }
 
@@ -97,9 +130,9 @@ TEST(KeyDecoder, Escape) {
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
     ExpectDecodes({
-        {"shift-up", "\033[1;2Aa", {Key::character('a')}},
+        {"alt-up", "\033[1;3Aa", {Key::character('a')}},
         {"kitty", "\033[27;5;9~x", {Key::character('x')}},
-        {"unknown SS3", "\033Ojz", {Key::character('z')}},
+        {"unknown SS3", "\033Oiz", {Key::character('z')}},
         {"cut short by silence", "\033[1;5", {}},
         {"cut short by ESC", "\033[1\033[B", {keys::Down}},
         {"cut short by Enter", "\033[1\r", {keys::Enter}},
