@@ -153,6 +153,13 @@ Stream Mutated(fuzz::Rng& rng) {
     }
     if (rng.chance(0.2))
         s.bytes.resize(rng.below(s.bytes.size() + 1));
+    // Names and titles of any bytes, as a program's file name and its own
+    // title may hold.
+    for (auto& m : s.marks)
+        if ((m.kind == PrintMark::Program || m.kind == PrintMark::Title) && rng.chance(0.3)) {
+            static const char* const Names[] = {"<b>\"x\"&amp;.BAS", "page", "A B.BAS", "\x1b[2J", "\xff\xfe\x80"};
+            m.name = rng.chance(0.5) ? rng.pick(Names) : std::string(size_t(rng.below(20)), char(rng.below(256)));
+        }
     for (auto& m : s.marks)
         m.at = std::min(m.at, s.bytes.size());
     return s;
@@ -236,6 +243,36 @@ std::string BadText(const std::string& text, bool formFeeds) {
     return "";
 }
 
+// Markup other than the page printer's own: a tag it does not write, or
+// an ampersand that starts no entity.
+std::string BadMarkup(const std::string& html) {
+    static const char* const Tags[] = {"!DOCTYPE", "a", "b", "body", "h1", "head", "html", "i",
+                                       "li", "meta", "nav", "ol", "pre", "section", "span",
+                                       "style", "title", "u"};
+    for (size_t at = html.find_first_of("<&"); at != std::string::npos;
+         at = html.find_first_of("<&", at + 1)) {
+        std::string_view rest = std::string_view(html).substr(at + 1);
+        if (html[at] == '&') {
+            size_t semi = rest.find(';');
+            std::string_view entity = rest.substr(0, semi);
+            bool named = entity == "amp" || entity == "lt" || entity == "gt" || entity == "quot" ||
+                         entity == "#39";
+            bool numeric = entity.size() > 1 && entity[0] == '#' &&
+                           entity.find_first_not_of("0123456789", 1) == std::string::npos;
+            if (semi == std::string::npos || semi > 10 || !(named || numeric))
+                return "a bare & at byte " + std::to_string(at);
+            continue;
+        }
+        if (!rest.empty() && rest[0] == '/')
+            rest.remove_prefix(1);
+        size_t end = rest.find_first_of(" >");
+        std::string_view tag = rest.substr(0, end);
+        if (std::find(std::begin(Tags), std::end(Tags), tag) == std::end(Tags))
+            return "a tag <" + std::string(tag.substr(0, 20)) + " at byte " + std::to_string(at);
+    }
+    return "";
+}
+
 // The file written as a page printer's output should be.
 std::string BadOutput(const fs::path& out, const std::string& kind, const std::string& bytes) {
     Pages model = ByteByByte(bytes);
@@ -248,6 +285,8 @@ std::string BadOutput(const fs::path& out, const std::string& kind, const std::s
     if (kind == "txt" && written != model.text)
         return "the text is not the page model's";
     std::string bad = BadText(written, kind == "txt");
+    if (kind == "html" && bad.empty())
+        bad = BadMarkup(written);
     return bad.empty() ? "" : "." + kind + " holds " + bad;
 }
 
