@@ -276,6 +276,20 @@ void SetUpPrinter(fuzz::Rng& rng, Machines& m) {
         m.printer.offerRoomOf(rng.between(1, 5000));
 }
 
+// Error 5 reported anywhere but where the options' condensed sequence is
+// sent and a program's lines are read: the kit asked to draw off the
+// screen or a field that does not fit.
+bool KitMisuse(const Screen& screen) {
+    for (int r = 1; r <= Screen::Rows; ++r) {
+        std::string row = screen.rowText(r);
+        if (size_t at = row.find("ERR=  5   ERL= "); at != std::string::npos) {
+            int place = std::atoi(row.c_str() + at + 15);
+            return place != 200 && !(place >= 240 && place <= 252);
+        }
+    }
+    return false;
+}
+
 std::string& LastEnding() {
     static std::string e;
     return e;
@@ -289,7 +303,7 @@ std::string RunCase(fuzz::Rng& rng, bool letter, std::vector<Key>& given) {
     if (rng.chance(0.5))
         m.chainer.available = {"QRVMAIL", "B:QRVMAIL", "qrvlist"};
     else if (rng.chance(0.3))
-        m.chainer.failWith = rng.chance(0.5) ? 5 : 70;
+        m.chainer.failWith = rng.chance(0.5) ? 57 : 70;
     std::vector<Key> script = rng.chance(0.7) ? Session(rng, letter) : std::vector<Key>{};
     FuzzKeyboard keyboard(rng, m.screen, script, static_cast<size_t>(rng.between(1, 600)));
     Machine machine{m.screen, keyboard, m.display, m.tone, m.printer,
@@ -317,10 +331,12 @@ std::string RunCase(fuzz::Rng& rng, bool letter, std::vector<Key>& given) {
         if (e.status == 0)
             proper = screenHas("   End Program   ");
         else if (e.status == 1)
-            proper = screenHas("STOP") || (letter && !e.notice.empty()) ||
+            proper = screenHas("STOP") ||
+                     (letter && (e.notice.rfind("the letter was not printed: ", 0) == 0 ||
+                                 e.notice.rfind("cannot start qrvlist: ", 0) == 0)) ||
                      (!letter && screenHas("QRVOPT File not found"));
         else if (e.status == 2)
-            proper = !letter && screenHas("ERR=");
+            proper = !letter && screenHas("ERR=") && !KitMisuse(m.screen);
         if (!proper)
             fault = "ended with status " + std::to_string(e.status) + " without its screen" +
                     (e.notice.empty() ? "" : " (" + e.notice + ")");
