@@ -411,3 +411,89 @@ void FuzzDialogue(const char* name, bool letter, long inSuite) {
 TEST(DialogueFuzz, ListerKeyStreams) { FuzzDialogue("lister", false, 3000); }
 
 TEST(DialogueFuzz, LetterKeyStreams) { FuzzDialogue("letter", true, 3000); }
+
+namespace {
+
+// A listing of the sample programs through the dialogue, on a printer that
+// refuses `refusals` bytes at `at` with `code` (none when `times` is 0).
+struct Printed {
+    std::string bytes;
+    int status;
+    std::string screen;
+};
+
+Printed ListSamples(bool xref, bool condensed, size_t at, int code, int times) {
+    FakeMachine m;
+    static const std::string Data = std::string(QRV_SOURCE_DIR) + "/data/";
+    for (const char* name : {"LOAN.BAS", "TABLES.BAS", "MENU.BAS"})
+        m.drives.put(std::string("C:") + name, ReadFile(Data + name));
+    m.drives.put("C:QRVOPT", condensed ? ".BAS,1,65529,ON,80,132,3,2,027015\r\n\x1a"
+                                       : ".BAS,1,65529,OFF,80,132,3,2,027015\r\n\x1a");
+    m.drives.put("C:NOPE.TXT", "");
+    if (times)
+        m.printer.failAt(at, code, times);
+    m.keyboard.type("\r\rC\rLOAN\r\r\rNOPE\r\r\rTABLES\r100\r500\rMENU\r\r\r\r");
+    Printed p{"", -1, ""};
+    try {
+        RunLister(m.machine, xref);
+    } catch (const ProgramExit& e) {
+        p.status = e.status;
+    } catch (...) {
+    }
+    p.bytes = m.printer.bytes;
+    for (int r = 1; r <= Screen::Rows; ++r)
+        p.screen += m.screen.rowText(r);
+    return p;
+}
+
+}  // namespace
+
+// A printer that refuses a byte: either the run stops with its report, and
+// what was printed is the listing as far as the printer took it, or the
+// run takes the byte again where that is safe and the listing differs only
+// near the refusal (a line printed again, a heading's rest dropped).
+TEST(DialogueFuzz, PrinterRefusalsLoseNothingElse) {
+    long first = fuzz::First(), cases = fuzz::Cases(300);
+    int faults = 0;
+    long stopped = 0, takenAgain = 0;
+    for (long i = first; i < first + cases && faults < 5; ++i) {
+        fuzz::StartCase("printer refusals", i, fuzz::Seed());
+        fuzz::Rng rng(fuzz::CaseSeed(i));
+        bool xref = rng.chance(0.5), condensed = rng.chance(0.3);
+        Printed whole = ListSamples(xref, condensed, 0, 0, 0);
+        ASSERT_EQ(whole.status, 0);
+        size_t at = rng.below(whole.bytes.size());
+        static const int Codes[] = {24, 24, 24, 25, 27};
+        int code = rng.pick(Codes), times = static_cast<int>(rng.between(1, 4));
+        Printed p = ListSamples(xref, condensed, at, code, times);
+        std::string fault;
+        (p.status == 2 ? stopped : takenAgain) += 1;
+        if (p.status == 2) {
+            if (p.bytes != whole.bytes.substr(0, at))
+                fault = "stopped with other bytes than the listing's first " + std::to_string(at);
+            else if (p.screen.find("ERR=  " + std::to_string(code)) == std::string::npos)
+                fault = "stopped without the report of error " + std::to_string(code);
+        } else if (p.status == 0 && code == 24) {
+            size_t same = 0, n = std::min(p.bytes.size(), whole.bytes.size());
+            while (same < n && p.bytes[same] == whole.bytes[same])
+                ++same;
+            size_t tail = 0;
+            while (tail < n - same && p.bytes[p.bytes.size() - 1 - tail] == whole.bytes[whole.bytes.size() - 1 - tail])
+                ++tail;
+            if (same + 300 < at || p.bytes.size() - same - tail > 300 ||
+                whole.bytes.size() - same - tail > 300)
+                fault = "the listing differs from byte " + std::to_string(same) + " to " +
+                        std::to_string(p.bytes.size() - tail) + " of " + std::to_string(p.bytes.size()) +
+                        " (the whole has " + std::to_string(whole.bytes.size()) + ")";
+        } else {
+            fault = "ended with status " + std::to_string(p.status);
+        }
+        if (!fault.empty() && ++faults)
+            ADD_FAILURE() << "case " << i << ": error " << code << " " << times << " times at byte "
+                          << at << (xref ? ", --xref" : "") << (condensed ? ", condensed" : "")
+                          << ": " << fault;
+    }
+    fuzz::EndCases();
+    if (std::getenv("QRV_FUZZ_CASES"))
+        std::printf("refusals: %ld cases; stopped: %ld; taken again: %ld\n", cases, stopped, takenAgain);
+}
