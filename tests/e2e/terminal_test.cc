@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e_support.hh"
 #include "tmux_session.hh"
 
 namespace {
@@ -201,6 +202,23 @@ TEST(Terminal, TooSmallTerminalWaitsUntilResized) {
     EXPECT_EQ(s.screen().find("at least"), std::string::npos) << s.screen();
     s.sendKeys({"F1"});
     EXPECT_TRUE(s.waitFor("Key #1: 0 59\n")) << s.screen();
+}
+
+// A window that cannot be made larger (a fixed console) still lets the user
+// stop the program with Ctrl-C.
+TEST(Terminal, CtrlCStopsTheProgramWhileTheTerminalIsTooSmall) {
+    SKIP_WITHOUT_TMUX();
+    TempFolder dir;
+    for (const char* program : {"qrvlist", "QRVMAIL"}) {
+        SCOPED_TRACE(program);
+        TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/" + program + " --printer " +
+                          (dir.path / "out.prn").string(),
+                      70, 20);
+        ASSERT_TRUE(s.waitFor("at least 80 columns and 24 rows")) << s.screen();
+        s.sendKeys({"C-c"});
+        ASSERT_TRUE(s.waitForExit(std::chrono::milliseconds(3000))) << s.screen();
+        EXPECT_EQ(s.exitStatus(), 1);
+    }
 }
 
 // LINES and COLUMNS left in the environment from another window do not
