@@ -163,10 +163,17 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
 
 bool AnyLineNumbered(InputFile& file) {
     SourceLineRead line;
-    while (!SourceAtEnd(file)) {
-        ReadSourceLine(file, line);
-        if (!line.text.empty() && line.text[0] >= '0' && line.text[0] <= '9')
-            return true;
+    try {
+        while (!SourceAtEnd(file)) {
+            ReadSourceLine(file, line);
+            if (!line.text.empty() && line.text[0] >= '0' && line.text[0] <= '9')
+                return true;
+        }
+    } catch (const DosError& e) {
+        // A line too long to read: the listing stops there and says so.
+        if (e.code() != dos::LineBufferOverflow)
+            throw;
+        return true;
     }
     return false;
 }
@@ -211,6 +218,36 @@ std::string Shown(const Program& p) {
     return p.path == StdinPath ? "standard input" : p.path;
 }
 
+// The most of a program read once that is held: a program longer than
+// this from a pipe or a device is refused (out of memory).
+constexpr size_t MaxKeptProgram = 64 << 20;
+
+// The bytes of a program that can be read only once, held for the run's
+// readings as far as a listing can use them: an input that never ends
+// (/dev/zero, yes) stops at the first line longer than the reader takes,
+// where the listing then stops with its error, or at MaxKeptProgram.
+struct KeptProgram {
+    std::string bytes;
+    size_t lineStart = 0;  // where the last line begun in `bytes` starts
+    bool tooLong = false;
+    // False once nothing more is wanted.
+    bool add(std::string_view more) {
+        size_t end = more.find_last_of("\r\n\x1a");
+        if (end != std::string_view::npos)
+            lineStart = bytes.size() + end + 1;
+        bytes.append(more);
+        bool wanted = bytes.size() - lineStart <= MaxSourceLine;
+        if (!wanted)
+            bytes.resize(lineStart + MaxSourceLine + 1);
+        if (bytes.size() > MaxKeptProgram) {
+            tooLong = true;
+            bytes = {};
+            return false;
+        }
+        return wanted;
+    }
+};
+
 // The programs of the current run of 26, and which one is being listed.
 struct Batch {
     std::vector<Program> programs;
@@ -219,7 +256,7 @@ struct Batch {
     bool anyNotFound = false;
     // The bytes of programs that can be read only once (standard input, a
     // pipe, a FIFO, a device), by program.
-    std::map<size_t, std::string> kept;
+    std::map<size_t, KeptProgram> kept;
     // Per program: whether it has been opened (or found missing) yet.
     std::vector<bool> opened;
     size_t listed = 0;
@@ -234,13 +271,9 @@ struct Batch {
     }
 };
 
-std::string ReadWhole(InputFile& file) {
-    std::string bytes;
-    for (std::string_view got = file.ahead(); !got.empty(); got = file.ahead()) {
-        bytes.append(got);
+void ReadWhole(InputFile& file, KeptProgram& into) {
+    for (std::string_view got = file.ahead(); !got.empty() && into.add(got); got = file.ahead())
         file.take(got.size());
-    }
-    return bytes;
 }
 
 // The drives of the host, with the program being listed under its name on
@@ -301,24 +334,28 @@ private:
             if (::stat(p.path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
                 return OpenHostFile(p.path);
             std::unique_ptr<InputFile> file = OpenHostFile(p.path);
-            kept = batch_.kept.emplace(index, ReadWhole(*file)).first;
+            kept = batch_.kept.emplace(index, KeptProgram{}).first;
+            ReadWhole(*file, kept->second);
         }
-        return std::make_unique<MemoryFile>(kept->second);
+        if (kept->second.tooLong)
+            throw DosError(dos::OutOfMemory, p.name);
+        return std::make_unique<MemoryFile>(kept->second.bytes);
     }
 
     Drives& host_;
     Batch& batch_;
 };
 
-std::string ReadStandardInput() {
-    std::string bytes;
+KeptProgram ReadStandardInput() {
+    KeptProgram kept;
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got > 0)
-            bytes.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || (errno == EINTR && StopRequested()))
-            return bytes;
+        if (got > 0) {
+            if (!kept.add(std::string_view(buffer, static_cast<size_t>(got))))
+                return kept;
+        } else if (got == 0 || (errno == EINTR && StopRequested()))
+            return kept;
         else if (errno != EINTR)
             throw std::runtime_error(std::string("standard input: ") + std::strerror(errno));
     }
