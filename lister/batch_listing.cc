@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "lister/error_report.hh"
+#include "lister/kept_program.hh"
 #include "lister/lister.hh"
 #include "lister/listing_run.hh"
 #include "lister/options.hh"
@@ -218,36 +219,6 @@ std::string Shown(const Program& p) {
     return p.path == StdinPath ? "standard input" : p.path;
 }
 
-// The most of a program read once that is held: a program longer than
-// this from a pipe or a device is refused (out of memory).
-constexpr size_t MaxKeptProgram = 64 << 20;
-
-// The bytes of a program that can be read only once, held for the run's
-// readings as far as a listing can use them: an input that never ends
-// (/dev/zero, yes) stops at the first line longer than the reader takes,
-// where the listing then stops with its error, or at MaxKeptProgram.
-struct KeptProgram {
-    std::string bytes;
-    size_t lineStart = 0;  // where the last line begun in `bytes` starts
-    bool tooLong = false;
-    // False once nothing more is wanted.
-    bool add(std::string_view more) {
-        size_t end = more.find_last_of("\r\n\x1a");
-        if (end != std::string_view::npos)
-            lineStart = bytes.size() + end + 1;
-        bytes.append(more);
-        bool wanted = bytes.size() - lineStart <= MaxSourceLine;
-        if (!wanted)
-            bytes.resize(lineStart + MaxSourceLine + 1);
-        if (bytes.size() > MaxKeptProgram) {
-            tooLong = true;
-            bytes = {};
-            return false;
-        }
-        return wanted;
-    }
-};
-
 // The programs of the current run of 26, and which one is being listed.
 struct Batch {
     std::vector<Program> programs;
@@ -270,11 +241,6 @@ struct Batch {
         return i < programs.size() ? &programs[i] : nullptr;
     }
 };
-
-void ReadWhole(InputFile& file, KeptProgram& into) {
-    for (std::string_view got = file.ahead(); !got.empty() && into.add(got); got = file.ahead())
-        file.take(got.size());
-}
 
 // The drives of the host, with the program being listed under its name on
 // the drive the run reads from.
