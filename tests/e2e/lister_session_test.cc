@@ -96,7 +96,9 @@ TEST(ListerSession, AProgramFromAFifoIsListedWhole) {
     for (int line = 30; line <= 3000; line += 10)
         program += std::to_string(line) + " PRINT \"LINE " + std::to_string(line) + "\"\r\n";
     std::ofstream(dir.path / "source") << program;
-    std::system(("(cat '" + (dir.path / "source").string() + "' >'" + fifo.string() + "' &)").c_str());
+    // A writer that gives up when nobody reads, so that a failed run leaves none behind.
+    std::system(("(timeout 30 sh -c \"cat '" + (dir.path / "source").string() + "' >'" +
+                 fifo.string() + "'\" &)").c_str());
     const fs::path printed = dir.path / "out.PRN";
     TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
                       dir.path.string() + " --printer " + printed.string() + " --pause-scale 0",
