@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "lister/error_report.hh"
+#include "lister/kept_program.hh"
 #include "lister/lister.hh"
 #include "lister/listing_run.hh"
 #include "lister/options.hh"
@@ -163,10 +164,17 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
 
 bool AnyLineNumbered(InputFile& file) {
     SourceLineRead line;
-    while (!SourceAtEnd(file)) {
-        ReadSourceLine(file, line);
-        if (!line.text.empty() && line.text[0] >= '0' && line.text[0] <= '9')
-            return true;
+    try {
+        while (!SourceAtEnd(file)) {
+            ReadSourceLine(file, line);
+            if (!line.text.empty() && line.text[0] >= '0' && line.text[0] <= '9')
+                return true;
+        }
+    } catch (const DosError& e) {
+        // A line too long to read: the listing stops there and says so.
+        if (e.code() != dos::LineBufferOverflow)
+            throw;
+        return true;
     }
     return false;
 }
@@ -219,7 +227,7 @@ struct Batch {
     bool anyNotFound = false;
     // The bytes of programs that can be read only once (standard input, a
     // pipe, a FIFO, a device), by program.
-    std::map<size_t, std::string> kept;
+    std::map<size_t, KeptProgram> kept;
     // Per program: whether it has been opened (or found missing) yet.
     std::vector<bool> opened;
     size_t listed = 0;
@@ -233,15 +241,6 @@ struct Batch {
         return i < programs.size() ? &programs[i] : nullptr;
     }
 };
-
-std::string ReadWhole(InputFile& file) {
-    std::string bytes;
-    for (std::string_view got = file.ahead(); !got.empty(); got = file.ahead()) {
-        bytes.append(got);
-        file.take(got.size());
-    }
-    return bytes;
-}
 
 // The drives of the host, with the program being listed under its name on
 // the drive the run reads from.
@@ -301,24 +300,28 @@ private:
             if (::stat(p.path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
                 return OpenHostFile(p.path);
             std::unique_ptr<InputFile> file = OpenHostFile(p.path);
-            kept = batch_.kept.emplace(index, ReadWhole(*file)).first;
+            kept = batch_.kept.emplace(index, KeptProgram{}).first;
+            ReadWhole(*file, kept->second);
         }
-        return std::make_unique<MemoryFile>(kept->second);
+        if (kept->second.tooLong)
+            throw DosError(dos::OutOfMemory, p.name);
+        return std::make_unique<MemoryFile>(kept->second.bytes);
     }
 
     Drives& host_;
     Batch& batch_;
 };
 
-std::string ReadStandardInput() {
-    std::string bytes;
+KeptProgram ReadStandardInput() {
+    KeptProgram kept;
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got > 0)
-            bytes.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || (errno == EINTR && StopRequested()))
-            return bytes;
+        if (got > 0) {
+            if (!kept.add(std::string_view(buffer, static_cast<size_t>(got))))
+                return kept;
+        } else if (got == 0 || (errno == EINTR && StopRequested()))
+            return kept;
         else if (errno != EINTR)
             throw std::runtime_error(std::string("standard input: ") + std::strerror(errno));
     }

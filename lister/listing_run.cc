@@ -5,16 +5,19 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/basic_number.hh"
 #include "lister/cross_reference.hh"
 #include "lister/error_report.hh"
+#include "lister/kept_program.hh"
 #include "lister/source_reader.hh"
 #include "lister/statement_layout.hh"
 #include "lister/tokenized_source.hh"
 #include "platform/dos_error.hh"
+#include "platform/memory_file.hh"
 
 namespace {
 
@@ -194,10 +197,25 @@ struct Run {
         });
     }
 
+    // A program whose file gives its bytes once (a FIFO) is read whole at
+    // its first opening, and read from there by the later ones.
+    std::optional<KeptProgram> kept;
+
     void openSource(int at) {
         place = at;
         linesRead = 0;
-        source = DecodeIfTokenized(ctx.machine.drives.openRead(ctx.drive + fileName));
+        std::unique_ptr<InputFile> file;
+        if (!kept) {
+            file = ctx.machine.drives.openRead(ctx.drive + fileName);
+            if (!file->readOnce()) {
+                source = DecodeIfTokenized(std::move(file));
+                return;
+            }
+            ReadWhole(*file, kept.emplace());
+        }
+        if (kept->tooLong)
+            throw DosError(dos::OutOfMemory, fileName);
+        source = DecodeIfTokenized(std::make_unique<MemoryFile>(kept->bytes));
     }
 
     // The line being listed (mostly where the file holds it) and its
@@ -710,6 +728,7 @@ void Run::ReportNotFound() {
 
 void Run::ListProgram() {
     sourceAtEnd = false;
+    kept.reset();
     ShowProgramSummary(ctx);
     fileName = fileNameOf(ctx);
     try {
@@ -738,6 +757,7 @@ void Run::ListProgram() {
     ListProgramLines();
     showProgress();
     source.reset();
+    kept.reset();
     EndProgramListing();
 }
 

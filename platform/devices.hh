@@ -171,6 +171,9 @@ public:
         while (n-- > 0)
             get();
     }
+    // Whether the file gives its bytes once only (a pipe, a FIFO, a
+    // device): opened again, it would not start from the beginning.
+    virtual bool readOnce() const { return false; }
     // ahead() and take(n), without a call while the file offers bytes
     // (offerBytes): a listing looks ahead and takes for every line it reads.
     std::string_view aheadAtHand() {

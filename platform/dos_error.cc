@@ -7,6 +7,7 @@ const char* Describe(int code) {
     switch (code) {
     case IllegalFunctionCall: return "illegal function call";
     case Overflow: return "a number is too large";
+    case OutOfMemory: return "the program is longer than 64 MB (out of memory)";
     case LineBufferOverflow: return "a line is longer than 16 MB (line buffer overflow)";
     case DeviceTimeout: return "the printer does not answer (device time-out)";
     case DeviceFault: return "the printer reports a fault";

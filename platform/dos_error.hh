@@ -7,6 +7,7 @@
 namespace dos {
 constexpr int IllegalFunctionCall = 5;
 constexpr int Overflow = 6;
+constexpr int OutOfMemory = 7;
 constexpr int LineBufferOverflow = 23;
 constexpr int DeviceTimeout = 24;
 constexpr int DeviceFault = 25;

@@ -392,7 +392,10 @@ namespace {
 
 class HostInputFile : public InputFile {
 public:
-    HostInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    HostInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+        struct stat st;
+        readOnce_ = fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode);
+    }
     ~HostInputFile() override { ::close(fd_); }
     // The position is the start of the bytes offered (offerBytes).
     int get() override {
@@ -411,6 +414,7 @@ public:
         return {offeredAt(), static_cast<size_t>(offeredEnd() - offeredAt())};
     }
     void take(size_t n) override { offerBytes(offeredAt() + n, offeredEnd()); }
+    bool readOnce() const override { return readOnce_; }
 
 private:
     bool fill() {
@@ -437,6 +441,7 @@ private:
     // Left as it comes: clearing it cost a short run more than reading.
     std::unique_ptr<unsigned char[]> buf_ = std::make_unique_for_overwrite<unsigned char[]>(BufferBytes);
     bool atEnd_ = false;
+    bool readOnce_ = false;
 };
 
 }  // namespace

@@ -81,3 +81,36 @@ TEST(ListerSession, AProgramLinkedFromOutsideTheDriveIsABadFileName) {
     EXPECT_EQ(s.exitStatus(), 2);
     EXPECT_EQ(ReadFile(printed).find("secret"), std::string::npos);
 }
+
+// A FIFO on a drive gives its bytes once, but the run reads a program more
+// than once (its title, then its lines): written once, its whole program
+// is listed, and the run does not wait for a second writer.
+TEST(ListerSession, AProgramFromAFifoIsListedWhole) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    TempFolder dir("qrv-lister");
+    const fs::path fifo = dir.path / "PIPED.BAS";
+    if (std::system(("mkfifo '" + fifo.string() + "'").c_str()) != 0)
+        GTEST_SKIP() << "no FIFO can be made here";
+    std::string program = "10 ZTITLE$=\"FROM A PIPE\"\r\n25 END\r\n";
+    for (int line = 30; line <= 3000; line += 10)
+        program += std::to_string(line) + " PRINT \"LINE " + std::to_string(line) + "\"\r\n";
+    std::ofstream(dir.path / "source") << program;
+    // A writer that gives up when nobody reads, so that a failed run leaves none behind.
+    std::system(("(timeout 30 sh -c \"cat '" + (dir.path / "source").string() + "' >'" +
+                 fifo.string() + "'\" &)").c_str());
+    const fs::path printed = dir.path / "out.PRN";
+    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
+                      dir.path.string() + " --printer " + printed.string() + " --pause-scale 0",
+                  80, 25, dir.path.string());
+
+    ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "a"));
+    ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "piped"));
+
+    ASSERT_TRUE(s.waitForExit(TmuxSession::Duration(15000))) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+    std::string listing = ReadFile(printed);
+    EXPECT_NE(listing.find("FROM A PIPE"), std::string::npos);
+    EXPECT_NE(listing.find("Program Exit = END"), std::string::npos);
+    EXPECT_NE(listing.find(" 3000    PRINT \"LINE 3000\"\r\n"), std::string::npos);
+}

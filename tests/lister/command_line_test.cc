@@ -215,6 +215,46 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
     }
 }
 
+// A program read once is held whole for the run's readings: an input that
+// never ends must stop at the line or program bounds with its error, and
+// what came before printed, not take memory until there is none (the runs
+// are given 1 GB of address space, so that a fault ends as bad_alloc).
+TEST_F(CommandLine, EndlessInputStopsAtItsBound) {
+    std::string longFirst = "A=1" + std::string(17 << 20, ':') + "\r\n10 PRINT 1\r\n";
+    write("LONGFIRST.BAS", longFirst);
+    struct Case {
+        std::string command;
+        std::string err;      // the whole of standard error
+        std::string printed;  // a piece of the printer file
+    } cases[] = {
+        {"qrvlist --list --options QRVOPT --printer out.prn /dev/zero",
+         "qrvlist: The lister stopped while reading a program file: a line is longer than 16 MB "
+         "(line buffer overflow) - zero, line 1.\n",
+         "Program: zero "},
+        {"{ printf \"10 PRINT 1\\r\\n\"; cat /dev/zero; } | qrvlist --list --options QRVOPT "
+         "--printer out.prn -",
+         "qrvlist: The lister stopped while reading a program file: a line is longer than 16 MB "
+         "(line buffer overflow) - stdin, line 2.\n",
+         "   10    PRINT 1\r\n"},
+        {"yes \"10 PRINT 1\" | qrvlist --list --options QRVOPT --printer out.prn PROG.BAS -",
+         "qrvlist: The lister stopped while opening a program file: the program is longer than "
+         "64 MB (out of memory) - stdin.\n",
+         "   20    PRINT 1\r\n"},
+        // The look at the file before the run meets the long line too.
+        {"qrvlist --list --options QRVOPT --printer out.prn LONGFIRST.BAS",
+         "qrvlist: The lister stopped while reading a program file: a line is longer than 16 MB "
+         "(line buffer overflow) - LONGFIRST.BAS, line 1.\n",
+         "Program: LONGFIRST.BAS "},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "out.prn");
+        Outcome o = run("sh -c 'ulimit -v 1000000; " + c.command + "'");
+        EXPECT_EQ(o.status, 2) << c.command;
+        EXPECT_EQ(o.err, c.err) << c.command;
+        EXPECT_NE(read("out.prn").find(c.printed), std::string::npos) << c.command;
+    }
+}
+
 // A standard stream that is closed stays closed for what the program writes
 // or reads there: its number never becomes the printer's file or a page
 // file, which would then get the messages meant for standard error.

@@ -60,8 +60,8 @@ struct ListingFixture {
 };
 
 // Option sets that shape the printed lines differently: the delivered
-// ones, condensed print, a narrow line with deep indentation, and lines
-// without a break.
+// ones, condensed print, a narrow line with deep indentation, lines
+// without a break, and an indentation that goes below 0.
 inline void ShapeOptions(ListerOptions& o, int set) {
     switch (set) {
     case 1:
@@ -75,9 +75,15 @@ inline void ShapeOptions(ListerOptions& o, int set) {
     case 3:
         o.integer.maxLineStandard = 0;
         break;
+    case 4:
+        // As an options file may hold them: the indentation goes below 0,
+        // and the text to column 1 (a TAB below 1 is a TAB to 1).
+        o.integer.indentPerLevel = -20;
+        o.integer.indentMultiLine = -7;
+        break;
     }
 }
-constexpr int ShapeOptionSets = 4;
+constexpr int ShapeOptionSets = 5;
 
 // The bytes a listing of `program` prints with option set `set`, on a
 // printer that offers room of `roomSize` bytes (0: none, so that every
