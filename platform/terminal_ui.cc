@@ -112,6 +112,7 @@ constexpr int FatalSignalCount = sizeof FatalSignals / sizeof FatalSignals[0];
 // What the fatal-signal handler gives back, made ready while the screen is
 // up: only write() and tcsetattr() are safe there.
 termios gShellModes{};
+volatile sig_atomic_t gTaken = 0;  // the terminal is in the program's modes
 char gGiveBack[256];
 volatile sig_atomic_t gGiveBackLength = 0;
 volatile sig_atomic_t gShaped = 0;  // the cursor's shape was changed
@@ -119,11 +120,12 @@ char gResetShape[32];
 sig_atomic_t gResetShapeLength = 0;
 
 void OnFatalSignal(int sig) {
-    int length = gGiveBackLength;
-    if (length > 0) {
+    if (gTaken) {
+        int length = gGiveBackLength;
         if (gShaped && gResetShapeLength > 0)
             (void)!write(STDOUT_FILENO, gResetShape, static_cast<size_t>(gResetShapeLength));
-        (void)!write(STDOUT_FILENO, gGiveBack, static_cast<size_t>(length));
+        if (length > 0)
+            (void)!write(STDOUT_FILENO, gGiveBack, static_cast<size_t>(length));
         tcsetattr(STDIN_FILENO, TCSANOW, &gShellModes);
     }
     // SA_RESETHAND | SA_NODEFER: this raise() ends the program by the default.
@@ -268,13 +270,14 @@ void TerminalUI::Impl::start() {
     gShellModes = shellModes;
     gShaped = 0;
     prepareGiveBack();
+    gTaken = 1;
     sa.sa_handler = OnFatalSignal;
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int i = 0; i < FatalSignalCount; ++i) {
         // One ignored or caught by whoever started the program stays so.
         struct sigaction before{};
         sigaction(FatalSignals[i], nullptr, &before);
-        if (before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO))
+        if (before.sa_handler != SIG_DFL)
             continue;
         fatalCaught[i] = sigaction(FatalSignals[i], &sa, &oldFatal[i]) == 0;
     }
@@ -336,7 +339,7 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
                 placeShell = tiparm(cup.c_str(), shellRow - 1, 0);
         }
         active = false;
-        gGiveBackLength = 0;
+        gTaken = 0;
         bool shaped = shapeState != -1;
         setShape.clear();
         setCursor(1);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -108,6 +109,10 @@ void PageFile::removeTemporary() {
 }
 
 void PageFile::discard() {
+    // Written to directly, the target gets nothing more: bytes still held
+    // here would be a page (or the end of one) never meant to go out.
+    if (file_ && inPlace_)
+        __fpurge(file_);
     if (file_)
         std::fclose(file_);
     file_ = nullptr;

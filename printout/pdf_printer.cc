@@ -334,8 +334,6 @@ void PdfPrinter::release() {
             cairo_font_face_destroy(f.face);
     for (Face& f : faces_)
         f.face = nullptr;
-    if (int s = file_.close(); s && !status_)
-        status_ = s;
 }
 
 void PdfPrinter::close() {
@@ -345,6 +343,9 @@ void PdfPrinter::close() {
     if (!status_)
         pages_.finish();
     release();
+    // A document without pages goes nowhere: not even to a FIFO or a device.
+    if (!status_ && pages_.layout().pages > 0)
+        status_ = file_.close();
     // Gone now, not in the destructor, which a program that starts another
     // in its place never runs.
     if (status_ || pages_.layout().pages == 0)

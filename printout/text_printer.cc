@@ -205,7 +205,7 @@ void TextPrinter::close() {
     }
     // Not waited for on the disk, as a printer file is not: text is
     // written in the time a listing takes, and a sync could take longer.
-    if (file_)
+    if (file_ && pages() > 0)
         if (int s = file_->close(false); s && !status_)
             status_ = s;
     // Gone now, not in the destructor, which a program that starts another

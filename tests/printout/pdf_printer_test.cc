@@ -293,6 +293,12 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
     EXPECT_FALSE(fs::exists(dir / "out.pdf"));
     EXPECT_FALSE(fs::exists(dir / "empty.pdf"));
     EXPECT_EQ(fs::file_size(dir / "old.txt"), 3u);
+    // Nor a blank page on standard output (or a device, or a FIFO's reader).
+    for (const char* out : {"-o -", "-o /dev/stdout"}) {
+        Outcome none = qrvprint("- "s + out + " < empty.prn >none.pdf 2>none.err; exit $?");
+        EXPECT_EQ(none.status, 1) << out;
+        EXPECT_EQ(fs::file_size(dir / "none.pdf"), 0u) << out;
+    }
 
     // The input as standard input is kept as well: not replaced, and not
     // given its own pages behind it.
