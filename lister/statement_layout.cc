@@ -754,8 +754,10 @@ void PrintCodeLineInRoom(ListingLayout& l, const SourceLine& line, size_t readab
         int indent = l.indent, lineCount = l.lineCount, lineCountBefore = l.lineCount;
         size_t lastPieceLength = textSize;
         int column = indent + 9;  // where tab(indent + 10) puts the text
+        // Past the line number: an indentation below 0 (an options file
+        // may hold one) tabs back over it, to a new line, as the stream does.
         if (remark.empty() && textSize <= PieceLength && textSize >= prefixSize &&
-            column < width && (width == PrinterStream::NoBreak || column + static_cast<int>(textSize) < width) &&
+            column >= 5 && column < width && (width == PrinterStream::NoBreak || column + static_cast<int>(textSize) < width) &&
             end - at >= column + static_cast<int>(textSize) + 4) {
             // The usual statement, on one printed line: blanks up to the
             // text (32 at once, more for a deep indent, into the slack),

@@ -60,8 +60,9 @@ struct ListingFixture {
 };
 
 // Option sets that shape the printed lines differently: the delivered
-// ones, condensed print, a narrow line with deep indentation, and lines
-// without a break.
+// ones, condensed print, a narrow line with deep indentation, lines
+// without a break, and indentations below 0 (from an options file edited
+// by hand), which tab back over the line number.
 inline void ShapeOptions(ListerOptions& o, int set) {
     switch (set) {
     case 1:
@@ -75,9 +76,13 @@ inline void ShapeOptions(ListerOptions& o, int set) {
     case 3:
         o.integer.maxLineStandard = 0;
         break;
+    case 4:
+        o.integer.indentPerLevel = -3;
+        o.integer.indentMultiLine = -20;
+        break;
     }
 }
-constexpr int ShapeOptionSets = 4;
+constexpr int ShapeOptionSets = 5;
 
 // The bytes a listing of `program` prints with option set `set`, on a
 // printer that offers room of `roomSize` bytes (0: none, so that every
