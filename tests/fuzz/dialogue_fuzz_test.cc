@@ -256,6 +256,15 @@ void SetUpDrives(fuzz::Rng& rng, Machines& m) {
         m.drives.put("A:QRVOPT", ".BAS,1,65529,ON,255,0,25,10,027015\r\n\x1a");
     if (rng.chance(0.2))
         m.drives.put("C:QRVOPT", std::string(rng.chance(0.5) ? "" : "garbage,,,\r\n"));
+    if (rng.chance(0.2)) {  // an options file edited by hand
+        static const std::string Values[] = {"", " ", "\"", "\"a,b\"", "-32768", "32767", "32768",
+                                             "-1", "0", "300", "999", "ON", "OFF", "MAYBE", ".TXT",
+                                             "027015", "&HFFFF", "1E9", std::string(300, 'x')};
+        std::string text;
+        for (int n = 1; n <= 9; ++n)
+            text += std::string(n > 1 ? "," : "") + rng.pick(Values);
+        m.drives.put("C:QRVOPT", text + (rng.chance(0.8) ? "\r\n\x1a" : ""));
+    }
     if (rng.chance(0.2))
         m.drives.failWrites(rng.chance(0.5) ? 'A' : 'C', rng.chance(0.5) ? 70 : 61);
     m.drives.mapDrive('B');
@@ -293,6 +302,23 @@ bool KitMisuse(const Screen& screen) {
 std::string& LastEnding() {
     static std::string e;
     return e;
+}
+
+// Whether options read from `file` and written again read back the same.
+bool ReadsBack(const std::string& file) {
+    try {
+        ListerOptions read, again;
+        MemoryFile first(file);
+        ReadOptions(first, read);
+        MemoryFile rewritten(OptionsFileBytes(read));
+        ReadOptions(rewritten, again);
+        for (int n = 1; n <= 9; ++n)
+            if (read.text(n) != again.text(n))
+                return false;
+        return true;
+    } catch (const DosError&) {
+        return false;
+    }
 }
 
 // Runs one program on keys; returns what is wrong with the run, or "".
@@ -360,22 +386,17 @@ std::string RunCase(fuzz::Rng& rng, bool letter, std::vector<Key>& given) {
             if (std::string row = m.screen.rowText(r); row.find_first_not_of(' ') != std::string::npos)
                 fault += "\n" + std::to_string(r) + ": " + row;
     }
-    // Saved options must read back, as the next start reads them.
+    // Saved options must read back, as the next start reads them, unless
+    // the file they were read from would not have either (values of over
+    // 254 characters, which reading splits).
     for (const char* file : {"A:QRVOPT", "C:QRVOPT"}) {
-        if (!fault.empty() || m.drives.get(file) == m.optionsPut[file[0] == 'A'])
+        if (!fault.empty() || m.drives.get(file) == m.optionsPut[file[0] == 'A'] ||
+            !ReadsBack(m.optionsPut[file[0] == 'A']))
             continue;
-        try {
-            ListerOptions read, again;
-            MemoryFile saved(m.drives.get(file));
-            ReadOptions(saved, read);
-            MemoryFile rewritten(OptionsFileBytes(read));
-            ReadOptions(rewritten, again);
-            for (int n = 1; n <= 9; ++n)
-                if (read.text(n) != again.text(n))
-                    fault = std::string(file) + " option " + std::to_string(n) + " does not read back";
-        } catch (const DosError& e) {
-            fault = std::string(file) + " saved so that it cannot be read: " + e.what();
-        }
+        if (!ReadsBack(m.drives.get(file)))
+            fault = std::string(file) + " saved so that it does not read back\nwas: " +
+                    ::testing::PrintToString(m.optionsPut[file[0] == 'A']) +
+                    "\nsaved: " + ::testing::PrintToString(m.drives.get(file));
     }
     return fault;
 }

@@ -61,7 +61,8 @@ struct ListingFixture {
 
 // Option sets that shape the printed lines differently: the delivered
 // ones, condensed print, a narrow line with deep indentation, lines
-// without a break, and an indentation that goes below 0.
+// without a break, and indentations below 0 (from an options file edited
+// by hand), which tab back over the line number.
 inline void ShapeOptions(ListerOptions& o, int set) {
     switch (set) {
     case 1:
@@ -81,9 +82,13 @@ inline void ShapeOptions(ListerOptions& o, int set) {
         o.integer.indentPerLevel = -20;
         o.integer.indentMultiLine = -7;
         break;
+    case 5:
+        o.integer.indentPerLevel = -3;
+        o.integer.indentMultiLine = -20;
+        break;
     }
 }
-constexpr int ShapeOptionSets = 5;
+constexpr int ShapeOptionSets = 6;
 
 // The bytes a listing of `program` prints with option set `set`, on a
 // printer that offers room of `roomSize` bytes (0: none, so that every
