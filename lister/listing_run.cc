@@ -370,8 +370,9 @@ void Run::PrintTitleBlock() {
         try {
             readLine(runplace::TitleScan);
         } catch (const DosError& e) {
-            // The listing stops at such a line, after the lines before it.
-            if (e.code() != dos::LineBufferOverflow)
+            // The listing stops at such a line, or at the damage of a
+            // binary program, after the lines before it.
+            if (e.code() != dos::LineBufferOverflow && e.code() != dos::DeviceIoError)
                 throw;
             break;
         }
