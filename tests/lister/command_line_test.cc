@@ -261,6 +261,23 @@ TEST_F(CommandLine, EndlessInputStopsAtItsBound) {
     }
 }
 
+// A page target reads the program once more before listing it, for the
+// targets of its links: a program that breaks off (a damaged binary one, a
+// line too long) is still listed up to there, then the error, as on a
+// printer file.
+TEST_F(CommandLine, PageTargetsListABrokenProgramAsFarAsItGoes) {
+    write("CUT.BAS", std::string("\xff\x01\x01\x0a\x00\x91 \x12\x00\x01\x01\x14", 12));
+    write("LONG.BAS", "10 PRINT 1\r\n20 A=1" + std::string(17 << 20, ':') + "\r\n");
+    for (const char* program : {"CUT.BAS", "LONG.BAS"}) {
+        fs::remove(dir / "out.html");
+        Outcome o = run(std::string("qrvlist --list --options QRVOPT --printer out.html ") + program);
+        EXPECT_EQ(o.status, 2) << program;
+        EXPECT_EQ(o.err.rfind("qrvlist: The lister stopped while reading a program file: ", 0), 0u)
+            << program << "\n" << o.err;
+        EXPECT_NE(read("out.html").find("PRINT 1"), std::string::npos) << program;
+    }
+}
+
 // A standard stream that is closed stays closed for what the program writes
 // or reads there: its number never becomes the printer's file or a page
 // file, which would then get the messages meant for standard error.
