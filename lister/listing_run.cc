@@ -243,6 +243,21 @@ struct Run {
         return lineRead;
     }
 
+    // readLine for a look ahead of the listing (its title, its pages'
+    // link targets): false at a line too long or at the damage of a binary
+    // program, where the listing itself stops with the error after the
+    // lines before it.
+    bool readLineAhead(int at) {
+        try {
+            readLine(at);
+            return true;
+        } catch (const DosError& e) {
+            if (e.code() != dos::LineBufferOverflow && e.code() != dos::DeviceIoError)
+                throw;
+            return false;
+        }
+    }
+
     bool titleMarked = false;
 
     void mark(const PrintMark& m) {
@@ -367,14 +382,8 @@ void Run::PrintTitleBlock() {
     bool hasExit = false;
     bool more = !SourceAtEnd(*source);
     while (more) {
-        try {
-            readLine(runplace::TitleScan);
-        } catch (const DosError& e) {
-            // The listing stops at such a line, after the lines before it.
-            if (e.code() != dos::LineBufferOverflow)
-                throw;
+        if (!readLineAhead(runplace::TitleScan))
             break;
-        }
         const SourceLineView& r = lineRead;
         more = !r.atEnd;
         if (r.line.empty())
@@ -531,7 +540,9 @@ void Run::MarkProgram() {
     std::vector<int> listed;
     openSource(runplace::OpenSource);
     while (!SourceAtEnd(*source)) {
-        const SourceLineView& r = readLine(runplace::ReadSource);
+        if (!readLineAhead(runplace::ReadSource))
+            break;
+        const SourceLineView& r = lineRead;
         if (!r.line.empty()) {
             SplitLineNumber(r.line, r.readable, sourceLine);
             if (Before(entry.endingLine, sourceLine.lineNumberField))

@@ -448,7 +448,11 @@ private:
 
 std::unique_ptr<InputFile> OpenHostFile(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    // A folder is no file; a name in a folder that may not be searched
+    // is there, but may not be read.
+    if (::stat(path.c_str(), &st) != 0)
+        throw DosError(ReadErrorFromErrno(errno), path);
+    if (S_ISDIR(st.st_mode))
         throw DosError(dos::FileNotFound, path);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

@@ -131,6 +131,8 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
                                    "\x00\x01\x00\x00\xff\xdb\x00\x43",
                                    24));
     write("ODD:20", Program);
+    // 10 PRINT 1, then a line cut off among the lines the title is looked for in.
+    write("CUT.BAS", std::string("\xff\x01\x01\x0a\x00\x91 \x12\x00\x01\x01\x14", 12));
     struct Case {
         std::string args;
         int status;
@@ -150,6 +152,10 @@ TEST_F(CommandLine, BatchMessagesOnStandardError) {
         // Listed as far as it decodes, then the error report on the damage.
         {"PHOTO.JPG", 2, "qrvlist: PHOTO.JPG: does not look like a BASIC program\n",
          "Program: PHOTO.JPG "},
+        {"CUT.BAS", 2,
+         "qrvlist: The lister stopped while reading a program file: input/output error - "
+         "damaged BASIC program: the line after line 10 is cut off by the end of the file.\n",
+         "   10    PRINT 1\r\n"},
         // A file of that exact name wins over a slip in the range.
         {"ODD:20", 0, "", "Program: ODD:20 "},
         {"- <PROG.BAS", 0, "", "Program: stdin "},
@@ -252,6 +258,23 @@ TEST_F(CommandLine, EndlessInputStopsAtItsBound) {
         EXPECT_EQ(o.status, 2) << c.command;
         EXPECT_EQ(o.err, c.err) << c.command;
         EXPECT_NE(read("out.prn").find(c.printed), std::string::npos) << c.command;
+    }
+}
+
+// A page target reads the program once more before listing it, for the
+// targets of its links: a program that breaks off (a damaged binary one, a
+// line too long) is still listed up to there, then the error, as on a
+// printer file.
+TEST_F(CommandLine, PageTargetsListABrokenProgramAsFarAsItGoes) {
+    write("CUT.BAS", std::string("\xff\x01\x01\x0a\x00\x91 \x12\x00\x01\x01\x14", 12));
+    write("LONG.BAS", "10 PRINT 1\r\n20 A=1" + std::string(17 << 20, ':') + "\r\n");
+    for (const char* program : {"CUT.BAS", "LONG.BAS"}) {
+        fs::remove(dir / "out.html");
+        Outcome o = run(std::string("qrvlist --list --options QRVOPT --printer out.html ") + program);
+        EXPECT_EQ(o.status, 2) << program;
+        EXPECT_EQ(o.err.rfind("qrvlist: The lister stopped while reading a program file: ", 0), 0u)
+            << program << "\n" << o.err;
+        EXPECT_NE(read("out.html").find("PRINT 1"), std::string::npos) << program;
     }
 }
 

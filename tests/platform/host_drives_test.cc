@@ -393,7 +393,15 @@ TEST_F(HostDrivesTest, AFileThatMayNotBeReadIsAccessDeniedNotWriteProtected) {
               75);
     if (geteuid() == 0) {  // a file of another owner, mode 600
         EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(secret); }); }), 75);
+        // In a folder of another owner that others may not search: there,
+        // but not to be read (it was "not found").
+        std::string locked = tmp.write("a/locked/P.BAS", "10 END\r\n");
+        chmod((tmp / "a/locked").c_str(), 0700);
+        EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { OpenHostFile(locked); }); }), 75);
+        EXPECT_EQ(AsUnprivileged([&] { return ErrorOf([&] { drives.openRead("LOCKED\\P.BAS"); }); }),
+                  75);
     }
+    EXPECT_EQ(ErrorOf([&] { OpenHostFile(tmp / "a/NONE.BAS"); }), 53);
     EXPECT_NE(std::string(DosError(75, "A:NOBODY.BAS").what()).find("could not be read"),
               std::string::npos);
 }
