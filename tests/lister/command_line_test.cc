@@ -101,6 +101,13 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"sh -c 'exec >&-; qrvlist --dir C:'", 2, "", "qrvlist: standard output: Bad file"},
         {"sh -c 'exec >&-; QRVMAIL --version'", 2, "", "QRVMAIL: standard output: Bad file"},
         {"sh -c 'exec >&-; qrvprint --help'", 1, "", "qrvprint: standard output: Bad file"},
+        // A file-size limit on standard output's file (standard error a pipe).
+        {"sh -c '(ulimit -f 0; QRVMAIL --help 2>&1 >full; echo status $?) | cat >&2'", 0, "",
+         "QRVMAIL: standard output: File too large\nstatus 2\n"},
+        {"sh -c '(ulimit -f 0; QRVMAIL --version 2>&1 >full; echo status $?) | cat >&2'", 0, "",
+         "QRVMAIL: standard output: File too large\nstatus 2\n"},
+        {"sh -c '(ulimit -f 0; qrvprint --version 2>&1 >full; echo status $?) | cat >&2'", 0, "",
+         "qrvprint: standard output: File too large\nstatus 1\n"},
     };
     for (const Case& c : cases) {
         Outcome o = run(c.command);
