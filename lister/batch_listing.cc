@@ -234,13 +234,34 @@ struct Batch {
     }
 };
 
-std::string ReadWhole(InputFile& file) {
-    std::string bytes;
-    for (std::string_view got = file.ahead(); !got.empty(); got = file.ahead()) {
+// The bytes of a program read only once, kept to their end or to the first
+// line longer than the source reader takes: listed, such a line stops the
+// run as in a file, and an endless device (/dev/zero) is not read on for good.
+class ReadOnce {
+public:
+    // False once a line is too long: nothing further is wanted.
+    bool add(std::string_view got) {
         bytes.append(got);
-        file.take(got.size());
+        size_t end = got.find_last_of(LineEnds);
+        run_ = end == std::string_view::npos ? run_ + got.size() : got.size() - end - 1;
+        return run_ <= MaxSourceLine;
     }
-    return bytes;
+    std::string bytes;
+
+private:
+    static constexpr std::string_view LineEnds{"\r\n\x1a", 3};
+    size_t run_ = 0;
+};
+
+std::string ReadWhole(InputFile& file) {
+    ReadOnce once;
+    for (std::string_view got = file.ahead(); !got.empty(); got = file.ahead()) {
+        bool more = once.add(got);
+        file.take(got.size());
+        if (!more)
+            break;
+    }
+    return std::move(once.bytes);
 }
 
 // The drives of the host, with the program being listed under its name on
@@ -311,14 +332,15 @@ private:
 };
 
 std::string ReadStandardInput() {
-    std::string bytes;
+    ReadOnce once;
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got > 0)
-            bytes.append(buffer, static_cast<size_t>(got));
-        else if (got == 0 || (errno == EINTR && StopRequested()))
-            return bytes;
+        if (got > 0) {
+            if (!once.add({buffer, static_cast<size_t>(got)}))
+                return std::move(once.bytes);
+        } else if (got == 0 || (errno == EINTR && StopRequested()))
+            return std::move(once.bytes);
         else if (errno != EINTR)
             throw std::runtime_error(std::string("standard input: ") + std::strerror(errno));
     }

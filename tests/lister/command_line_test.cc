@@ -222,6 +222,31 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
     }
 }
 
+// A program that never ends (a device, a pipe) is read no further than its
+// first line beyond the reader's bound, which then stops the run as in a
+// file: memory is capped here so that reading on fails at once.
+TEST_F(CommandLine, AnEndlessProgramStopsAtItsTooLongLine) {
+    write("HEAD.BAS", "10 PRINT 1\r\n");
+    struct Case {
+        std::string command, err;
+    } cases[] = {
+        {"qrvlist --list --options QRVOPT --printer out.prn /dev/zero",
+         "a line is longer than 16 MB (line buffer overflow)"},
+        {"qrvlist --list --options QRVOPT --printer out.prn - </dev/zero",
+         "a line is longer than 16 MB (line buffer overflow)"},
+        {"cat HEAD.BAS /dev/zero | qrvlist --list --options QRVOPT --printer out.prn -",
+         "a line is longer than 16 MB (line buffer overflow) - stdin, line 2."},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "out.prn");
+        Outcome o = run("sh -c 'ulimit -v 1000000; " + c.command + "'");
+        EXPECT_EQ(o.status, 2) << c.command;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << c.command << "\n" << o.err;
+        if (c.command.find("HEAD") != std::string::npos)
+            EXPECT_NE(read("out.prn").find("   10    PRINT 1\r\n"), std::string::npos);
+    }
+}
+
 // A standard stream that is closed stays closed for what the program writes
 // or reads there: its number never becomes the printer's file or a page
 // file, which would then get the messages meant for standard error.
