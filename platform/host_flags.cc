@@ -221,10 +221,11 @@ HostConfig ParseHostFlags(int argc, char** argv, std::vector<std::string>& rest)
 
 std::string HostFlagsHelp() {
     return "Machine flags (both --flag value and --flag=value work):\n"
-           "  --drive X=FOLDER    the host folder drive X: (A to D) stands for; repeatable.\n"
-           "                      Defaults: A: the current folder, C: the delivered files\n"
-           "                      (QRVOPT, sample programs; once installed, your own copy\n"
-           "                      in ~/.local/share/qrvlist); B: and D: empty. X= unmaps X:.\n"
+           "  --drive X=FOLDER    the host folder drive X: (A to D) stands for; repeatable;\n"
+           "                      X= leaves it empty. Defaults: A: the current folder,\n"
+           "                      C: the delivered files (QRVOPT, sample programs; once\n"
+           "                      installed, your own copy in ~/.local/share/qrvlist),\n"
+           "                      B: and D: empty\n"
            "  --printer TARGET    where LPT1: goes: a file (appended to; default LPT1.PRN\n"
            "                      in the current folder), |COMMAND (e.g. '|lp'), pages in\n"
            "                      a file ending in .pdf, .html or .txt, or - for standard\n"
