@@ -49,9 +49,10 @@ const char Usage[] =
     "on standard error.\n"
     "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
-    "report is printed), 2 a usage or unexpected error (a printer failure too),\n"
-    "128 + N when stopped by signal N (SIGTERM, SIGINT, SIGHUP; SIGPIPE, quietly,\n"
-    "when the reader of --printer - goes away, as head does).\n"
+    "report is printed), 2 a usage or unexpected error (a printer failure, or\n"
+    "options that cannot be read), 128 + N when stopped by signal N (SIGTERM,\n"
+    "SIGINT, SIGHUP; SIGPIPE, quietly, when the reader of --printer - goes away,\n"
+    "as head does).\n"
     "\n";
 
 struct Program {
