@@ -229,7 +229,7 @@ std::string HostFlagsHelp() {
            "  --printer TARGET    where LPT1: goes: a file (appended to; default LPT1.PRN\n"
            "                      in the current folder), |COMMAND (e.g. '|lp'), pages in\n"
            "                      a file ending in .pdf, .html or .txt, or - for standard\n"
-           "                      output (with --list)\n"
+           "                      output (qrvlist --list only)\n"
            "  --paper letter|a4   the page size of PDF output (default letter)\n"
            "  --pause-scale X     multiplies the length of every pause; 0 = no pauses\n"
            "  --xref              qrvlist follows each listing with its cross-reference of\n"
