@@ -65,6 +65,7 @@ struct Request {
     std::string optionsFile;
     std::string stdinName = "stdin";
     std::vector<Program> programs;
+    bool version = false;  // --version: nothing else is looked at
 };
 
 const char StdinPath[] = "-";
@@ -136,6 +137,10 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
         };
         if (flags && (a == "--help" || a == "-h"))
             return std::nullopt;
+        if (flags && a == "--version") {
+            r.version = true;
+            return r;
+        }
         if (flags && a == "--") {
             flags = false;
         } else if (flags && (value("--options", "a file", r.optionsFile) ||
@@ -590,6 +595,10 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
     if (!request) {
         std::fputs(Usage, stdout);
         std::fputs(HostFlagsHelp().c_str(), stdout);
+        return StandardOutputWritten("qrvlist") ? 0 : 2;
+    }
+    if (request->version) {
+        std::fputs(VersionText("qrvlist").c_str(), stdout);
         return StandardOutputWritten("qrvlist") ? 0 : 2;
     }
     if (const Program* p = PrinterOutputAmong(config, request->programs)) {

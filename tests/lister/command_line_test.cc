@@ -79,6 +79,7 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"qrvlist -h", 0, "--drive X=FOLDER", ""},
         {"qrvlist --pause-scale 0 --help", 0, "Without --list it runs its dialogue", ""},
         {"qrvlist --list --help", 0, "A PATH of - reads the program from standard input", ""},
+        {"qrvlist --list --version", 0, "qrvlist " QRV_VERSION "\n", ""},
         {"qrvlist --version", 0, "qrvlist " QRV_VERSION "\n", ""},
         {"QRVMAIL --help", 0, "usage: QRVMAIL [machine flags]", ""},
         {"QRVMAIL -h", 0, "--printer TARGET", ""},
