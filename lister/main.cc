@@ -17,7 +17,7 @@ const char Help[] =
     "usage: qrvlist [machine flags]\n"
     "       qrvlist --list [machine flags] [--options FILE] [--name NAME]\n"
     "               PATH[:FROM-TO] ...\n"
-    "       qrvlist --dir X:\n"
+    "       qrvlist [--drive X=FOLDER] --dir X:\n"
     "       qrvlist --help | --version\n"
     "\n"
     "The Quorvel Lister prints programs in line-numbered BASIC as structured\n"
