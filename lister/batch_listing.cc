@@ -143,8 +143,11 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
         }
         if (flags && a == "--") {
             flags = false;
-        } else if (flags && (value("--options", "a file", r.optionsFile) ||
-                             value("--name", "a name", r.stdinName))) {
+        } else if (flags && value("--options", "a file", r.optionsFile)) {
+            // Empty is no file, not the options found on a drive.
+            if (r.optionsFile.empty())
+                UsageError("--options wants a file");
+        } else if (flags && value("--name", "a name", r.stdinName)) {
             continue;
         } else if (flags && a.size() > 1 && a[0] == '-' && a[1] != ':') {
             UsageError(a + ": unknown option");

@@ -93,6 +93,9 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"qrvlist --list --frobnicate PROG.BAS", 2, "", "qrvlist: --frobnicate: unknown option"},
         {"qrvlist --list - - <PROG.BAS", 2, "", "qrvlist: standard input (-) can be listed once"},
         {"qrvlist --list --name '' - <PROG.BAS", 2, "", "qrvlist: --name wants a name"},
+        // An empty name ($OPTS unset) is no stand-in for the options found on a drive.
+        {"qrvlist --list --options '' PROG.BAS", 2, "", "qrvlist: --options wants a file"},
+        {"qrvlist --list --options= PROG.BAS", 2, "", "qrvlist: --options wants a file"},
         {"qrvlist --list PROG.BAS:20", 2, "",
          "qrvlist: 'PROG.BAS:20': write the lines as FROM-TO (20-20"},
         // What cannot be written on standard output is an error, not a success.
