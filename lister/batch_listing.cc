@@ -197,8 +197,16 @@ bool HoldsNulBytes(std::string_view bytes) {
 bool LooksLikeBasic(std::unique_ptr<InputFile> file) {
     std::string_view start = file->ahead();
     bool binary = !start.empty() && (uint8_t(start[0]) == 0xFF || uint8_t(start[0]) == 0xFE);
-    if (!binary)
-        return !HoldsNulBytes(start) && AnyLineNumbered(*file);
+    if (!binary) {
+        try {
+            return !HoldsNulBytes(start) && AnyLineNumbered(*file);
+        } catch (const DosError& e) {
+            // Not judged: the listing stops at that line, as in the dialogue.
+            if (e.code() != dos::LineBufferOverflow)
+                throw;
+            return true;
+        }
+    }
     file = DecodeIfTokenized(std::move(file));
     SourceLineRead line;
     long last = -1;

@@ -232,22 +232,27 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
 TEST_F(CommandLine, AnEndlessProgramStopsAtItsTooLongLine) {
     write("HEAD.BAS", "10 PRINT 1\r\n");
     struct Case {
-        std::string command, err;
+        std::string command, err, printed;
     } cases[] = {
+        // As in the dialogue, the title block is printed before the first line.
         {"qrvlist --list --options QRVOPT --printer out.prn /dev/zero",
-         "a line is longer than 16 MB (line buffer overflow)"},
+         "reading a program file: a line is longer than 16 MB (line buffer overflow) - zero, "
+         "line 1.",
+         "Program: zero "},
         {"qrvlist --list --options QRVOPT --printer out.prn - </dev/zero",
-         "a line is longer than 16 MB (line buffer overflow)"},
+         "reading a program file: a line is longer than 16 MB (line buffer overflow) - stdin, "
+         "line 1.",
+         "Program: stdin "},
         {"cat HEAD.BAS /dev/zero | qrvlist --list --options QRVOPT --printer out.prn -",
-         "a line is longer than 16 MB (line buffer overflow) - stdin, line 2."},
+         "a line is longer than 16 MB (line buffer overflow) - stdin, line 2.",
+         "   10    PRINT 1\r\n"},
     };
     for (const Case& c : cases) {
         fs::remove(dir / "out.prn");
         Outcome o = run("sh -c 'ulimit -v 1000000; " + c.command + "'");
         EXPECT_EQ(o.status, 2) << c.command;
         EXPECT_NE(o.err.find(c.err), std::string::npos) << c.command << "\n" << o.err;
-        if (c.command.find("HEAD") != std::string::npos)
-            EXPECT_NE(read("out.prn").find("   10    PRINT 1\r\n"), std::string::npos);
+        EXPECT_NE(read("out.prn").find(c.printed), std::string::npos) << c.command;
     }
 }
 
