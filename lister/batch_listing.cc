@@ -197,16 +197,8 @@ bool HoldsNulBytes(std::string_view bytes) {
 bool LooksLikeBasic(std::unique_ptr<InputFile> file) {
     std::string_view start = file->ahead();
     bool binary = !start.empty() && (uint8_t(start[0]) == 0xFF || uint8_t(start[0]) == 0xFE);
-    if (!binary) {
-        try {
-            return !HoldsNulBytes(start) && AnyLineNumbered(*file);
-        } catch (const DosError& e) {
-            // Not judged: the listing stops at that line, as in the dialogue.
-            if (e.code() != dos::LineBufferOverflow)
-                throw;
-            return true;
-        }
-    }
+    if (!binary)
+        return !HoldsNulBytes(start) && AnyLineNumbered(*file);
     file = DecodeIfTokenized(std::move(file));
     SourceLineRead line;
     long last = -1;
@@ -251,34 +243,13 @@ struct Batch {
     }
 };
 
-// The bytes of a program read only once, kept to their end or to the first
-// line longer than the source reader takes: listed, such a line stops the
-// run as in a file, and an endless device (/dev/zero) is not read on for good.
-class ReadOnce {
-public:
-    // False once a line is too long: nothing further is wanted.
-    bool add(std::string_view got) {
-        bytes.append(got);
-        size_t end = got.find_last_of(LineEnds);
-        run_ = end == std::string_view::npos ? run_ + got.size() : got.size() - end - 1;
-        return run_ <= MaxSourceLine;
-    }
-    std::string bytes;
-
-private:
-    static constexpr std::string_view LineEnds{"\r\n\x1a", 3};
-    size_t run_ = 0;
-};
-
 std::string ReadWhole(InputFile& file) {
-    ReadOnce once;
+    std::string bytes;
     for (std::string_view got = file.ahead(); !got.empty(); got = file.ahead()) {
-        bool more = once.add(got);
+        bytes.append(got);
         file.take(got.size());
-        if (!more)
-            break;
     }
-    return std::move(once.bytes);
+    return bytes;
 }
 
 // The drives of the host, with the program being listed under its name on
@@ -349,15 +320,14 @@ private:
 };
 
 std::string ReadStandardInput() {
-    ReadOnce once;
+    std::string bytes;
     char buffer[1 << 16];
     for (;;) {
         ssize_t got = ::read(0, buffer, sizeof buffer);
-        if (got > 0) {
-            if (!once.add({buffer, static_cast<size_t>(got)}))
-                return std::move(once.bytes);
-        } else if (got == 0 || (errno == EINTR && StopRequested()))
-            return std::move(once.bytes);
+        if (got > 0)
+            bytes.append(buffer, static_cast<size_t>(got));
+        else if (got == 0 || (errno == EINTR && StopRequested()))
+            return bytes;
         else if (errno != EINTR)
             throw std::runtime_error(std::string("standard input: ") + std::strerror(errno));
     }

@@ -226,36 +226,6 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
     }
 }
 
-// A program that never ends (a device, a pipe) is read no further than its
-// first line beyond the reader's bound, which then stops the run as in a
-// file: memory is capped here so that reading on fails at once.
-TEST_F(CommandLine, AnEndlessProgramStopsAtItsTooLongLine) {
-    write("HEAD.BAS", "10 PRINT 1\r\n");
-    struct Case {
-        std::string command, err, printed;
-    } cases[] = {
-        // As in the dialogue, the title block is printed before the first line.
-        {"qrvlist --list --options QRVOPT --printer out.prn /dev/zero",
-         "reading a program file: a line is longer than 16 MB (line buffer overflow) - zero, "
-         "line 1.",
-         "Program: zero "},
-        {"qrvlist --list --options QRVOPT --printer out.prn - </dev/zero",
-         "reading a program file: a line is longer than 16 MB (line buffer overflow) - stdin, "
-         "line 1.",
-         "Program: stdin "},
-        {"cat HEAD.BAS /dev/zero | qrvlist --list --options QRVOPT --printer out.prn -",
-         "a line is longer than 16 MB (line buffer overflow) - stdin, line 2.",
-         "   10    PRINT 1\r\n"},
-    };
-    for (const Case& c : cases) {
-        fs::remove(dir / "out.prn");
-        Outcome o = run("sh -c 'ulimit -v 1000000; " + c.command + "'");
-        EXPECT_EQ(o.status, 2) << c.command;
-        EXPECT_NE(o.err.find(c.err), std::string::npos) << c.command << "\n" << o.err;
-        EXPECT_NE(read("out.prn").find(c.printed), std::string::npos) << c.command;
-    }
-}
-
 // A standard stream that is closed stays closed for what the program writes
 // or reads there: its number never becomes the printer's file or a page
 // file, which would then get the messages meant for standard error.
