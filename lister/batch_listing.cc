@@ -50,9 +50,10 @@ const char Usage[] =
     "on standard error.\n"
     "\n"
     "Exit status: 0 every program was listed, 1 a program was not found (its\n"
-    "report is printed), 2 a usage or unexpected error (a printer failure too),\n"
-    "128 + N when stopped by signal N (SIGTERM, SIGINT, SIGHUP; SIGPIPE, quietly,\n"
-    "when the reader of --printer - goes away, as head does).\n"
+    "report is printed), 2 a usage or unexpected error (a printer failure, or\n"
+    "options that cannot be read), 128 + N when stopped by signal N (SIGTERM,\n"
+    "SIGINT, SIGHUP; SIGPIPE, quietly, when the reader of --printer - goes away,\n"
+    "as head does).\n"
     "\n";
 
 struct Program {
@@ -65,6 +66,7 @@ struct Request {
     std::string optionsFile;
     std::string stdinName = "stdin";
     std::vector<Program> programs;
+    bool version = false;  // --version: nothing else is looked at
 };
 
 const char StdinPath[] = "-";
@@ -136,10 +138,17 @@ std::optional<Request> ParseArgs(const std::vector<std::string>& args) {
         };
         if (flags && (a == "--help" || a == "-h"))
             return std::nullopt;
+        if (flags && a == "--version") {
+            r.version = true;
+            return r;
+        }
         if (flags && a == "--") {
             flags = false;
-        } else if (flags && (value("--options", "a file", r.optionsFile) ||
-                             value("--name", "a name", r.stdinName))) {
+        } else if (flags && value("--options", "a file", r.optionsFile)) {
+            // Empty is no file, not the options found on a drive.
+            if (r.optionsFile.empty())
+                UsageError("--options wants a file");
+        } else if (flags && value("--name", "a name", r.stdinName)) {
             continue;
         } else if (flags && a.size() > 1 && a[0] == '-' && a[1] != ':') {
             UsageError(a + ": unknown option");
@@ -570,6 +579,10 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
     if (!request) {
         std::fputs(Usage, stdout);
         std::fputs(HostFlagsHelp().c_str(), stdout);
+        return StandardOutputWritten("qrvlist") ? 0 : 2;
+    }
+    if (request->version) {
+        std::fputs(VersionText("qrvlist").c_str(), stdout);
         return StandardOutputWritten("qrvlist") ? 0 : 2;
     }
     if (const Program* p = PrinterOutputAmong(config, request->programs)) {

@@ -17,7 +17,7 @@ const char Help[] =
     "usage: qrvlist [machine flags]\n"
     "       qrvlist --list [machine flags] [--options FILE] [--name NAME]\n"
     "               PATH[:FROM-TO] ...\n"
-    "       qrvlist --dir X:\n"
+    "       qrvlist [--drive X=FOLDER] --dir X:\n"
     "       qrvlist --help | --version\n"
     "\n"
     "The Quorvel Lister prints programs in line-numbered BASIC as structured\n"
@@ -44,10 +44,10 @@ const char Help[] =
     "  -h, --help          this text\n"
     "  --version           the version\n"
     "\n"
-    "Exit status in the dialogue: 0 ended, 1 stopped (STOP), 2 stopped by the\n"
-    "error report or could not start; with --list: 0 listed, 1 a program was not\n"
-    "found, 2 a usage or unexpected error; 128+N ended by signal N (SIGHUP,\n"
-    "SIGINT, SIGTERM).\n"
+    "Exit status in the dialogue: 0 ended, 1 stopped (STOP) or QRVOPT on no\n"
+    "drive, 2 stopped by the error report or could not start; with --list: 0\n"
+    "listed, 1 a program was not found, 2 a usage or unexpected error; 128+N\n"
+    "ended by signal N (SIGHUP, SIGINT, SIGTERM).\n"
     "\n";
 
 // qrvlist --dir X: the DOS name and the host name of each entry of a drive.

@@ -271,6 +271,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
 int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& program,
                    const std::string& help) {
     HoldClosedStandardFiles();
+    IgnoreFileSizeSignal();
     const char* me = program_invocation_short_name;
     std::vector<std::string> rest;
     HostConfig config;
@@ -293,6 +294,5 @@ int RunProgramMain(int argc, char** argv, const std::function<void(Machine&)>& p
                      EscapedName(rest[0]).c_str(), me);
         return 2;
     }
-    IgnoreFileSizeSignal();
     return RunInTerminal(config, program);
 }

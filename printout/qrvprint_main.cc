@@ -37,6 +37,7 @@ const char* Help =
     "                  the extension .pdf; - writes a PDF to standard output,\n"
     "                  not onto a terminal);\n"
     "                  OUT.html is a web page and OUT.txt UTF-8 text\n"
+    "  --output OUT    the same as -o OUT\n"
     "  --paper SIZE    letter (default) or a4\n"
     "  --help, -h      this text\n"
     "  --version       the version\n"

@@ -79,6 +79,7 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"qrvlist -h", 0, "--drive X=FOLDER", ""},
         {"qrvlist --pause-scale 0 --help", 0, "Without --list it runs its dialogue", ""},
         {"qrvlist --list --help", 0, "A PATH of - reads the program from standard input", ""},
+        {"qrvlist --list --version", 0, "qrvlist " QRV_VERSION "\n", ""},
         {"qrvlist --version", 0, "qrvlist " QRV_VERSION "\n", ""},
         {"QRVMAIL --help", 0, "usage: QRVMAIL [machine flags]", ""},
         {"QRVMAIL -h", 0, "--printer TARGET", ""},
@@ -92,6 +93,9 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"qrvlist --list --frobnicate PROG.BAS", 2, "", "qrvlist: --frobnicate: unknown option"},
         {"qrvlist --list - - <PROG.BAS", 2, "", "qrvlist: standard input (-) can be listed once"},
         {"qrvlist --list --name '' - <PROG.BAS", 2, "", "qrvlist: --name wants a name"},
+        // An empty name ($OPTS unset) is no stand-in for the options found on a drive.
+        {"qrvlist --list --options '' PROG.BAS", 2, "", "qrvlist: --options wants a file"},
+        {"qrvlist --list --options= PROG.BAS", 2, "", "qrvlist: --options wants a file"},
         {"qrvlist --list PROG.BAS:20", 2, "",
          "qrvlist: 'PROG.BAS:20': write the lines as FROM-TO (20-20"},
         // What cannot be written on standard output is an error, not a success.
@@ -101,6 +105,13 @@ TEST_F(CommandLine, HelpVersionAndWrongArguments) {
         {"sh -c 'exec >&-; qrvlist --dir C:'", 2, "", "qrvlist: standard output: Bad file"},
         {"sh -c 'exec >&-; QRVMAIL --version'", 2, "", "QRVMAIL: standard output: Bad file"},
         {"sh -c 'exec >&-; qrvprint --help'", 1, "", "qrvprint: standard output: Bad file"},
+        // A file-size limit on standard output's file (standard error a pipe).
+        {"sh -c '(ulimit -f 0; QRVMAIL --help 2>&1 >full; echo status $?) | cat >&2'", 0, "",
+         "QRVMAIL: standard output: File too large\nstatus 2\n"},
+        {"sh -c '(ulimit -f 0; QRVMAIL --version 2>&1 >full; echo status $?) | cat >&2'", 0, "",
+         "QRVMAIL: standard output: File too large\nstatus 2\n"},
+        {"sh -c '(ulimit -f 0; qrvprint --version 2>&1 >full; echo status $?) | cat >&2'", 0, "",
+         "qrvprint: standard output: File too large\nstatus 1\n"},
     };
     for (const Case& c : cases) {
         Outcome o = run(c.command);
