@@ -28,8 +28,9 @@ TEST(ManualPages, RenderWithoutWarnings) {
     for (const char* page : {"qrvlist", "QRVMAIL", "qrvprint"}) {
         std::string file = std::string(QRV_BUILD_DIR "/man/") + page + ".1";
         EXPECT_EQ(Output("groff -man -Tutf8 -wall -z '" + file + "' 2>&1"), "") << page;
-        if (mandoc)
+        if (mandoc) {
             EXPECT_EQ(Output("mandoc -Tlint -W warning '" + file + "' 2>&1"), "") << page;
+        }
     }
 }
 
