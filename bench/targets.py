@@ -219,12 +219,15 @@ def interactive(big, work):
         print("-- interactive: skipped, tmux is missing")
         return
     session = "qrvbench%d" % os.getpid()
+    # A server of its own: the default one is shared with whatever else
+    # runs tmux on the machine, and may go away under the benchmark.
+    tmux = ["tmux", "-L", session]
     cpu = os.path.join(work, "cpu.txt")
     shutil.copy(big, os.path.join(work, "BIG.BAS"))
     one = one_line_program(work)
 
     def screen():
-        return subprocess.run(["tmux", "capture-pane", "-p", "-t", session],
+        return subprocess.run([*tmux, "capture-pane", "-p", "-t", session],
                               capture_output=True, text=True).stdout
 
     def wait_for(text):
@@ -235,7 +238,7 @@ def interactive(big, work):
             time.sleep(0.01)
 
     def keys(*k):
-        subprocess.run(["tmux", "send-keys", "-t", session, *k], check=True)
+        subprocess.run([*tmux, "send-keys", "-t", session, *k], check=True)
 
     def cpu_so_far(pid):
         """Seconds the process has run (user + system) so far."""
@@ -250,7 +253,7 @@ def interactive(big, work):
 
         def once(self):
             remove(cpu, cpu + ".pid")()
-            subprocess.run(["tmux", "new-session", "-d", "-s", session, "-x", "80", "-y", "25",
+            subprocess.run([*tmux, "new-session", "-d", "-s", session, "-x", "80", "-y", "25",
                             "python3 %s/cputime.py %s %s --drive A=%s --printer /dev/null "
                             "--pause-scale 0; sleep 30" % (BENCH, cpu, QRVLIST, work)],
                            check=True)
@@ -274,7 +277,7 @@ def interactive(big, work):
                         sys.exit("targets.py: the interactive run did not end")
                     time.sleep(0.01)
             finally:
-                subprocess.run(["tmux", "kill-session", "-t", session], capture_output=True)
+                subprocess.run([*tmux, "kill-session", "-t", session], capture_output=True)
             self.times.append(float(open(cpu).read()))
             self.after_dialogue.append(self.times[-1] - before)
 
