@@ -192,6 +192,28 @@ TEST(TokenizedSource, DamagedProgramYieldsItsGoodLinesThenTheError) {
     }
 }
 
+// A binary file whose record never ends (all bytes 0xFF, as an erased
+// flash dump holds) is read no further than the longest line: the reader
+// stops there, and memory does not follow the size of the file.
+TEST(TokenizedSource, ARecordWithoutItsEndIsReadNoFurtherThanALine) {
+    class Erased : public InputFile {
+    public:
+        size_t taken = 0, size = 64 << 20;
+        int get() override { return taken < size ? (++taken, 0xFF) : -1; }
+        int peek() override { return taken < size ? 0xFF : -1; }
+    };
+    auto erased = std::make_unique<Erased>();
+    Erased& bytes = *erased;
+    auto file = DecodeIfTokenized(std::move(erased));
+    try {
+        ReadSourceLine(*file);
+        ADD_FAILURE() << "no error";
+    } catch (const DosError& e) {
+        EXPECT_EQ(e.code(), dos::LineBufferOverflow);
+    }
+    EXPECT_LT(bytes.taken, MaxSourceLine + 4096);
+}
+
 // The program-line counts of the corpus's table of binary files ("-" where none).
 std::map<std::string, int> KnownLineCounts(const fs::path& dir) {
     std::map<std::string, int> counts;
