@@ -77,6 +77,26 @@ void OnContinue(int) {
     Wake();
 }
 
+// SIGTSTP (kill -TSTP: Ctrl-Z is a key here) stops the program as SIGSTOP
+// does, and it goes on the same way (OnContinue). Curses' own handler would
+// draw from inside the signal, over drawing it broke into.
+void OnTerminalStop(int sig);
+void CatchTerminalStop() {
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnTerminalStop;
+    // Reset to the default on entry and not blocked in the handler, so that
+    // raising it there stops the process the default way.
+    sa.sa_flags = SA_RESTART | SA_RESETHAND | SA_NODEFER;
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+void OnTerminalStop(int sig) {
+    int saved = errno;
+    raise(sig);
+    CatchTerminalStop();
+    errno = saved;
+}
+
 int64_t NowNs() { return MonotonicNs(); }
 // poll() and present(false) read it between every two lines of long work.
 int64_t NowCoarseNs() { return CoarseMonotonicNs(); }
@@ -113,6 +133,8 @@ struct TerminalUI::Impl {
     struct sigaction oldEnd[3]{};
     struct sigaction oldWinch{};
     struct sigaction oldCont{};
+    struct sigaction oldStop{};
+    bool stopCaught = false;
 
     KeyDecoder decoder;
     std::deque<Key> keys;
@@ -194,6 +216,11 @@ void TerminalUI::Impl::start() {
     sigaction(SIGWINCH, &sa, &oldWinch);
     sa.sa_handler = OnContinue;
     sigaction(SIGCONT, &sa, &oldCont);
+    // One that was ignored when the program started stays so.
+    sigaction(SIGTSTP, nullptr, &oldStop);
+    stopCaught = oldStop.sa_handler == SIG_DFL;
+    if (stopCaught)
+        CatchTerminalStop();
 
     // The size the terminal reports, not LINES and COLUMNS that may be
     // left in the environment from another window.
@@ -327,6 +354,8 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
             sigaction(EndSignals[i], &oldEnd[i], nullptr);
         sigaction(SIGWINCH, &oldWinch, nullptr);
         sigaction(SIGCONT, &oldCont, nullptr);
+        if (stopCaught)
+            sigaction(SIGTSTP, &oldStop, nullptr);
         int w = gWakeFd;
         gWakeFd = -1;
         close(w);
