@@ -19,19 +19,6 @@ struct Fault {
     std::string what;
 };
 
-std::string Show(const std::vector<Key>& keys) {
-    std::string s;
-    for (Key k : keys) {
-        if (k.isExtended())
-            s += "{0," + std::to_string(k.scan) + "}";
-        else if (k.ch >= 32 && k.ch < 127 && k.ch != '\\' && k.ch != '"')
-            s += static_cast<char>(k.ch);
-        else
-            s += "{" + std::to_string(k.ch) + "}";
-    }
-    return s;
-}
-
 Key RandomKey(fuzz::Rng& rng) {
     static const Key Editing[] = {keys::Left, keys::Right, keys::Ins, keys::Del, keys::Tab,
                                   keys::ShiftTab, keys::CtrlEnd, keys::Home, keys::Backspace,
@@ -106,11 +93,7 @@ struct Ended {};
 }  // namespace
 
 TEST(FieldEntryFuzz, ThePromptLineShowsTheEntryAtEveryKey) {
-    long first = fuzz::First(), cases = fuzz::Cases(3000);
-    int faults = 0;
-    for (long i = first; i < first + cases && faults < 5; ++i) {
-        fuzz::StartCase("field entry", i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    fuzz::EachCase("field entry", 3000, [](fuzz::Rng& rng) {
         FakeMachine fake;
         KitSettings settings;
         settings.programTitle = "Fuzz";
@@ -162,10 +145,10 @@ TEST(FieldEntryFuzz, ThePromptLineShowsTheEntryAtEveryKey) {
             } catch (const DosError& e) {
                 fault = e.what();
             }
-            if (!fault.empty() && ++faults)
-                ADD_FAILURE() << "case " << i << " entry " << entry << " (" << k.requestText
-                              << "): " << fault << "\nkeys: " << Show(keys.given);
+            if (!fault.empty())
+                return "entry " + std::to_string(entry) + " (" + k.requestText + "): " + fault +
+                       "\nkeys: " + fuzz::ShowKeys(keys.given);
         }
-    }
-    fuzz::EndCases();
+        return fault;
+    });
 }
