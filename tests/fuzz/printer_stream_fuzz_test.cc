@@ -178,7 +178,8 @@ struct Pages {
 // A page's characters, each as the word it is in memory.
 std::vector<uint64_t> Words(const PrintedPage& page) {
     std::vector<uint64_t> words(page.chars.size());
-    std::memcpy(words.data(), page.chars.data(), words.size() * sizeof(uint64_t));
+    if (!words.empty())
+        std::memcpy(words.data(), page.chars.data(), words.size() * sizeof(uint64_t));
     return words;
 }
 
