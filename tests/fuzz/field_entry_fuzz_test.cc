@@ -54,7 +54,9 @@ public:
     std::optional<Key> poll() override { return std::nullopt; }
     Key wait() override {
         check();
-        Key k = given.size() > 400 ? keys::Enter : RandomKey(rng_);
+        // At last ESC and Enter: a default the field refuses is offered
+        // again after each refusal, until ESC clears it.
+        Key k = given.size() <= 400 ? RandomKey(rng_) : given.size() % 2 ? keys::Esc : keys::Enter;
         if (given.size() > 600)
             throw Fault{"Enter does not end the entry"};
         given.push_back(k);
