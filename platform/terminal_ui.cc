@@ -500,13 +500,13 @@ void TerminalUI::Impl::showTooSmall() {
 
 void TerminalUI::Impl::waitUntilLargeEnough() {
     while (tooSmall) {
+        // Save Ctrl-C, the stop at once (typed now or before): a window
+        // that cannot be made larger would leave no way out.
+        if (std::find(keys.begin(), keys.end(), Key::character(3)) != keys.end())
+            throw ProgramExit{1};
         showTooSmall();
         readInput(-1);  // keys typed meanwhile wait in the queue
         checkSignal();
-        // Save Ctrl-C, the stop at once: a window that cannot be made
-        // larger would leave no way out.
-        if (std::find(keys.begin(), keys.end(), Key::character(3)) != keys.end())
-            throw ProgramExit{1};
     }
     erase();
 }
