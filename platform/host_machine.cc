@@ -1,6 +1,7 @@
 #include "platform/host_machine.hh"
 
 #include <errno.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -183,6 +185,31 @@ struct Terminal {
 };
 }  // namespace
 
+namespace {
+// Signals blocked for a while: one that comes meanwhile is delivered when
+// they are let go (or the holder goes).
+class SignalsHeld {
+public:
+    explicit SignalsHeld(std::initializer_list<int> signals) {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : signals)
+            sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &before_);
+    }
+    ~SignalsHeld() { release(); }
+    void release() {
+        if (held_)
+            sigprocmask(SIG_SETMASK, &before_, nullptr);
+        held_ = false;
+    }
+
+private:
+    sigset_t before_;
+    bool held_ = true;
+};
+}  // namespace
+
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program) {
     const char* me = program_invocation_short_name;
     bool lister = std::string(me) == "qrvlist";
@@ -198,6 +225,9 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
                      lister ? " (- works with --list)" : "");
         return 2;
     }
+    // Stop signals wait until the terminal takes them: before, one ended
+    // the program at once, with the printer's hidden temporary left behind.
+    SignalsHeld held({SIGINT, SIGTERM, SIGHUP});
     std::optional<HostDevices> devices;
     try {
         devices.emplace(config);
@@ -215,6 +245,7 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         std::fprintf(stderr, "%s: %s\n", me, EscapedName(e.what()).c_str());
         return 2;
     }
+    held.release();
     RowNotice waitNotice{screen, 24};
     devices->setPrinterWait([&](const std::string& file) {
         if (file.empty())

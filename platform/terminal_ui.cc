@@ -77,6 +77,26 @@ void OnContinue(int) {
     Wake();
 }
 
+// SIGTSTP (kill -TSTP: Ctrl-Z is a key here) stops the program as SIGSTOP
+// does, and it goes on the same way (OnContinue). Curses' own handler would
+// draw from inside the signal, over drawing it broke into.
+void OnTerminalStop(int sig);
+void CatchTerminalStop() {
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnTerminalStop;
+    // Reset to the default on entry and not blocked in the handler, so that
+    // raising it there stops the process the default way.
+    sa.sa_flags = SA_RESTART | SA_RESETHAND | SA_NODEFER;
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+void OnTerminalStop(int sig) {
+    int saved = errno;
+    raise(sig);
+    CatchTerminalStop();
+    errno = saved;
+}
+
 int64_t NowNs() { return MonotonicNs(); }
 // poll() and present(false) read it between every two lines of long work.
 int64_t NowCoarseNs() { return CoarseMonotonicNs(); }
@@ -146,6 +166,8 @@ struct TerminalUI::Impl {
     bool fatalCaught[FatalSignalCount]{};
     struct sigaction oldWinch{};
     struct sigaction oldCont{};
+    struct sigaction oldStop{};
+    bool stopCaught = false;
 
     KeyDecoder decoder;
     std::deque<Key> keys;
@@ -233,6 +255,11 @@ void TerminalUI::Impl::start() {
     sigaction(SIGWINCH, &sa, &oldWinch);
     sa.sa_handler = OnContinue;
     sigaction(SIGCONT, &sa, &oldCont);
+    // One that was ignored when the program started stays so.
+    sigaction(SIGTSTP, nullptr, &oldStop);
+    stopCaught = oldStop.sa_handler == SIG_DFL;
+    if (stopCaught)
+        CatchTerminalStop();
 
     // The size the terminal reports, not LINES and COLUMNS that may be
     // left in the environment from another window.
@@ -385,6 +412,8 @@ void TerminalUI::Impl::stop(bool showLastScreen) {
                 sigaction(FatalSignals[i], &oldFatal[i], nullptr);
         sigaction(SIGWINCH, &oldWinch, nullptr);
         sigaction(SIGCONT, &oldCont, nullptr);
+        if (stopCaught)
+            sigaction(SIGTSTP, &oldStop, nullptr);
         int w = gWakeFd;
         gWakeFd = -1;
         close(w);
@@ -567,13 +596,13 @@ void TerminalUI::Impl::showTooSmall() {
 
 void TerminalUI::Impl::waitUntilLargeEnough() {
     while (tooSmall) {
+        // Save Ctrl-C, the stop at once (typed now or before): a window
+        // that cannot be made larger would leave no way out.
+        if (std::find(keys.begin(), keys.end(), Key::character(3)) != keys.end())
+            throw ProgramExit{1};
         showTooSmall();
         readInput(-1);  // keys typed meanwhile wait in the queue
         checkSignal();
-        // Save Ctrl-C, the stop at once: a window that cannot be made
-        // larger would leave no way out.
-        if (std::find(keys.begin(), keys.end(), Key::character(3)) != keys.end())
-            throw ProgramExit{1};
     }
     erase();
 }

@@ -204,6 +204,32 @@ TEST(Terminal, TooSmallTerminalWaitsUntilResized) {
     EXPECT_TRUE(s.waitFor("Key #1: 0 59\n")) << s.screen();
 }
 
+// SIGTSTP (kill -TSTP) and going on, again and again, while the window
+// changes its size: the program stops and goes on as after SIGSTOP, and
+// nothing is drawn from inside a signal, over drawing it broke into.
+TEST(Terminal, StopsAndResizesInARowLeaveTheProgramWhole) {
+    SKIP_WITHOUT_TMUX();
+    TmuxSession s(Demo);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int round = 0; std::chrono::steady_clock::now() < until && !s.exited(); ++round) {
+        s.resize(round % 2 ? 100 : 80, round % 2 ? 30 : 25);
+        // Into the drawing of the new size.
+        for (int i = 0; i < 20; ++i) {
+            kill(s.pid(), SIGTSTP);
+            kill(s.pid(), SIGCONT);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    ASSERT_FALSE(s.exited()) << s.screen();
+    s.resize(80, 25);
+    ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
+    s.sendKeys({"Escape"});
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(s.waitForExit()) << s.screen();
+    EXPECT_EQ(s.exitStatus(), 0);
+}
+
 // A window that cannot be made larger (a fixed console) still lets the user
 // stop the program with Ctrl-C.
 TEST(Terminal, CtrlCStopsTheProgramWhileTheTerminalIsTooSmall) {

@@ -4,9 +4,7 @@
 // show for it, and must wait for keys where a user would be asked.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,19 +17,6 @@
 #include "platform/memory_file.hh"
 
 namespace {
-
-std::string Show(const std::vector<Key>& keys) {
-    std::string s;
-    for (Key k : keys) {
-        if (k.isExtended())
-            s += "{0," + std::to_string(k.scan) + "}";
-        else if (k.ch >= 32 && k.ch < 127 && k.ch != '\\' && k.ch != '"')
-            s += static_cast<char>(k.ch);
-        else
-            s += "{" + std::to_string(k.ch) + "}";
-    }
-    return s;
-}
 
 std::vector<Key> Typed(std::string_view text) {
     std::vector<Key> keys;
@@ -217,13 +202,6 @@ public:
     long sleeps = 0;
 };
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Machines {
     Screen screen;
     NullDisplay display;
@@ -238,8 +216,8 @@ struct Machines {
 
 void SetUpDrives(fuzz::Rng& rng, Machines& m) {
     static const std::string Data = std::string(QRV_SOURCE_DIR) + "/data/";
-    static const std::string Files[] = {ReadFile(Data + "QRVOPT"), ReadFile(Data + "LOAN.BAS"),
-                                        ReadFile(Data + "TABLES.BAS"), ReadFile(Data + "MENU.BAS")};
+    static const std::string Files[] = {fuzz::ReadFile(Data + "QRVOPT"), fuzz::ReadFile(Data + "LOAN.BAS"),
+                                        fuzz::ReadFile(Data + "TABLES.BAS"), fuzz::ReadFile(Data + "MENU.BAS")};
     m.drives.put("C:QRVOPT", Files[0]);
     m.drives.put("C:LOAN.BAS", Files[1]);
     m.drives.put("C:TABLES.BAS", Files[2]);
@@ -402,29 +380,21 @@ std::string RunCase(fuzz::Rng& rng, bool letter, std::vector<Key>& given) {
 }
 
 void FuzzDialogue(const char* name, bool letter, long inSuite) {
-    long first = fuzz::First(), cases = fuzz::Cases(inSuite);
-    int faults = 0;
     std::map<std::string, long> endings;
     size_t keysGiven = 0;
-    for (long i = first; i < first + cases && faults < 5; ++i) {
-        fuzz::StartCase(name, i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    fuzz::EachCase(name, inSuite, [&](fuzz::Rng& rng) {
         std::vector<Key> given;
         std::string fault = RunCase(rng, letter, given);
         ++endings[LastEnding()];
         keysGiven += given.size();
-        if (!fault.empty()) {
-            ++faults;
-            ADD_FAILURE() << name << " case " << i << ": " << fault << "\nkeys: " << Show(given);
-        }
+        return fault.empty() ? fault : fault + "\nkeys: " + fuzz::ShowKeys(given);
+    });
+    if (fuzz::LongRun()) {
+        std::string tally;
+        for (auto& [how, n] : endings)
+            tally += " " + how + ": " + std::to_string(n) + ";";
+        std::printf("%s: %ld cases, %zu keys;%s\n", name, fuzz::Cases(inSuite), keysGiven, tally.c_str());
     }
-    fuzz::EndCases();
-    std::string tally;
-    for (auto& [how, n] : endings)
-        tally += " " + how + ": " + std::to_string(n) + ";";
-    // What a long run reached.
-    if (std::getenv("QRV_FUZZ_CASES"))
-        std::printf("%s: %ld cases, %zu keys;%s\n", name, cases, keysGiven, tally.c_str());
 }
 
 }  // namespace
@@ -447,7 +417,7 @@ Printed ListSamples(bool xref, bool condensed, size_t at, int code, int times) {
     FakeMachine m;
     static const std::string Data = std::string(QRV_SOURCE_DIR) + "/data/";
     for (const char* name : {"LOAN.BAS", "TABLES.BAS", "MENU.BAS"})
-        m.drives.put(std::string("C:") + name, ReadFile(Data + name));
+        m.drives.put(std::string("C:") + name, fuzz::ReadFile(Data + name));
     m.drives.put("C:QRVOPT", condensed ? ".BAS,1,65529,ON,80,132,3,2,027015\r\n\x1a"
                                        : ".BAS,1,65529,OFF,80,132,3,2,027015\r\n\x1a");
     m.drives.put("C:NOPE.TXT", "");
@@ -474,22 +444,19 @@ Printed ListSamples(bool xref, bool condensed, size_t at, int code, int times) {
 // run takes the byte again where that is safe and the listing differs only
 // near the refusal (a line printed again, a heading's rest dropped).
 TEST(DialogueFuzz, PrinterRefusalsLoseNothingElse) {
-    long first = fuzz::First(), cases = fuzz::Cases(300);
-    int faults = 0;
     long stopped = 0, takenAgain = 0;
-    for (long i = first; i < first + cases && faults < 5; ++i) {
-        fuzz::StartCase("printer refusals", i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    fuzz::EachCase("printer refusals", 300, [&](fuzz::Rng& rng) {
         bool xref = rng.chance(0.5), condensed = rng.chance(0.3);
         Printed whole = ListSamples(xref, condensed, 0, 0, 0);
-        ASSERT_EQ(whole.status, 0);
         size_t at = rng.below(whole.bytes.size());
         static const int Codes[] = {24, 24, 24, 25, 27};
         int code = rng.pick(Codes), times = static_cast<int>(rng.between(1, 4));
         Printed p = ListSamples(xref, condensed, at, code, times);
         std::string fault;
         (p.status == 2 ? stopped : takenAgain) += 1;
-        if (p.status == 2) {
+        if (whole.status != 0) {
+            fault = "the listing without refusals ended with " + std::to_string(whole.status);
+        } else if (p.status == 2) {
             if (p.bytes != whole.bytes.substr(0, at))
                 fault = "stopped with other bytes than the listing's first " + std::to_string(at);
             else if (p.screen.find("ERR=  " + std::to_string(code)) == std::string::npos)
@@ -509,12 +476,12 @@ TEST(DialogueFuzz, PrinterRefusalsLoseNothingElse) {
         } else {
             fault = "ended with status " + std::to_string(p.status);
         }
-        if (!fault.empty() && ++faults)
-            ADD_FAILURE() << "case " << i << ": error " << code << " " << times << " times at byte "
-                          << at << (xref ? ", --xref" : "") << (condensed ? ", condensed" : "")
-                          << ": " << fault;
-    }
-    fuzz::EndCases();
-    if (std::getenv("QRV_FUZZ_CASES"))
-        std::printf("refusals: %ld cases; stopped: %ld; taken again: %ld\n", cases, stopped, takenAgain);
+        if (fault.empty())
+            return fault;
+        return "error " + std::to_string(code) + " " + std::to_string(times) + " times at byte " +
+               std::to_string(at) + (xref ? ", --xref" : "") + (condensed ? ", condensed" : "") +
+               ": " + fault;
+    });
+    if (fuzz::LongRun())
+        std::printf("refusals: stopped: %ld; taken again: %ld\n", stopped, takenAgain);
 }

@@ -19,19 +19,6 @@ struct Fault {
     std::string what;
 };
 
-std::string Show(const std::vector<Key>& keys) {
-    std::string s;
-    for (Key k : keys) {
-        if (k.isExtended())
-            s += "{0," + std::to_string(k.scan) + "}";
-        else if (k.ch >= 32 && k.ch < 127 && k.ch != '\\' && k.ch != '"')
-            s += static_cast<char>(k.ch);
-        else
-            s += "{" + std::to_string(k.ch) + "}";
-    }
-    return s;
-}
-
 Key RandomKey(fuzz::Rng& rng) {
     static const Key Editing[] = {keys::Left, keys::Right, keys::Ins, keys::Del, keys::Tab,
                                   keys::ShiftTab, keys::CtrlEnd, keys::Home, keys::Backspace,
@@ -67,7 +54,9 @@ public:
     std::optional<Key> poll() override { return std::nullopt; }
     Key wait() override {
         check();
-        Key k = given.size() > 400 ? keys::Enter : RandomKey(rng_);
+        // At last ESC and Enter: a default the field refuses is offered
+        // again after each refusal, until ESC clears it.
+        Key k = given.size() <= 400 ? RandomKey(rng_) : given.size() % 2 ? keys::Esc : keys::Enter;
         if (given.size() > 600)
             throw Fault{"Enter does not end the entry"};
         given.push_back(k);
@@ -106,11 +95,7 @@ struct Ended {};
 }  // namespace
 
 TEST(FieldEntryFuzz, ThePromptLineShowsTheEntryAtEveryKey) {
-    long first = fuzz::First(), cases = fuzz::Cases(3000);
-    int faults = 0;
-    for (long i = first; i < first + cases && faults < 5; ++i) {
-        fuzz::StartCase("field entry", i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    fuzz::EachCase("field entry", 3000, [](fuzz::Rng& rng) {
         FakeMachine fake;
         KitSettings settings;
         settings.programTitle = "Fuzz";
@@ -162,10 +147,10 @@ TEST(FieldEntryFuzz, ThePromptLineShowsTheEntryAtEveryKey) {
             } catch (const DosError& e) {
                 fault = e.what();
             }
-            if (!fault.empty() && ++faults)
-                ADD_FAILURE() << "case " << i << " entry " << entry << " (" << k.requestText
-                              << "): " << fault << "\nkeys: " << Show(keys.given);
+            if (!fault.empty())
+                return "entry " + std::to_string(entry) + " (" + k.requestText + "): " + fault +
+                       "\nkeys: " + fuzz::ShowKeys(keys.given);
         }
-    }
-    fuzz::EndCases();
+        return fault;
+    });
 }

@@ -6,13 +6,20 @@
 // For a long run, outside the suite (best on a sanitizer build):
 //   QRV_FUZZ_CASES=100000 QRV_FUZZ_SEED=7 build-asan/tests/fuzz_tests
 // (QRV_FUZZ_CASES counts from QRV_FUZZ_FIRST, by default 0).
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/key.hh"
 
 namespace fuzz {
 
@@ -81,6 +88,58 @@ inline void StartCase(const char* fuzzer, long index, uint64_t seed, unsigned se
 inline void EndCases() {
     alarm(0);
     gCase[0] = 0;
+}
+
+// Runs the cases of a fuzzer, each on a random source of its own: `run`
+// tells what is wrong with its case, or "" when nothing is. The first few
+// faults are told, with the case to take them up again at.
+template <class Run>
+void EachCase(const char* fuzzer, long inSuite, Run&& run, unsigned seconds = 30) {
+    long first = First(), cases = Cases(inSuite);
+    int faults = 0;
+    for (long i = first; i < first + cases && faults < 5; ++i) {
+        StartCase(fuzzer, i, Seed(), seconds);
+        Rng rng(CaseSeed(i));
+        std::string fault = run(rng);
+        if (!fault.empty() && ++faults)
+            ADD_FAILURE() << fuzzer << " case " << i << ": " << fault;
+    }
+    EndCases();
+}
+
+// Whether a long run was asked for: its tallies are worth telling.
+inline bool LongRun() { return std::getenv("QRV_FUZZ_CASES") != nullptr; }
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Bytes as a C string would write them, the first `most` of them.
+inline std::string Escaped(const std::string& bytes, size_t most = 600) {
+    std::string s;
+    char b[8];
+    for (unsigned char c : bytes.substr(0, most)) {
+        std::snprintf(b, sizeof b, c >= 32 && c < 127 && c != '\\' && c != '"' ? "%c" : "\\x%02x", c);
+        s += b;
+    }
+    return s + (bytes.size() > most ? "..." : "");
+}
+
+// Keys as text: printable ones as they are, others as {code} or {0,scan}.
+inline std::string ShowKeys(const std::vector<Key>& keys) {
+    std::string s;
+    for (Key k : keys) {
+        if (k.isExtended())
+            s += "{0," + std::to_string(k.scan) + "}";
+        else if (k.ch >= 32 && k.ch < 127 && k.ch != '\\' && k.ch != '"')
+            s += static_cast<char>(k.ch);
+        else
+            s += "{" + std::to_string(k.ch) + "}";
+    }
+    return s;
 }
 
 }  // namespace fuzz

@@ -13,24 +13,6 @@
 
 namespace {
 
-std::string Show(const std::vector<Key>& keys) {
-    std::string s;
-    for (Key k : keys)
-        s += (s.empty() ? "" : " ") +
-             (k.isExtended() ? "0:" + std::to_string(k.scan) : std::to_string(k.ch));
-    return s;
-}
-
-std::string Escaped(const std::string& bytes) {
-    std::string s;
-    char b[8];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, c >= 32 && c < 127 && c != '\\' && c != '"' ? "%c" : "\\x%02x", c);
-        s += b;
-    }
-    return s;
-}
-
 // What terminals send for one key, and the key.
 struct Typed {
     std::string bytes;
@@ -108,11 +90,7 @@ std::string Noise(fuzz::Rng& rng) {
 }  // namespace
 
 TEST(KeyDecoderFuzz, KeysAfterAQuietSpellAreDecodedWhateverCameBefore) {
-    long first = fuzz::First(), cases = fuzz::Cases(20000);
-    int faults = 0;
-    for (long i = first; i < first + cases && faults < 5; ++i) {
-        fuzz::StartCase("key decoder", i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    fuzz::EachCase("key decoder", 20000, [](fuzz::Rng& rng) {
         KeyDecoder d;
         std::string fed, fault;
         for (long part = rng.between(1, 30); part > 0 && fault.empty(); --part) {
@@ -153,11 +131,10 @@ TEST(KeyDecoderFuzz, KeysAfterAQuietSpellAreDecodedWhateverCameBefore) {
             fed += bytes;
             if (KeyDecoderWaiting(d))
                 KeyDecoderTimeout(d, out);
-            if (Show(out) != Show(want))
-                fault = "keys " + Show(out) + " for " + Escaped(bytes) + ", not " + Show(want);
+            if (out != want)
+                fault = "keys " + fuzz::ShowKeys(out) + " for " + fuzz::Escaped(bytes) + ", not " +
+                        fuzz::ShowKeys(want);
         }
-        if (!fault.empty() && ++faults)
-            ADD_FAILURE() << "case " << i << ": " << fault << "\nbytes: " << Escaped(fed);
-    }
-    fuzz::EndCases();
+        return fault.empty() ? fault : fault + "\nbytes: " + fuzz::Escaped(fed, 100000);
+    });
 }

@@ -63,11 +63,7 @@ Outcome List(const std::string& program, const ListerOptions& options, bool xref
 }  // namespace
 
 TEST(ListingOptionsFuzz, AnyOptionsPrintTheSameBytesIntoTheRoom) {
-    long first = fuzz::First(), cases = fuzz::Cases(600);
-    int faults = 0;
-    for (long i = first; i < first + cases && faults < 5; ++i) {
-        fuzz::StartCase("listing options", i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    fuzz::EachCase("listing options", 600, [](fuzz::Rng& rng) {
         ListerOptions o = ListingFixture().ctx.options;
         o.condensedPrint = rng.chance(0.5) ? "OFF" : rng.chance(0.8) ? "ON" : "MAYBE";
         o.integer.maxLineStandard = rng.chance(0.3) ? OddNumber(rng, 300) : int16_t(80);
@@ -90,11 +86,12 @@ TEST(ListingOptionsFuzz, AnyOptionsPrintTheSameBytesIntoTheRoom) {
                     std::to_string(roomy.status) + " and " + std::to_string(roomy.bytes.size()) +
                     " bytes, against " + std::to_string(plain.status) + " and " +
                     std::to_string(plain.bytes.size());
-        if (!fault.empty() && ++faults)
-            ADD_FAILURE() << "case " << i << " (widths " << o.integer.maxLineStandard << "/"
-                          << o.integer.maxLineCondensed << ", indents " << o.integer.indentPerLevel
-                          << "/" << o.integer.indentMultiLine << ", condensed " << o.condensedPrint
-                          << " " << o.condensedSequence << (xref ? ", --xref" : "") << "): " << fault;
-    }
-    fuzz::EndCases();
+        if (fault.empty())
+            return fault;
+        return "widths " + std::to_string(o.integer.maxLineStandard) + "/" +
+               std::to_string(o.integer.maxLineCondensed) + ", indents " +
+               std::to_string(o.integer.indentPerLevel) + "/" + std::to_string(o.integer.indentMultiLine) +
+               ", condensed " + o.condensedPrint + " " + o.condensedSequence +
+               (xref ? ", --xref" : "") + ": " + fault;
+    });
 }

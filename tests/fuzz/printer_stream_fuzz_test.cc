@@ -6,9 +6,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,13 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Printer bytes with the marks the lister sent beside them.
 struct Stream {
@@ -63,7 +56,7 @@ const std::vector<Stream>& Listings() {
             bool condensed = i % 3 == 1;
             m.drives.put("C:QRVOPT", condensed ? ".BAS,1,65529,ON,80,132,3,2,027015\r\n\x1a"
                                                : ".BAS,1,65529,OFF,80,132,3,2,027015\r\n\x1a");
-            m.drives.put("A:PROG.BAS", ReadFile(programs[i]));
+            m.drives.put("A:PROG.BAS", fuzz::ReadFile(programs[i]));
             m.printer.takeMarks = true;
             m.keyboard.type("\r\rA\rPROG\r\r\r\r");
             try {
@@ -182,10 +175,12 @@ struct Pages {
     std::string text;
 };
 
-uint64_t Word(const PrintedChar& c) {
-    uint64_t w;
-    std::memcpy(&w, &c, sizeof w);
-    return w;
+// A page's characters, each as the word it is in memory.
+std::vector<uint64_t> Words(const PrintedPage& page) {
+    std::vector<uint64_t> words(page.chars.size());
+    if (!words.empty())
+        std::memcpy(words.data(), page.chars.data(), words.size() * sizeof(uint64_t));
+    return words;
 }
 
 // Byte after byte through the page model: its pages and their text.
@@ -194,10 +189,7 @@ Pages ByteByByte(const std::string& bytes) {
     PrintLayout layout;
     PageText work;
     layout.pageDone = [&](const PrintedPage& page) {
-        std::vector<uint64_t> words;
-        for (const PrintedChar& c : page.chars)
-            words.push_back(Word(c));
-        p.chars.push_back(std::move(words));
+        p.chars.push_back(Words(page));
         if (layout.pages > 0)
             p.text += '\f';
         AppendTextPage(page, work, p.text);
@@ -218,15 +210,15 @@ void InPieces(const std::string& bytes, const std::vector<size_t>& pieces, F&& t
     }
 }
 
-std::string Escaped(const std::string& bytes) {
-    std::string s;
-    char b[8];
-    for (unsigned char c : bytes.substr(0, 600)) {
-        std::snprintf(b, sizeof b, c >= 32 && c < 127 && c != '\\' && c != '"' ? "%c" : "\\x%02x", c);
-        s += b;
+// A folder of the test's own for the files written, gone afterwards.
+struct OwnFolder {
+    fs::path path;
+    OwnFolder() {
+        char name[] = "/tmp/qrv-fuzz-XXXXXX";
+        path = mkdtemp(name) ? name : throw std::runtime_error("mkdtemp");
     }
-    return s + (bytes.size() > 600 ? "..." : "");
-}
+    ~OwnFolder() { fs::remove_all(path); }
+};
 
 // What is wrong with a text or web page written: bytes that are no UTF-8,
 // or control codes other than LF (and FF between text pages).
@@ -281,7 +273,7 @@ std::string BadOutput(const fs::path& out, const std::string& kind, const std::s
         return pages ? "no file written" : "a file without pages";
     if (!pages || kind == "pdf")
         return "";
-    std::string written = ReadFile(out);
+    std::string written = fuzz::ReadFile(out);
     if (kind == "txt" && written != model.text)
         return "the text is not the page model's";
     std::string bad = BadText(written, kind == "txt");
@@ -295,22 +287,13 @@ std::string BadOutput(const fs::path& out, const std::string& kind, const std::s
 // The page model takes a stream in pieces as it takes it byte by byte, and
 // the text made straight from the bytes is the page model's text.
 TEST(PrinterStreamFuzz, PiecesGiveThePagesOfSingleBytes) {
-    long first = fuzz::First(), cases = fuzz::Cases(600);
-    int faults = 0;
-    for (long i = first; i < first + cases && faults < 3; ++i) {
-        fuzz::StartCase("page model", i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    fuzz::EachCase("page model", 600, [](fuzz::Rng& rng) {
         Stream s = Mutated(rng);
         Pages single = ByteByByte(s.bytes);
 
         Pages pieces;
         PrintLayout layout;
-        layout.pageDone = [&](const PrintedPage& page) {
-            std::vector<uint64_t> words;
-            for (const PrintedChar& c : page.chars)
-                words.push_back(Word(c));
-            pieces.chars.push_back(std::move(words));
-        };
+        layout.pageDone = [&](const PrintedPage& page) { pieces.chars.push_back(Words(page)); };
         InPieces(s.bytes, Pieces(rng, s.bytes.size()),
                  [&](const uint8_t* b, size_t n) { PrintBytes(layout, b, n); });
         FinishPrintout(layout);
@@ -321,27 +304,20 @@ TEST(PrinterStreamFuzz, PiecesGiveThePagesOfSingleBytes) {
                  [&](const uint8_t* b, size_t n) { plain.bytes(b, n); });
         plain.finish();
 
-        bool same = pieces.chars == single.chars && text == single.text;
-        if (!same && ++faults)
-            ADD_FAILURE() << "case " << i << ": pages " << pieces.chars.size() << " against "
-                          << single.chars.size() << ", text "
-                          << (text == single.text ? "the same" : "differs") << "\nbytes: "
-                          << Escaped(s.bytes);
-    }
-    fuzz::EndCases();
+        if (pieces.chars == single.chars && text == single.text)
+            return std::string();
+        return "pages " + std::to_string(pieces.chars.size()) + " against " +
+               std::to_string(single.chars.size()) + ", text " +
+               (text == single.text ? "the same" : "differs") + "\nbytes: " + fuzz::Escaped(s.bytes);
+    });
 }
 
 // The page printers of .txt, .html and .pdf take any stream, with the
 // lister's marks beside it, and write their file.
 TEST(PrinterStreamFuzz, PagePrintersTakeAnyStream) {
-    char name[] = "/tmp/qrv-fuzz-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    fs::path dir = name;
-    long first = fuzz::First(), cases = fuzz::Cases(300);
-    int faults = 0;
-    for (long i = first; i < first + cases && faults < 3; ++i) {
-        fuzz::StartCase("page printers", i, fuzz::Seed());
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    OwnFolder folder;
+    const fs::path& dir = folder.path;
+    fuzz::EachCase("page printers", 300, [&](fuzz::Rng& rng) {
         Stream s = Mutated(rng);
         static const char* const Kinds[] = {"txt", "html", "html", "pdf"};
         std::string kind = rng.pick(Kinds);
@@ -380,24 +356,15 @@ TEST(PrinterStreamFuzz, PagePrintersTakeAnyStream) {
         } catch (const std::exception& e) {
             fault = e.what();
         }
-        if (!fault.empty() && ++faults)
-            ADD_FAILURE() << "case " << i << " (." << kind << "): " << fault
-                          << "\nbytes: " << Escaped(s.bytes);
-    }
-    fuzz::EndCases();
-    fs::remove_all(dir);
+        return fault.empty() ? fault : "(." + kind + "): " + fault + "\nbytes: " + fuzz::Escaped(s.bytes);
+    });
 }
 
 // The real qrvprint, on printer files as they were captured.
 TEST(PrinterStreamFuzz, QrvprintTakesAnyStream) {
-    char name[] = "/tmp/qrv-fuzz-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    fs::path dir = name;
-    long first = fuzz::First(), cases = fuzz::Cases(40);
-    int faults = 0;
-    for (long i = first; i < first + cases && faults < 3; ++i) {
-        fuzz::StartCase("qrvprint", i, fuzz::Seed(), 120);
-        fuzz::Rng rng(fuzz::CaseSeed(i));
+    OwnFolder folder;
+    const fs::path& dir = folder.path;
+    fuzz::EachCase("qrvprint", 40, [&](fuzz::Rng& rng) {
         Stream s = Mutated(rng);
         static const char* const Kinds[] = {"txt", "html", "pdf"};
         std::string kind = rng.pick(Kinds);
@@ -426,13 +393,9 @@ TEST(PrinterStreamFuzz, QrvprintTakesAnyStream) {
         bool pages = !ByteByByte(s.bytes).chars.empty();
         std::string fault;
         if (code != (pages ? 0 : 1))
-            fault = "exit status " + std::to_string(code) + ": " + ReadFile(err);
+            fault = "exit status " + std::to_string(code) + ": " + fuzz::ReadFile(err);
         else
             fault = BadOutput(out, kind, s.bytes);
-        if (!fault.empty() && ++faults)
-            ADD_FAILURE() << "case " << i << " (." << kind << "): " << fault
-                          << "\nbytes: " << Escaped(s.bytes);
-    }
-    fuzz::EndCases();
-    fs::remove_all(dir);
+        return fault.empty() ? fault : "(." + kind + "): " + fault + "\nbytes: " + fuzz::Escaped(s.bytes);
+    }, 120);
 }

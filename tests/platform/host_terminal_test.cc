@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -114,6 +115,53 @@ TEST_F(HostTerminalTest, ChainingHandsOverTheTerminalAndTheFlags) {
               std::string::npos)
         << out.terminal;
     EXPECT_EQ(ReadWhole(tmp / "LPT1.PRN"), "before the chain");
+}
+
+// A stop signal in the first moments, while the printer and the terminal
+// are being set up, is a stop like any other: the PDF's hidden temporary
+// does not stay behind, as it did when the signal's default ended the
+// program before it caught the signal.
+TEST_F(HostTerminalTest, AStopWhileItStartsLeavesNoHiddenFile) {
+    config.printerTarget = tmp / "out.pdf";
+    unsigned delay = 1;
+    for (int run = 0; run < 40; ++run) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        int master = -1;
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            setenv("TERM", "xterm", 1);
+            ssize_t n = write(ready[1], "x", 1);
+            (void)n;
+            _exit(RunInTerminal(config, [](Machine& m) {
+                for (;;)
+                    m.keyboard.wait();
+            }));
+        }
+        ASSERT_GT(pid, 0);
+        close(ready[1]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        delay = delay * 1103515245 + 12345;
+        usleep(delay % 20000);
+        kill(pid, SIGTERM);
+        char buf[4096];
+        for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 5000) > 0 && read(master, buf, sizeof buf) > 0;) {
+        }
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        close(master);
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+            ASSERT_NE(e.path().filename().string().rfind(".out.pdf", 0), 0u)
+                << "run " << run << ": " << e.path();
+        if (WIFEXITED(ws)) {
+            EXPECT_EQ(WEXITSTATUS(ws), 128 + SIGTERM) << "run " << run;
+        }
+    }
 }
 
 }  // namespace
