@@ -164,4 +164,46 @@ TEST_F(HostTerminalTest, AStopWhileItStartsLeavesNoHiddenFile) {
     }
 }
 
+// Once the program has left the screen, the terminal takes Ctrl-C as
+// SIGINT again, while the printer is finished: a printer command that has
+// not taken the listing, a PDF being written out. A stop then is a stop:
+// the command is ended and the status says so, as before the screen was
+// left; the signal's default ended the program and left the command
+// running (and a PDF's hidden temporary behind).
+TEST_F(HostTerminalTest, AStopWhileThePrinterIsFinishedIsAStop) {
+    config.printerTarget = "|sleep 1; cat > " + (tmp / "taken");
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    int master = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        setenv("TERM", "xterm", 1);
+        _exit(RunInTerminal(config, [&](Machine& m) {
+            Print(m, "a listing\r\n");
+            ssize_t n = write(done[1], "x", 1);
+            (void)n;
+        }));
+    }
+    ASSERT_GT(pid, 0);
+    close(done[1]);
+    char c;
+    ASSERT_EQ(read(done[0], &c, 1), 1);
+    close(done[0]);
+    usleep(300000);  // the command sleeps yet, the program waits for it
+    kill(pid, SIGINT);
+    char buf[4096];
+    for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 5000) > 0 && read(master, buf, sizeof buf) > 0;) {
+    }
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+    EXPECT_EQ(WEXITSTATUS(ws), 128 + SIGINT);
+    usleep(1500000);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "taken")) << "the command went on";
+}
+
 }  // namespace
