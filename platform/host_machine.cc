@@ -266,7 +266,9 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
     // End Program box) until the next program draws its own.
     devices->setBeforeChain([&] {
         terminal->module.restore(*terminal->ui);
+        CatchStopSignals();
         devices->shutdown();
+        StopIfRequested();
     });
 
     TerminalUI& ui = *terminal->ui;
@@ -290,8 +292,13 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
         failure = "unexpected failure";
     }
     terminal->module.restore(ui);
+    // Off the screen the terminal makes Ctrl-C a SIGINT again, while the
+    // printer may still be at work: a stop is noted, as in batch.
+    CatchStopSignals();
     devices->setPrinterWait({});
     devices->shutdown();
+    if (StopRequested() && status < 128)
+        status = 128 + StopRequested();
     if (!failure.empty())
         std::fprintf(stderr, "%s: stopped: %s\n", me, EscapedName(failure).c_str());
     if (!notice.empty())

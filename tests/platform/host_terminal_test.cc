@@ -28,37 +28,70 @@ void Print(Machine& m, std::string_view text) {
         m.printer.send(static_cast<uint8_t>(c));
 }
 
-// Runs `program` through RunInTerminal in a child on a fresh pseudo-terminal.
-Outcome RunOnPty(const HostConfig& config, std::function<void(Machine&)> program) {
+// A child that runs `program` through RunInTerminal on a fresh
+// pseudo-terminal, after `first` (in the child too).
+struct OnPty {
+    OnPty(const HostConfig& config, std::function<void(Machine&)> program,
+          const std::function<void()>& first = {}) {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            setenv("TERM", "xterm", 1);
+            if (first)
+                first();
+            _exit(RunInTerminal(config, program));
+        }
+    }
+    // Reads what the child writes to the terminal until it is gone (EIO
+    // once it and its children are); its wait status.
+    int end(std::string* terminal = nullptr, termios* modesAfter = nullptr) {
+        char buf[4096];
+        ssize_t n;
+        for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 10000) > 0 && (n = read(master, buf, sizeof buf)) > 0;)
+            if (terminal)
+                terminal->append(buf, static_cast<size_t>(n));
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        if (modesAfter)
+            tcgetattr(master, modesAfter);
+        close(master);
+        return ws;
+    }
+    pid_t pid = -1;
     int master = -1;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        setenv("TERM", "xterm", 1);
-        _exit(RunInTerminal(config, program));
-    }
+};
+
+Outcome RunOnPty(const HostConfig& config, std::function<void(Machine&)> program) {
+    OnPty child(config, std::move(program));
     Outcome out;
-    if (pid < 0)
+    if (child.pid < 0)
         return out;
-    char buf[4096];
-    for (;;) {
-        pollfd p{master, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0)
-            break;
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0)
-            break;  // EIO once the child and its children are gone
-        out.terminal.append(buf, static_cast<size_t>(n));
-    }
-    int ws = 0;
-    waitpid(pid, &ws, 0);
+    int ws = child.end(&out.terminal, &out.modesAfter);
     out.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    tcgetattr(master, &out.modesAfter);
-    close(master);
     return out;
 }
+
+// A byte from the child when it reaches a point, for the parent to wait on.
+struct Signpost {
+    Signpost() {
+        if (pipe(fds) != 0)
+            fds[0] = fds[1] = -1;
+    }
+    void pass() {
+        ssize_t n = write(fds[1], "x", 1);
+        (void)n;
+    }
+    bool waitFor() {
+        close(fds[1]);
+        char c;
+        bool passed = read(fds[0], &c, 1) == 1;
+        close(fds[0]);
+        return passed;
+    }
+    int fds[2];
+};
 
 bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG); }
 
@@ -125,36 +158,20 @@ TEST_F(HostTerminalTest, AStopWhileItStartsLeavesNoHiddenFile) {
     config.printerTarget = tmp / "out.pdf";
     unsigned delay = 1;
     for (int run = 0; run < 40; ++run) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        int master = -1;
-        winsize size{};
-        size.ws_row = 25;
-        size.ws_col = 80;
-        pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            setenv("TERM", "xterm", 1);
-            ssize_t n = write(ready[1], "x", 1);
-            (void)n;
-            _exit(RunInTerminal(config, [](Machine& m) {
+        Signpost started;
+        OnPty child(
+            config,
+            [](Machine& m) {
                 for (;;)
                     m.keyboard.wait();
-            }));
-        }
-        ASSERT_GT(pid, 0);
-        close(ready[1]);
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
+            },
+            [&] { started.pass(); });
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(started.waitFor());
         delay = delay * 1103515245 + 12345;
         usleep(delay % 20000);
-        kill(pid, SIGTERM);
-        char buf[4096];
-        for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 5000) > 0 && read(master, buf, sizeof buf) > 0;) {
-        }
-        int ws = 0;
-        waitpid(pid, &ws, 0);
-        close(master);
+        kill(child.pid, SIGTERM);
+        int ws = child.end();
         for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
             ASSERT_NE(e.path().filename().string().rfind(".out.pdf", 0), 0u)
                 << "run " << run << ": " << e.path();
@@ -162,6 +179,30 @@ TEST_F(HostTerminalTest, AStopWhileItStartsLeavesNoHiddenFile) {
             EXPECT_EQ(WEXITSTATUS(ws), 128 + SIGTERM) << "run " << run;
         }
     }
+}
+
+// Once the program has left the screen, the terminal takes Ctrl-C as
+// SIGINT again, while the printer is finished: a printer command that has
+// not taken the listing, a PDF being written out. A stop then is a stop:
+// the command is ended and the status says so, as before the screen was
+// left; the signal's default ended the program and left the command
+// running (and a PDF's hidden temporary behind).
+TEST_F(HostTerminalTest, AStopWhileThePrinterIsFinishedIsAStop) {
+    config.printerTarget = "|sleep 1; cat > " + (tmp / "taken");
+    Signpost printed;
+    OnPty child(config, [&](Machine& m) {
+        Print(m, "a listing\r\n");
+        printed.pass();
+    });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(printed.waitFor());
+    usleep(300000);  // the command sleeps yet, the program waits for it
+    kill(child.pid, SIGINT);
+    int ws = child.end();
+    ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws);
+    EXPECT_EQ(WEXITSTATUS(ws), 128 + SIGINT);
+    usleep(1500000);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "taken")) << "the command went on";
 }
 
 }  // namespace
