@@ -594,6 +594,10 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
     }
     try {
         return ListAll(config, *request);
+    } catch (const ProgramExit& e) {
+        // A stop that ended a wait of the printer's opening.
+        std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
+        return e.status;
     } catch (const std::exception& e) {
         // A printer target that holds up its opening (a FIFO nobody reads).
         if (int sig = StopRequested()) {

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -185,31 +184,6 @@ struct Terminal {
 };
 }  // namespace
 
-namespace {
-// Signals blocked for a while: one that comes meanwhile is delivered when
-// they are let go (or the holder goes).
-class SignalsHeld {
-public:
-    explicit SignalsHeld(std::initializer_list<int> signals) {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : signals)
-            sigaddset(&set, s);
-        sigprocmask(SIG_BLOCK, &set, &before_);
-    }
-    ~SignalsHeld() { release(); }
-    void release() {
-        if (held_)
-            sigprocmask(SIG_SETMASK, &before_, nullptr);
-        held_ = false;
-    }
-
-private:
-    sigset_t before_;
-    bool held_ = true;
-};
-}  // namespace
-
 int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>& program) {
     const char* me = program_invocation_short_name;
     bool lister = std::string(me) == "qrvlist";
@@ -225,27 +199,44 @@ int RunInTerminal(const HostConfig& config, const std::function<void(Machine&)>&
                      lister ? " (- works with --list)" : "");
         return 2;
     }
-    // Stop signals wait until the terminal takes them: before, one ended
-    // the program at once, with the printer's hidden temporary left behind.
-    SignalsHeld held({SIGINT, SIGTERM, SIGHUP});
+    // Stop signals are noted as in batch until the terminal takes them: by
+    // their default one ended the program at once, with the printer's
+    // hidden temporary left behind. Noted, they also end a wait of the
+    // printer's opening (a FIFO that nobody reads yet).
+    CatchStopSignals();
     std::optional<HostDevices> devices;
     try {
         devices.emplace(config);
+    } catch (const ProgramExit& e) {
+        return e.status;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", me, EscapedName(e.what()).c_str());
         return 2;
     }
 
+    // The terminal's start forgets stops noted before it, and takes the
+    // signals over: they wait meanwhile, to be delivered to it.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stops, s);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    if (int stop = StopRequested()) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        devices->shutdown();
+        return 128 + stop;
+    }
     Screen screen;
     std::optional<Terminal> terminal;
     try {
         terminal.emplace(screen);
     } catch (const std::exception& e) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         devices->shutdown();
         std::fprintf(stderr, "%s: %s\n", me, EscapedName(e.what()).c_str());
         return 2;
     }
-    held.release();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     RowNotice waitNotice{screen, 24};
     devices->setPrinterWait([&](const std::string& file) {
         if (file.empty())

@@ -486,7 +486,14 @@ std::unique_ptr<Printer> OpenPageModule(const std::string& module, const std::st
             ModuleEntry(module, "the page printer", PrinterModuleEntry, problem));
     if (!open)
         throw std::runtime_error("cannot print to " + target + ": " + problem);
-    return std::unique_ptr<Printer>(open(&target, &options));
+    try {
+        return std::unique_ptr<Printer>(open(&target, &options));
+    } catch (...) {
+        // A stop signal that ended a wait of the opening (a FIFO with no
+        // reader yet) is that stop, not a failure to open.
+        StopIfRequested();
+        throw;
+    }
 }
 
 // The module that prints to `target`, or null for a byte printer.

@@ -306,6 +306,22 @@ TEST(PrinterFailures, AStopSignalEndsAWaitForAProgramFromAPipe) {
     }    close(held);
 }
 
+// A page target that is a FIFO with no reader yet: a stop signal ends the
+// wait for one at once, as a stop, not as a failure to open it.
+TEST(PrinterFailures, AStopSignalEndsABatchWaitForAPageFifosReader) {
+    TempFolder dir("qrv-stop-page-fifo");
+    fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
+    ASSERT_EQ(mkfifo((dir.path / "out.pdf").c_str(), 0600), 0);
+    Started p(dir.path, Listing("out.pdf", "LOAN.BAS"), {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(p.pid, SIGTERM);
+    p.wait(5);
+    EXPECT_FALSE(p.killed);
+    EXPECT_EQ(p.status, 128 + SIGTERM) << p.err();
+    EXPECT_LT(p.seconds, 1.2);
+    EXPECT_EQ(p.err(), "qrvlist: stopped: nothing was printed\n");
+}
+
 // Started by nohup (SIGHUP ignored), a batch run goes on when the terminal
 // closes.
 TEST(PrinterFailures, ABatchRunStartedWithSigHupIgnoredGoesOn) {
@@ -462,6 +478,19 @@ TEST(PrinterFailures, TheDialogueDoesNotStartOnAPageFifoNobodyReads) {
                                  "reading from it"),
               std::string::npos)
         << d.s->screen();
+}
+
+// A stop signal while the dialogue waits for the page FIFO's reader ends it
+// at once, as a stop, with nothing left behind.
+TEST(PrinterFailures, AStopSignalEndsTheWaitForAPageFifosReader) {
+    if (!TmuxSession::Available())
+        GTEST_SKIP() << "tmux is not installed";
+    Dialogue d;
+    ASSERT_EQ(mkfifo((d.dir.path / "fifo.pdf").c_str(), 0600), 0);
+    d.start("fifo.pdf");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_NO_FATAL_FAILURE(d.stopsAtOnce());
+    EXPECT_EQ(d.s->screen().find("cannot write"), std::string::npos) << d.s->screen();
 }
 
 // The printer's own file named as a program: its reading would take in the
