@@ -4,7 +4,7 @@
 //
 // In the suite every fuzzer runs a few hundred cases from a fixed seed.
 // For a long run, outside the suite (best on a sanitizer build):
-//   QRV_FUZZ_CASES=100000 QRV_FUZZ_SEED=7 build-asan/tests/fuzz_tests
+//   QRV_FUZZ_CASES=100000 QRV_FUZZ_SEED=7 build-asan/bin/fuzz_tests
 // (QRV_FUZZ_CASES counts from QRV_FUZZ_FIRST, by default 0).
 #include <gtest/gtest.h>
 #include <signal.h>
