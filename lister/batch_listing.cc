@@ -448,6 +448,12 @@ void LoadBatchOptions(const Request& r, ListerContext& ctx) {
     ctx.drive = drive;
 }
 
+// A stop that came before the printer took anything: its exit status.
+int StoppedBeforePrinting(int status) {
+    std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
+    return status;
+}
+
 int ListAll(const HostConfig& config, const Request& request) {
     SignalGuard signals;
     HostDevices devices(config);
@@ -463,8 +469,7 @@ int ListAll(const HostConfig& config, const Request& request) {
             batch.kept[i] = ReadStandardInput();
     if (int sig = StopRequested()) {
         devices.shutdown();
-        std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
-        return 128 + sig;
+        return StoppedBeforePrinting(128 + sig);
     }
     Screen screen;
     bool summary = isatty(2);
@@ -596,14 +601,11 @@ int RunBatchListing(const HostConfig& config, const std::vector<std::string>& ar
         return ListAll(config, *request);
     } catch (const ProgramExit& e) {
         // A stop that ended a wait of the printer's opening.
-        std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
-        return e.status;
+        return StoppedBeforePrinting(e.status);
     } catch (const std::exception& e) {
         // A printer target that holds up its opening (a FIFO nobody reads).
-        if (int sig = StopRequested()) {
-            std::fprintf(stderr, "qrvlist: stopped: nothing was printed\n");
-            return 128 + sig;
-        }
+        if (int sig = StopRequested())
+            return StoppedBeforePrinting(128 + sig);
         std::fprintf(stderr, "qrvlist: %s\n", EscapedName(e.what()).c_str());
         return 2;
     }
