@@ -64,10 +64,8 @@ void MarkedPages::mark(const PrintMark& m) {
         link_ = {here(), here(), program, m.number};
         break;
     case PrintMark::ReferenceEnd:
-        if (linkOpen_ && here() > link_.from) {
-            link_.to = here();
-            current_.links.push_back(link_);
-        }
+        if (linkOpen_)
+            addLink(layout_.page.chars, link_.from, here());
         linkOpen_ = false;
         break;
     case PrintMark::CrossReference:
@@ -79,11 +77,29 @@ void MarkedPages::mark(const PrintMark& m) {
     }
 }
 
+// One link for each printed line the reference lies on, from its first
+// character that is not a blank: a reference the listing goes on with on
+// the next line goes on there behind the statement's indentation, and a
+// PDF link's area would take in all its lines' rectangles and the text
+// between them.
+void MarkedPages::addLink(const std::vector<PrintedChar>& chars, size_t from, size_t to) {
+    to = std::min(to, chars.size());
+    for (size_t i = from; i < to;) {
+        size_t j = i + 1;
+        while (j < to && chars[j].y == chars[i].y)
+            ++j;
+        while (i < j && chars[i].code == ' ')
+            ++i;
+        if (i < j)
+            current_.links.push_back({i, j, link_.program, link_.target});
+        i = j;
+    }
+}
+
 void MarkedPages::endPage(const PrintedPage& page) {
     size_t end = page.chars.size();
     if (linkOpen_) {
-        if (link_.from < end)
-            current_.links.push_back({link_.from, end, link_.program, link_.target});
+        addLink(page.chars, link_.from, end);
         link_.from = 0;
     }
     // What marks the end of the page marks the start of the next.

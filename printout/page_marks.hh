@@ -24,9 +24,9 @@ struct PageAnchor {
     int line;
 };
 
-// Characters [from, to) that refer to line `target` (they may lie on more
-// than one printed line). Only references to lines the program's listing
-// prints become links.
+// Characters [from, to) of one printed line that refer to line `target`
+// (a reference printed over two lines has a link on each). Only references
+// to lines the program's listing prints become links.
 struct PageLink {
     size_t from, to;
     int program;
@@ -63,6 +63,7 @@ public:
 
 private:
     void endPage(const PrintedPage& page);
+    void addLink(const std::vector<PrintedChar>& chars, size_t from, size_t to);
     size_t here() const { return layout_.page.chars.size(); }
 
     std::function<void(const MarkedPage&)> pageDone_;

@@ -305,6 +305,51 @@ TEST_F(PageTargets, PdfHasAnOutlineAndLinks) {
     EXPECT_NE(info.find("CreationDate:"), std::string::npos) << info;
 }
 
+// A reference that a listing goes on with on the next line, behind the
+// indentation of its statement, is linked on each line over its digits
+// alone: the indentation is no part of it, and neither is the text
+// between the two pieces (a PDF link's area covers all its rectangles).
+TEST_F(PageTargets, ReferenceOverTwoLinesIsLinkedOnItsDigitsAlone) {
+    static const int listed[] = {10, 12345};
+    auto send = [](Printer& printer) {
+        printer.mark(PrintMark(PrintMark::Program, 0, "A.BAS"));
+        printer.mark(PrintMark(PrintMark::ListedLines, 0, {}, listed, 2));
+        auto text = [&](const std::string& bytes) {
+            for (char c : bytes)
+                ASSERT_EQ(printer.send(uint8_t(c)), 0);
+        };
+        printer.mark(PrintMark(PrintMark::Line, 10));
+        text("   10    IF X THEN ");
+        printer.mark(PrintMark(PrintMark::ReferenceStart, 12345));
+        text("12\r\n            345");
+        printer.mark(PrintMark(PrintMark::ReferenceEnd));
+        text("\r\n");
+        printer.mark(PrintMark(PrintMark::Line, 12345));
+        text("12345    END\r\n\f");
+        printer.close();
+    };
+    send(*OpenTextPrinter((dir / "out.html").string(), {}));
+    std::string html = ReadFile(dir / "out.html");
+    EXPECT_NE(html.find("IF X THEN <a href=\"#A.BAS-12345\">12</a>\n"
+                        "            <a href=\"#A.BAS-12345\">345</a>\n"),
+              std::string::npos)
+        << html;
+
+    if (!Have("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    fs::path pdf = dir / "out.pdf";
+    send(*OpenPdfPrinter(pdf.string(), "letter"));
+    PdfRead read = ReadPdf(pdf);
+    const double scale = 756.0 / 792;
+    auto column = [&](int c) { return (612 - 576 * scale) / 2 + c * 7.2 * scale; };
+    ASSERT_EQ(read.links.size(), 1u);
+    ASSERT_EQ(read.links[0].size(), 2u);
+    EXPECT_NEAR(read.links[0][0].x, column(19), 1);
+    EXPECT_NEAR(read.links[0][0].width, 2 * 7.2 * scale, 2);
+    EXPECT_NEAR(read.links[0][1].x, column(12), 1);
+    EXPECT_NEAR(read.links[0][1].width, 3 * 7.2 * scale, 2);
+}
+
 // Chromium's view of a page: the document after it is loaded, as HTML.
 std::string DumpDom(const fs::path& html, const fs::path& profile) {
     std::string command =
