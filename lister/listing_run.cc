@@ -673,12 +673,19 @@ void Run::PrintCrossReference() {
     checkForStop();
     ForEachCrossReferenceLine(*xref, width(), [this](std::string_view block, size_t count) {
         if (count > 0) {
-            if (layout.lineCount >= PageLines) {
+            // A line as long as the width comes alone: the printer ends it at
+            // every width's end as well.
+            size_t length = block.size() - 2;
+            int w = printer.width();
+            int lines = count > 1 || w == PrinterStream::NoBreak || length < size_t(w)
+                            ? int(count)
+                            : int(length / size_t(w)) + 1;
+            if (layout.lineCount + lines > PageLines) {
                 checkForStop();
                 PageBreak();
             }
             place = runplace::CrossReference;
-            layout.lineCount += int(count);
+            layout.lineCount += lines;
             // Its lines hold no control codes: with room offered, lines short
             // of the width are copied there as they are.
             uint8_t* to = nullptr;

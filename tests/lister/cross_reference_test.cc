@@ -129,6 +129,28 @@ TEST(CrossReference, LongOneGoesOnOverPagesWithHeadings) {
               std::string::npos);
 }
 
+// A name as long as the line (or longer) is ended by the printer too: its
+// entry takes two printed lines, which the page counts.
+TEST(CrossReference, NamesLongerThanTheLineFitThePage) {
+    std::string program;
+    for (int n = 1; n <= 80; ++n)
+        program += std::to_string(n * 10) + " N" + std::to_string(n) + std::string(84, 'X') +
+                   "=1\r\n";
+    XrefListing t(program);
+    std::string printed = t.list(true);
+    size_t start = printed.find("\r\nVariables\r\n");
+    ASSERT_NE(start, std::string::npos);
+    start = printed.rfind("\x0c", start);
+    int pages = 0;
+    for (size_t at = start + 1; at < printed.size(); ++pages) {
+        size_t end = std::min(printed.find('\x0c', at), printed.size());
+        EXPECT_LE(std::count(printed.begin() + long(at), printed.begin() + long(end), '\n'), 55)
+            << "page " << pages;
+        at = end + 1;
+    }
+    EXPECT_GE(pages, 4);
+}
+
 TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
     XrefListing t("30 GOTO 10\r\n20 a=1:GOTO 10\r\n10 A=2:GOTO 123456\r\n20 A=3\r\n");
     std::string printed = t.list(true);
