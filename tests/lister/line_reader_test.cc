@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "lister/basic_tokens.hh"
 #include "lister/line_reader.hh"
@@ -170,6 +172,54 @@ TEST(LineReader, ReadsATextCutShortAsItselfAlone) {
             for (size_t i = 0; i < quick.references.size(); ++i)
                 EXPECT_EQ(quick.references[i].target, plain.references[i].target) << text;
         }
+    }
+}
+
+// The quick reading against the tokens' on lines made of keywords glued
+// together and to names, numbers of every form, literals left open,
+// remarks, DATA, and bytes no program should hold (NUL, Ctrl-Z, CR, high
+// bytes), read from a copy and in place with more letters and digits
+// behind.
+TEST(LineReader, QuickReadingAgreesOnOddLines) {
+    std::vector<std::string> pieces = {
+        " ", "  ", "\t", ":", ",", "-", "\"", "'", "(", ")", "[", "=", ".", "&", "&H", "&o",
+        "&h1F", "0", "00", "7", "100", "12345678", "9999999999999", "E", "e+", "D-", "%", "!",
+        "#", "$", "A", "b1", "X.Y", "Z$", "FNA", "FN ", "ON ERROR GOTO ", "ON X GOSUB ",
+        "RESUME ", "LIST ", "RENUM ", "DATA ", "REM", "then", std::string(1, '\0'), "\x1a",
+        "\r", "\xe9", "\xff", "\x80"};
+    for (unsigned prefix : {0u, 0xFDu, 0xFEu, 0xFFu})
+        for (unsigned b = 0x81; b <= 0xFF; ++b)
+            if (const char* kw = prefix ? KeywordOfPrefixedToken(uint8_t(prefix), uint8_t(b))
+                                        : KeywordOfToken(uint8_t(b)))
+                pieces.push_back(kw);
+    auto same = [](const LineReading& a, const LineReading& b) {
+        if (a.statements != b.statements || a.references.size() != b.references.size() ||
+            a.names.size() != b.names.size())
+            return false;
+        for (size_t i = 0; i < a.references.size(); ++i)
+            if (a.references[i].offset != b.references[i].offset ||
+                a.references[i].length != b.references[i].length ||
+                a.references[i].target != b.references[i].target)
+                return false;
+        for (size_t i = 0; i < a.names.size(); ++i)
+            if (a.names[i].offset != b.names[i].offset ||
+                a.names[i].length != b.names[i].length || a.names[i].kind != b.names[i].kind)
+                return false;
+        return true;
+    };
+    std::mt19937 random(23);
+    LineReading quick, inPlace, plain;
+    for (int n = 0; n < 20000; ++n) {
+        std::string line;
+        size_t count = random() % 5 == 0 ? random() % 300 : random() % 15;
+        for (size_t k = 0; k < count; ++k)
+            line += pieces[random() % pieces.size()];
+        std::string behind = line + "TOSUB12345678(ERRORX";
+        ReadProgramLine(line, quick);
+        ReadProgramLine(std::string_view(behind).substr(0, line.size()), behind.size(), inPlace);
+        ReadProgramLineByTokens(line, plain);
+        ASSERT_TRUE(same(quick, plain)) << line;
+        ASSERT_TRUE(same(inPlace, plain)) << line << " in place";
     }
 }
 
