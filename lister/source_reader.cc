@@ -661,7 +661,8 @@ void NextStatement(StatementCutter& cutter, Statement& s) {
     int c = NextColon(cutter);
     s.trailingRemark = {};
     s.isLast = false;
-    std::string_view piece = text.substr(std::min<size_t>(p - 1, text.size()));
+    s.lineOffset = std::min<size_t>(p - 1, text.size());
+    std::string_view piece = text.substr(s.lineOffset);
     if (c != 0)
         piece = piece.substr(0, c - p);
     if (p == 1) {

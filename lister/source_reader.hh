@@ -157,6 +157,9 @@ struct Statement {
     std::string_view statementText;    // later statements begin with "  :"
     std::string_view trailingRemark;   // "" or from the apostrophe on
     std::string_view keywordPrefix;
+    // Where the statement's own text (behind "  :" for a later one) begins
+    // in the line's text.
+    size_t lineOffset = 0;
     bool isLast = false;
 };
 

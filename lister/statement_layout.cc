@@ -87,6 +87,8 @@ void StartCodeLine(ListingLayout& l, const SourceLine& line) {
     // Every statement's text is a piece of the line's, so a line without
     // the words has no statement with them.
     l.loopWordsInLine = HasLoopWord(line);
+    if (l.marks)
+        FindReferences(line.lineText, l.lineReferences);
     OpenCodeLine(l, line);
 }
 
@@ -363,9 +365,17 @@ void PrintStatement(ListingLayout& l, const Statement& s) {
     PrinterStream& p = l.printer;
     std::string_view text = s.statementText;
     if (l.marks) {
-        if (s.lineNumberField.size() == 5)
+        // The line's references that lie in this statement, behind the
+        // "  :" of a later one.
+        bool first = s.lineNumberField.size() == 5;
+        if (first)
             MarkLine(l, s.lineNumberField);
-        FindReferences(text, l.references);
+        size_t head = first ? 0 : 3;
+        l.references.clear();
+        for (const ListingLayout::Reference& r : l.lineReferences)
+            if (r.begin >= s.lineOffset && r.end - s.lineOffset + head <= text.size())
+                l.references.push_back({r.begin - s.lineOffset + head,
+                                        r.end - s.lineOffset + head, r.target});
     }
     p.print(s.lineNumberField);
     p.tab(l.indent + 10);

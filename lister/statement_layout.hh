@@ -49,6 +49,10 @@ struct ListingLayout {
         int target;
     };
     std::vector<Reference> references;
+    // The same of the code line being printed, in the line's text: a line
+    // is read whole (a remark or a literal left open runs to its end, over
+    // the colons its statements are cut at).
+    std::vector<Reference> lineReferences;
     // Where in a piece its marks go, and the marks.
     std::vector<size_t> stops;
     std::vector<PrintMark> stopMarks;
@@ -56,8 +60,8 @@ struct ListingLayout {
 
 // The number a line-number field stands for; -1 for a field without one.
 int LineNumberOf(std::string_view field);
-// The line-number references in a statement's text, in order, into `into`.
-void FindReferences(std::string_view statementText, std::vector<ListingLayout::Reference>& into);
+// The line-number references in a line's text, in order, into `into`.
+void FindReferences(std::string_view lineText, std::vector<ListingLayout::Reference>& into);
 
 // Sets W and the remark centre and star count that follow from it.
 void SetLineWidth(ListingLayout& layout, int width);

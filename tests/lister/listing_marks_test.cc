@@ -24,6 +24,24 @@ std::string PrintedBetween(const std::string& bytes, size_t from, size_t to) {
     return s;
 }
 
+// The targets of the references in order, each checked to enclose
+// exactly its digits.
+std::vector<int> ReferenceTargets(const std::string& bytes, const std::vector<Mark>& marks) {
+    std::vector<int> targets;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i].kind != PrintMark::ReferenceStart)
+            continue;
+        if (i + 1 == marks.size() || marks[i + 1].kind != PrintMark::ReferenceEnd) {
+            ADD_FAILURE() << "reference " << targets.size() << " not ended";
+            break;
+        }
+        EXPECT_EQ(PrintedBetween(bytes, marks[i].at, marks[i + 1].at),
+                  std::to_string(marks[i].number));
+        targets.push_back(marks[i].number);
+    }
+    return targets;
+}
+
 TEST(ListingMarks, SayWhereProgramsLinesAndReferencesArePrinted) {
     ListingFixture t;
     t.fake.printer.takeMarks = true;
@@ -70,21 +88,30 @@ TEST(ListingMarks, SayWhereProgramsLinesAndReferencesArePrinted) {
     }
     EXPECT_EQ(lines, (std::vector<int>{20, 30, 40, 50, 5}));
 
-    // Each reference encloses exactly its digits; remarks and literals
-    // hold none.
-    std::vector<int> targets;
-    for (size_t i = 0; i < marks.size(); ++i) {
-        if (marks[i].kind != PrintMark::ReferenceStart)
-            continue;
-        ASSERT_LT(i + 1, marks.size());
-        ASSERT_EQ(marks[i + 1].kind, PrintMark::ReferenceEnd);
-        EXPECT_EQ(PrintedBetween(bytes, marks[i].at, marks[i + 1].at),
-                  std::to_string(marks[i].number));
-        targets.push_back(marks[i].number);
-    }
-    EXPECT_EQ(targets, (std::vector<int>{40, 1250, 40, 12345, 20, 30, 5}));
+    // Remarks and literals hold no references.
+    EXPECT_EQ(ReferenceTargets(bytes, marks), (std::vector<int>{40, 1250, 40, 12345, 20, 30, 5}));
     size_t cut = OfKind(marks, PrintMark::ReferenceStart)[3].at;
     EXPECT_NE(bytes.substr(cut, 20).find("\r\n"), std::string::npos) << "not cut by a piece end";
+}
+
+// A line is read whole for its references, as for the cross-reference:
+// the listing cuts a statement at every colon outside closed literals, but
+// a remark (behind an apostrophe or REM) and a literal left open run to the
+// line's end, and a GOTO the listing prints as a statement of its own
+// there is no reference.
+TEST(ListingMarks, ReferencesAreThoseOfTheWholeLine) {
+    ListingFixture t;
+    t.fake.printer.takeMarks = true;
+    t.fake.drives.put("A:CUT.BAS",
+                      "10 IF A THEN 20 ' X:GOTO 20\r\n"
+                      "20 PRINT \"abc:GOTO 10\r\n"
+                      "30 X=1 REM a:GOTO 10\r\n"
+                      "40 PRINT \"a:b\":GOSUB 30:GOTO 10\r\n"
+                      "50 DATA 1,'x:GOTO 40\r\n");
+    t.select("CUT");
+    EXPECT_EQ(t.run(), 0);
+    EXPECT_EQ(ReferenceTargets(t.fake.printer.bytes, t.fake.printer.marks),
+              (std::vector<int>{20, 30, 10, 40}));
 }
 
 class MarkedGoldenListing : public ::testing::TestWithParam<const char*> {};
