@@ -467,6 +467,32 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
         EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
 }
 
+// A link covers the digits of a number in the cross-reference's entries,
+// not the counts of the summary behind an empty section.
+TEST_F(PageTargets, LinksCoverTheNumbersOnly) {
+    if (!Have("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    // The statement is cut behind the 1 of its 1000.
+    std::ofstream(dir / "WRAP.BAS", std::ios::binary)
+        << "10 ON N GOTO 20,100,100,100,100,100,100,100,100,100,1000\r\n"
+           "20 GOTO 10\r\n100 END\r\n1000 END\r\n";
+    // No variables: "3 lines listed, 3 statements, 2 references" ends it.
+    std::ofstream(dir / "NOVARS.BAS", std::ios::binary) << "1 GOTO 3\r\n2 END\r\n3 GOTO 1\r\n";
+    std::string list = "cd '" + dir.string() + "' && " QRV_BIN_DIR
+                       "/qrvlist --list --xref WRAP.BAS NOVARS.BAS --printer ";
+    ASSERT_EQ(system((list + "out.pdf").c_str()), 0);
+    ASSERT_EQ(system((list + "out.html").c_str()), 0);
+
+    std::string html = ReadFile(dir / "out.html");
+    EXPECT_NE(html.find("3 lines listed, 3 statements, 2 references"), std::string::npos) << html;
+
+    // Statements 12 and 2, cross-references 9 and 4.
+    size_t links = 0;
+    for (const auto& page : ReadPdf(dir / "out.pdf").links)
+        links += page.size();
+    EXPECT_EQ(links, 27u);
+}
+
 }  // namespace
 
 namespace {
