@@ -214,6 +214,7 @@ struct PdfLink {
     double x, width;
     int toPage;
     double toY;
+    std::vector<double> widths;  // of each printed line's part
 };
 
 struct PdfRead {
@@ -250,10 +251,14 @@ PdfRead ReadPdf(const fs::path& pdf) {
             if (dest.is_string())
                 dest = named[dest.get<std::string>()];
             const json& rect = a["/Rect"];
+            std::vector<double> widths;
+            for (size_t q = 0; q + 2 < a["/QuadPoints"].size(); q += 8)
+                widths.push_back(a["/QuadPoints"][q + 2].get<double>() -
+                                 a["/QuadPoints"][q].get<double>());
             links.push_back({p["pageposfrom1"], rect[0].get<double>(),
                              rect[2].get<double>() - rect[0].get<double>(),
                              dest.is_array() ? pageOf[dest[0]] : 0,
-                             dest.is_array() ? dest[3].get<double>() : 0});
+                             dest.is_array() ? dest[3].get<double>() : 0, widths});
         }
     }
     return read;
@@ -467,8 +472,9 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
         EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
 }
 
-// A link covers the digits of a number in the cross-reference's entries,
-// not the counts of the summary behind an empty section.
+// A link covers the digits of its number and nothing else: not the blanks
+// in front of a number's wrapped part, nor the counts of the summary
+// behind an empty section of the cross-reference.
 TEST_F(PageTargets, LinksCoverTheNumbersOnly) {
     if (!Have("qpdf"))
         GTEST_SKIP() << "qpdf not installed";
@@ -484,12 +490,24 @@ TEST_F(PageTargets, LinksCoverTheNumbersOnly) {
     ASSERT_EQ(system((list + "out.html").c_str()), 0);
 
     std::string html = ReadFile(dir / "out.html");
+    // Every link to a line is on digits.
+    std::regex link("<a href=\"#[A-Z]+\\.BAS-[0-9]+\">([^<]*)</a>");
+    for (auto i = std::sregex_iterator(html.begin(), html.end(), link);
+         i != std::sregex_iterator(); ++i)
+        EXPECT_TRUE(std::regex_match((*i)[1].str(), std::regex("[0-9]+"))) << (*i)[0];
+    EXPECT_NE(html.find(">1</a>\n            <a href=\"#WRAP.BAS-1000\">000</a>"), std::string::npos)
+        << html;
     EXPECT_NE(html.find("3 lines listed, 3 statements, 2 references"), std::string::npos) << html;
 
     // Statements 12 and 2, cross-references 9 and 4.
     size_t links = 0;
+    const double column = 7.2 * 756 / 792;
     for (const auto& page : ReadPdf(dir / "out.pdf").links)
-        links += page.size();
+        for (const PdfLink& l : page) {
+            ++links;
+            for (double w : l.widths)
+                EXPECT_LT(w, 4.5 * column) << "a link on page " << l.page << " at " << l.x;
+        }
     EXPECT_EQ(links, 27u);
 }
 
