@@ -21,22 +21,6 @@ std::string Utf8(std::string_view cp437) {
     return s;
 }
 
-// A host name as UTF-8, which is all cairo takes: a byte of another
-// character set (Latin-1) is U+FFFD.
-std::string ValidUtf8(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        if (size_t n = Utf8Length(s.substr(i))) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            out += "\uFFFD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 double PointX(const PdfNavigation& n, int x) { return n.left + n.scale * x * 72.0 / PerInchX; }
 double PointY(const PdfNavigation& n, int y) { return n.top + n.scale * y * 72.0 / PerInchY; }
 

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/cp437.hh"
+#include "platform/utf8.hh"
 
 using namespace print_units;
 
@@ -311,8 +312,16 @@ void AppendHtmlPage(HtmlPages& h, const MarkedPages& marks, const MarkedPage& pa
 
 std::string DocumentTitle(const MarkedPages& marks, const std::string& fallback) {
     size_t programs = marks.programs().size();
-    if (programs == 0)
-        return fallback;
+    if (programs == 0) {
+        // A host name: its control codes too are characters of their own.
+        std::string s;
+        for (char c : ValidUtf8(fallback))
+            if (uint8_t(c) < ' ' || c == Del)
+                AppendCode(s, uint8_t(c));
+            else
+                s += c;
+        return s;
+    }
     if (programs > 1)
         return "Listing of " + std::to_string(programs) + " programs";
     std::string s;

@@ -402,6 +402,13 @@ TEST_F(PageTargets, QrvprintWritesWebPagesAndText) {
     std::string html = ReadFile(dir / "out.html");
     EXPECT_EQ(AllMatches(html, "id=\"(page-[0-9]+)\"").size(), 3u);
     EXPECT_EQ(html.find("href="), std::string::npos);
+
+    // Its title is the output's name, in UTF-8 whatever bytes the name has
+    // (a Latin-1 letter, an escape sequence).
+    ASSERT_EQ(system((qrvprint + "$(printf 'l\\351\\033[31m<&.html')").c_str()), 0);
+    html = ReadFile(dir / "l\xe9\x1b[31m<&.html");
+    EXPECT_NE(html.find("<title>l\uFFFD\u2190[31m&lt;&amp;.html</title>"), std::string::npos)
+        << html.substr(0, 300);
 }
 
 }  // namespace
