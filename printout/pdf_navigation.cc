@@ -35,6 +35,14 @@ std::string PagePosition(int page, double y) {
     return s;
 }
 
+void AddDestination(cairo_t* cr, const std::string& name, double y) {
+    char s[48];
+    std::snprintf(s, sizeof s, "' x=0 y=%.2f", y);
+    std::string attributes = "name='" + name + s;
+    cairo_tag_begin(cr, CAIRO_TAG_DEST, attributes.c_str());
+    cairo_tag_end(cr, CAIRO_TAG_DEST);
+}
+
 void StartProgram(PdfNavigation& n, cairo_surface_t* surface, const MarkedPages& marks,
                   const MarkedPage& page, const PageEvent& e) {
     const PageProgram& p = marks.programs()[e.program];
@@ -114,6 +122,7 @@ void TagPage(PdfNavigation& n, cairo_t* cr, cairo_surface_t* surface, const Mark
     if (n.program < 0)
         return;
     if (!page.page->chars.empty()) {
+        n.lastLineY = PointY(n, page.page->chars.back().y);
         std::string label = "Page " + std::to_string(++n.pageInProgram);
         cairo_pdf_surface_add_outline(surface, n.pagesEntry, label.c_str(),
                                       PagePosition(page.number, n.top).c_str(),
@@ -126,16 +135,19 @@ void TagPage(PdfNavigation& n, cairo_t* cr, cairo_surface_t* surface, const Mark
         double y = TopAt(n, *page.page, a.at);
         n.printedPage[a.line] = page.number;
         n.printedY[a.line] = static_cast<float>(y);
-        if (n.awaited[a.line]) {
-            char s[48];
-            std::snprintf(s, sizeof s, "' x=0 y=%.2f", y);
-            std::string attributes = "name='" + marks.anchorName(a.program, a.line) + s;
-            cairo_tag_begin(cr, CAIRO_TAG_DEST, attributes.c_str());
-            cairo_tag_end(cr, CAIRO_TAG_DEST);
-        }
+        if (n.awaited[a.line])
+            AddDestination(cr, marks.anchorName(a.program, a.line), y);
     }
     for (const PageLink& l : page.links)
         AddLink(n, cr, marks, page, l);
+}
+
+void TagUnreached(PdfNavigation& n, cairo_t* cr, const MarkedPages& marks) {
+    if (n.program < 0)
+        return;
+    for (int line = 0; line < LineNumbers; ++line)
+        if (n.awaited[line] && n.printedPage[line] == 0)
+            AddDestination(cr, marks.anchorName(n.program, line), n.lastLineY);
 }
 
 void EndTags(PdfNavigation& n, cairo_t* cr) {

@@ -518,6 +518,59 @@ TEST_F(PageTargets, LinksCoverTheNumbersOnly) {
     EXPECT_EQ(links, 27u);
 }
 
+// A listing stopped half way is kept: its jumps to lines it never reached
+// still lead to a place in the document (where it ends), not to a name
+// it never defined.
+TEST_F(PageTargets, AStoppedListingsLinksAllLeadSomewhere) {
+    if (!Have("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    std::string program;
+    for (int line = 1; line <= 40000; ++line)
+        program += std::to_string(line) + " GOTO " + std::to_string(line + 20000) + "\r\n";
+    std::ofstream(dir / "BIG.BAS", std::ios::binary) << program;
+    std::string options = QRV_BIN_DIR "/data/QRVOPT";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(QRV_BIN_DIR "/qrvlist", "qrvlist", "--list", "--options", options.c_str(),
+              "--printer", "out.pdf", "BIG.BAS", nullptr);
+        _exit(127);
+    }
+    // Well into the listing: pages are out in the hidden file.
+    auto pagesOut = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(".out.pdf.", 0) == 0 &&
+                fs::file_size(e.path()) > 200000)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 300 && !pagesOut(); ++i)
+        usleep(10000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+
+    PdfRead read = ReadPdf(dir / "out.pdf");
+    int pages = int(read.links.size()), nowhere = 0, forward = 0, toTheEnd = 0;
+    ASSERT_LT(pages, 400) << "the listing ended before the stop";
+    for (const auto& page : read.links)
+        for (const PdfLink& l : page) {
+            nowhere += l.toPage == 0;
+            forward += l.toPage > l.page;
+            toTheEnd += l.toPage == pages;
+        }
+    EXPECT_EQ(nowhere, 0);
+    // Each jumps 20000 lines on, past the end of what was printed.
+    EXPECT_GT(forward, 100);
+    EXPECT_EQ(toTheEnd, forward);
+}
+
 }  // namespace
 
 namespace {
