@@ -182,6 +182,26 @@ TEST_F(PageTargets, EveryCodeIsItsCharacterInTextAndWebPage) {
         EXPECT_TRUE((uint8_t(c) >= 32 && c != 0x7f) || c == '\n') << int(c);
 }
 
+// A listing stopped before the line a link leads to: the link leads to
+// the end of the page, not to an anchor that is not there.
+TEST_F(PageTargets, AWebPagesLinksToLinesNotReachedLeadToItsEnd) {
+    auto printer = OpenTextPrinter((dir / "out.html").string(), {});
+    const int listed[] = {10, 20};
+    printer->mark(PrintMark(PrintMark::Program, 0, "A.BAS"));
+    printer->mark(PrintMark(PrintMark::ListedLines, 0, {}, listed, 2));
+    printer->mark(PrintMark(PrintMark::Line, 10));
+    for (char c : std::string("10 GOTO "))
+        printer->send(uint8_t(c));
+    printer->mark(PrintMark(PrintMark::ReferenceStart, 20));
+    for (char c : std::string("20"))
+        printer->send(uint8_t(c));
+    printer->mark(PrintMark(PrintMark::ReferenceEnd));
+    printer->close();
+    std::string html = ReadFile(dir / "out.html");
+    EXPECT_NE(html.find("<a href=\"#A.BAS-20\">20</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("</section>\n<a id=\"A.BAS-20\"></a>\n</body>"), std::string::npos) << html;
+}
+
 // A program named "page" has anchors of its own, not the pages' ids.
 TEST_F(PageTargets, EveryIdOfTheWebPageIsUnique) {
     auto printer = OpenTextPrinter((dir / "out.html").string(), {});
