@@ -276,7 +276,7 @@ struct Run {
     void PrintCrossReference();
     void PrintMarkedXrefLine(std::string_view text);
     char xrefSection = 0;  // 'L' or 'V' in a section of entries, 0 outside
-    bool xrefEntries = false;
+    bool xrefEntries = false;  // past the blank line under the heading
     // `readable` bytes from the line's text on may be read.
     void PrintCodeLine(SourceLine& line, size_t readable, bool plain);
     void PageBreak();
@@ -630,13 +630,14 @@ void Run::NoteRemainingLines() {
 // number in it: in its sections, the words of digits (a variable's name
 // comes first and is passed over).
 void Run::PrintMarkedXrefLine(std::string_view text) {
+    // A section: its heading, a blank line, its entries (none, it may be)
+    // and a blank line.
     if (text == "Line references" || text == "Variables") {
         xrefSection = text[0];
         xrefEntries = false;
     } else if (text.empty()) {
         if (xrefEntries)
             xrefSection = 0;
-    } else if (xrefSection) {
         xrefEntries = true;
     }
     std::vector<size_t>& stops = layout.stops;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The length of the UTF-8 character that `s` starts with: 1 for ASCII, 2
@@ -26,4 +27,20 @@ inline size_t Utf8Length(std::string_view s) {
         (lead == 0xF0 && at(1) < 0x90) || (lead == 0xF4 && at(1) >= 0x90))
         return 0;
     return n;
+}
+
+// A host name as UTF-8, for what must be UTF-8 (a PDF's or a web page's
+// title): a byte of another character set (Latin-1) is U+FFFD.
+inline std::string ValidUtf8(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        if (size_t n = Utf8Length(s.substr(i))) {
+            out.append(s.substr(i, n));
+            i += n;
+        } else {
+            out += "\uFFFD";
+            ++i;
+        }
+    }
+    return out;
 }

@@ -21,22 +21,6 @@ std::string Utf8(std::string_view cp437) {
     return s;
 }
 
-// A host name as UTF-8, which is all cairo takes: a byte of another
-// character set (Latin-1) is U+FFFD.
-std::string ValidUtf8(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        if (size_t n = Utf8Length(s.substr(i))) {
-            out.append(s.substr(i, n));
-            i += n;
-        } else {
-            out += "\uFFFD";
-            ++i;
-        }
-    }
-    return out;
-}
-
 double PointX(const PdfNavigation& n, int x) { return n.left + n.scale * x * 72.0 / PerInchX; }
 double PointY(const PdfNavigation& n, int y) { return n.top + n.scale * y * 72.0 / PerInchY; }
 
@@ -49,6 +33,14 @@ std::string PagePosition(int page, double y) {
     char s[64];
     std::snprintf(s, sizeof s, "page=%d pos=[0 %.2f]", page, y);
     return s;
+}
+
+void AddDestination(cairo_t* cr, const std::string& name, double y) {
+    char s[48];
+    std::snprintf(s, sizeof s, "' x=0 y=%.2f", y);
+    std::string attributes = "name='" + name + s;
+    cairo_tag_begin(cr, CAIRO_TAG_DEST, attributes.c_str());
+    cairo_tag_end(cr, CAIRO_TAG_DEST);
 }
 
 void StartProgram(PdfNavigation& n, cairo_surface_t* surface, const MarkedPages& marks,
@@ -74,18 +66,30 @@ void AddLink(PdfNavigation& n, cairo_t* cr, const MarkedPages& marks, const Mark
     std::string& a = n.attributes;
     a = "rect=[";
     char s[96];
-    // One rectangle per printed line the reference lies on.
+    bool any = false;
+    // One rectangle per printed line the reference lies on, without the
+    // blanks that indent its wrapped part.
     for (size_t i = link.from; i < link.to;) {
         size_t j = i + 1;
         while (j < link.to && chars[j].y == chars[i].y)
             ++j;
-        int right = chars[j - 1].x + chars[j - 1].width;
-        double x0 = PointX(n, chars[i].x), y0 = PointY(n, chars[i].y);
-        std::snprintf(s, sizeof s, "%.2f %.2f %.2f %.2f ", x0, y0, PointX(n, right) - x0,
-                      PointY(n, chars[i].y + LineSpacing) - y0);
-        a += s;
+        size_t first = i, last = j;
         i = j;
+        while (first < last && chars[first].code == ' ')
+            ++first;
+        while (last > first && chars[last - 1].code == ' ')
+            --last;
+        if (first == last)
+            continue;
+        int right = chars[last - 1].x + chars[last - 1].width;
+        double x0 = PointX(n, chars[first].x), y0 = PointY(n, chars[first].y);
+        std::snprintf(s, sizeof s, "%.2f %.2f %.2f %.2f ", x0, y0, PointX(n, right) - x0,
+                      PointY(n, chars[first].y + LineSpacing) - y0);
+        a += s;
+        any = true;
     }
+    if (!any)
+        return;
     a += "] ";
     int line = link.target;
     if (link.program == n.program && n.printedPage[line] > 0) {
@@ -118,6 +122,7 @@ void TagPage(PdfNavigation& n, cairo_t* cr, cairo_surface_t* surface, const Mark
     if (n.program < 0)
         return;
     if (!page.page->chars.empty()) {
+        n.lastLineY = PointY(n, page.page->chars.back().y);
         std::string label = "Page " + std::to_string(++n.pageInProgram);
         cairo_pdf_surface_add_outline(surface, n.pagesEntry, label.c_str(),
                                       PagePosition(page.number, n.top).c_str(),
@@ -130,16 +135,19 @@ void TagPage(PdfNavigation& n, cairo_t* cr, cairo_surface_t* surface, const Mark
         double y = TopAt(n, *page.page, a.at);
         n.printedPage[a.line] = page.number;
         n.printedY[a.line] = static_cast<float>(y);
-        if (n.awaited[a.line]) {
-            char s[48];
-            std::snprintf(s, sizeof s, "' x=0 y=%.2f", y);
-            std::string attributes = "name='" + marks.anchorName(a.program, a.line) + s;
-            cairo_tag_begin(cr, CAIRO_TAG_DEST, attributes.c_str());
-            cairo_tag_end(cr, CAIRO_TAG_DEST);
-        }
+        if (n.awaited[a.line])
+            AddDestination(cr, marks.anchorName(a.program, a.line), y);
     }
     for (const PageLink& l : page.links)
         AddLink(n, cr, marks, page, l);
+}
+
+void TagUnreached(PdfNavigation& n, cairo_t* cr, const MarkedPages& marks) {
+    if (n.program < 0)
+        return;
+    for (int line = 0; line < LineNumbers; ++line)
+        if (n.awaited[line] && n.printedPage[line] == 0)
+            AddDestination(cr, marks.anchorName(n.program, line), n.lastLineY);
 }
 
 void EndTags(PdfNavigation& n, cairo_t* cr) {

@@ -27,6 +27,7 @@ struct PdfNavigation {
     std::vector<int> printedPage;
     std::vector<float> printedY;
     std::vector<bool> awaited;  // a forward reference wants its name
+    double lastLineY = 0;  // the last printed line so far, on the last page tagged
     std::string attributes;
     // cairo makes every link an element of the document's structure, and
     // without an element around them writes the pages' references to that
@@ -39,6 +40,11 @@ struct PdfNavigation {
 // page is shown.
 void TagPage(PdfNavigation& nav, cairo_t* cr, cairo_surface_t* surface, const MarkedPages& marks,
              const MarkedPage& page);
+
+// Gives the lines that links wait for and the listing never reached (it
+// was stopped) the end of what was printed as their place: on the last
+// page, before it is shown.
+void TagUnreached(PdfNavigation& nav, cairo_t* cr, const MarkedPages& marks);
 
 // Closes what TagPage opened: before `cr` is destroyed.
 void EndTags(PdfNavigation& nav, cairo_t* cr);

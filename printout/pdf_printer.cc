@@ -144,6 +144,7 @@ public:
 
 private:
     void renderPage(const MarkedPage& marked);
+    void showPage();
     void drawRun(const PrintedPage& page, const std::vector<size_t>& order, size_t from,
                  size_t to);
     void tell(const std::string& text);
@@ -159,6 +160,9 @@ private:
     PdfNavigation navigation_;
     int status_ = 0;
     bool closed_ = false;
+    // The page drawn last is shown when the next one comes or at the end:
+    // until then what the listing never reached can still be given a place.
+    bool pageOpen_ = false;
 
     // Reused from page to page.
     std::vector<size_t> order_;
@@ -257,6 +261,7 @@ void PdfPrinter::drawRun(const PrintedPage& page, const std::vector<size_t>& ord
 }
 
 void PdfPrinter::renderPage(const MarkedPage& marked) {
+    showPage();
     if (status_)
         return;
     const PrintedPage& page = *marked.page;
@@ -305,8 +310,14 @@ void PdfPrinter::renderPage(const MarkedPage& marked) {
     cairo_fill(cr_);
     cairo_restore(cr_);
     TagPage(navigation_, cr_, surface_, pages_, marked);
-    cairo_show_page(cr_);
+    pageOpen_ = true;
+}
 
+void PdfPrinter::showPage() {
+    if (!pageOpen_ || status_)
+        return;
+    pageOpen_ = false;
+    cairo_show_page(cr_);
     if (int s = file_.status())
         status_ = s;
     else if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
@@ -315,6 +326,9 @@ void PdfPrinter::renderPage(const MarkedPage& marked) {
 
 void PdfPrinter::release() {
     if (cr_) {
+        if (pageOpen_ && !status_)
+            TagUnreached(navigation_, cr_, pages_);
+        showPage();
         EndTags(navigation_, cr_);
         cairo_destroy(cr_);
     }

@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/cp437.hh"
+#include "platform/utf8.hh"
 
 using namespace print_units;
 
@@ -39,6 +40,9 @@ char* PutUtf8(char* to, uint8_t code) {
     std::memcpy(to, Utf8Of.bytes[code], 4);
     return to + Utf8Of.size[code];
 }
+
+// Line numbers have at most five digits.
+constexpr int LineNumbers = 100000;
 
 // The place of a character: x, y and width.
 constexpr int PlaceBits = 40;
@@ -241,11 +245,25 @@ void AppendHtmlPage(HtmlPages& h, const MarkedPages& marks, const MarkedPage& pa
     LayOutText(p, h.text);
     size_t n = p.chars.size();
     h.linkAt.assign(n, -1);
+    // Not on the blanks that indent a reference's wrapped part.
     for (size_t i = 0; i < page.links.size(); ++i)
         for (size_t c = page.links[i].from; c < page.links[i].to && c < n; ++c)
-            h.linkAt[c] = static_cast<int>(i);
+            if (p.chars[c].code != ' ')
+                h.linkAt[c] = static_cast<int>(i);
     Index(h.anchorAt, n, page.anchors);
     Index(h.eventAt, n, page.events);
+    for (const PageEvent& e : page.events)
+        if (e.kind == PageEvent::ProgramStart) {
+            h.program = e.program;
+            h.linked.assign(LineNumbers, false);
+            h.anchored.assign(LineNumbers, false);
+        }
+    for (const PageLink& l : page.links)
+        if (l.program == h.program)
+            h.linked[l.target] = true;
+    for (const PageAnchor& a : page.anchors)
+        if (a.program == h.program)
+            h.anchored[a.line] = true;
 
     out += "<section class=\"page\" id=\"page-" + std::to_string(page.number) + "\"><pre>\n";
     const PageText& t = h.text;
@@ -307,10 +325,24 @@ void AppendHtmlPage(HtmlPages& h, const MarkedPages& marks, const MarkedPage& pa
     out += "</pre></section>\n";
 }
 
+void AppendUnreachedAnchors(HtmlPages& h, const MarkedPages& marks, std::string& out) {
+    for (int line = 0; line < int(h.linked.size()); ++line)
+        if (h.linked[line] && !h.anchored[line])
+            out += "<a id=\"" + marks.anchorName(h.program, line) + "\"></a>\n";
+}
+
 std::string DocumentTitle(const MarkedPages& marks, const std::string& fallback) {
     size_t programs = marks.programs().size();
-    if (programs == 0)
-        return fallback;
+    if (programs == 0) {
+        // A host name: its control codes too are characters of their own.
+        std::string s;
+        for (char c : ValidUtf8(fallback))
+            if (uint8_t(c) < ' ' || c == Del)
+                AppendCode(s, uint8_t(c));
+            else
+                s += c;
+        return s;
+    }
     if (programs > 1)
         return "Listing of " + std::to_string(programs) + " programs";
     std::string s;

@@ -201,6 +201,9 @@ void TextPrinter::close() {
             write({buffer, got});
         if (std::ferror(body_))
             failed(errno);
+        out_.clear();
+        AppendUnreachedAnchors(htmlPages_, pages_, out_);
+        write(out_);
         write(HtmlTail());
     }
     // Not waited for on the disk, as a printer file is not: text is

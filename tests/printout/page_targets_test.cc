@@ -182,6 +182,26 @@ TEST_F(PageTargets, EveryCodeIsItsCharacterInTextAndWebPage) {
         EXPECT_TRUE((uint8_t(c) >= 32 && c != 0x7f) || c == '\n') << int(c);
 }
 
+// A listing stopped before the line a link leads to: the link leads to
+// the end of the page, not to an anchor that is not there.
+TEST_F(PageTargets, AWebPagesLinksToLinesNotReachedLeadToItsEnd) {
+    auto printer = OpenTextPrinter((dir / "out.html").string(), {});
+    const int listed[] = {10, 20};
+    printer->mark(PrintMark(PrintMark::Program, 0, "A.BAS"));
+    printer->mark(PrintMark(PrintMark::ListedLines, 0, {}, listed, 2));
+    printer->mark(PrintMark(PrintMark::Line, 10));
+    for (char c : std::string("10 GOTO "))
+        printer->send(uint8_t(c));
+    printer->mark(PrintMark(PrintMark::ReferenceStart, 20));
+    for (char c : std::string("20"))
+        printer->send(uint8_t(c));
+    printer->mark(PrintMark(PrintMark::ReferenceEnd));
+    printer->close();
+    std::string html = ReadFile(dir / "out.html");
+    EXPECT_NE(html.find("<a href=\"#A.BAS-20\">20</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("</section>\n<a id=\"A.BAS-20\"></a>\n</body>"), std::string::npos) << html;
+}
+
 // A program named "page" has anchors of its own, not the pages' ids.
 TEST_F(PageTargets, EveryIdOfTheWebPageIsUnique) {
     auto printer = OpenTextPrinter((dir / "out.html").string(), {});
@@ -214,6 +234,7 @@ struct PdfLink {
     double x, width;
     int toPage;
     double toY;
+    std::vector<double> widths;  // of each printed line's part
 };
 
 struct PdfRead {
@@ -250,10 +271,14 @@ PdfRead ReadPdf(const fs::path& pdf) {
             if (dest.is_string())
                 dest = named[dest.get<std::string>()];
             const json& rect = a["/Rect"];
+            std::vector<double> widths;
+            for (size_t q = 0; q + 2 < a["/QuadPoints"].size(); q += 8)
+                widths.push_back(a["/QuadPoints"][q + 2].get<double>() -
+                                 a["/QuadPoints"][q].get<double>());
             links.push_back({p["pageposfrom1"], rect[0].get<double>(),
                              rect[2].get<double>() - rect[0].get<double>(),
                              dest.is_array() ? pageOf[dest[0]] : 0,
-                             dest.is_array() ? dest[3].get<double>() : 0});
+                             dest.is_array() ? dest[3].get<double>() : 0, widths});
         }
     }
     return read;
@@ -442,6 +467,13 @@ TEST_F(PageTargets, QrvprintWritesWebPagesAndText) {
     std::string html = ReadFile(dir / "out.html");
     EXPECT_EQ(AllMatches(html, "id=\"(page-[0-9]+)\"").size(), 3u);
     EXPECT_EQ(html.find("href="), std::string::npos);
+
+    // Its title is the output's name, in UTF-8 whatever bytes the name has
+    // (a Latin-1 letter, an escape sequence).
+    ASSERT_EQ(system((qrvprint + "$(printf 'l\\351\\033[31m<&.html')").c_str()), 0);
+    html = ReadFile(dir / "l\xe9\x1b[31m<&.html");
+    EXPECT_NE(html.find("<title>l\uFFFD\u2190[31m&lt;&amp;.html</title>"), std::string::npos)
+        << html.substr(0, 300);
 }
 
 }  // namespace
@@ -510,6 +542,98 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
     EXPECT_FALSE(targets.count("P26.BAS-999"));
     for (const std::string& t : targets)
         EXPECT_TRUE(ids.count(t)) << "no anchor " << t;
+}
+
+// A link covers the digits of its number and nothing else: not the blanks
+// in front of a number's wrapped part, nor the counts of the summary
+// behind an empty section of the cross-reference.
+TEST_F(PageTargets, LinksCoverTheNumbersOnly) {
+    if (!Have("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    // The statement is cut behind the 1 of its 1000.
+    std::ofstream(dir / "WRAP.BAS", std::ios::binary)
+        << "10 ON N GOTO 20,100,100,100,100,100,100,100,100,100,1000\r\n"
+           "20 GOTO 10\r\n100 END\r\n1000 END\r\n";
+    // No variables: "3 lines listed, 3 statements, 2 references" ends it.
+    std::ofstream(dir / "NOVARS.BAS", std::ios::binary) << "1 GOTO 3\r\n2 END\r\n3 GOTO 1\r\n";
+    std::string list = "cd '" + dir.string() + "' && " QRV_BIN_DIR
+                       "/qrvlist --list --xref WRAP.BAS NOVARS.BAS --printer ";
+    ASSERT_EQ(system((list + "out.pdf").c_str()), 0);
+    ASSERT_EQ(system((list + "out.html").c_str()), 0);
+
+    std::string html = ReadFile(dir / "out.html");
+    // Every link to a line is on digits.
+    std::regex link("<a href=\"#[A-Z]+\\.BAS-[0-9]+\">([^<]*)</a>");
+    for (auto i = std::sregex_iterator(html.begin(), html.end(), link);
+         i != std::sregex_iterator(); ++i)
+        EXPECT_TRUE(std::regex_match((*i)[1].str(), std::regex("[0-9]+"))) << (*i)[0];
+    EXPECT_NE(html.find(">1</a>\n            <a href=\"#WRAP.BAS-1000\">000</a>"), std::string::npos)
+        << html;
+    EXPECT_NE(html.find("3 lines listed, 3 statements, 2 references"), std::string::npos) << html;
+
+    // Statements 12 and 2, cross-references 9 and 4.
+    size_t links = 0;
+    const double column = 7.2 * 756 / 792;
+    for (const auto& page : ReadPdf(dir / "out.pdf").links)
+        for (const PdfLink& l : page) {
+            ++links;
+            for (double w : l.widths)
+                EXPECT_LT(w, 4.5 * column) << "a link on page " << l.page << " at " << l.x;
+        }
+    EXPECT_EQ(links, 27u);
+}
+
+// A listing stopped half way is kept: its jumps to lines it never reached
+// still lead to a place in the document (where it ends), not to a name
+// it never defined.
+TEST_F(PageTargets, AStoppedListingsLinksAllLeadSomewhere) {
+    if (!Have("qpdf"))
+        GTEST_SKIP() << "qpdf not installed";
+    std::string program;
+    for (int line = 1; line <= 40000; ++line)
+        program += std::to_string(line) + " GOTO " + std::to_string(line + 20000) + "\r\n";
+    std::ofstream(dir / "BIG.BAS", std::ios::binary) << program;
+    std::string options = QRV_BIN_DIR "/data/QRVOPT";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(QRV_BIN_DIR "/qrvlist", "qrvlist", "--list", "--options", options.c_str(),
+              "--printer", "out.pdf", "BIG.BAS", nullptr);
+        _exit(127);
+    }
+    // Well into the listing: pages are out in the hidden file.
+    auto pagesOut = [&] {
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(".out.pdf.", 0) == 0 &&
+                fs::file_size(e.path()) > 200000)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 300 && !pagesOut(); ++i)
+        usleep(10000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+
+    PdfRead read = ReadPdf(dir / "out.pdf");
+    int pages = int(read.links.size()), nowhere = 0, forward = 0, toTheEnd = 0;
+    ASSERT_LT(pages, 400) << "the listing ended before the stop";
+    for (const auto& page : read.links)
+        for (const PdfLink& l : page) {
+            nowhere += l.toPage == 0;
+            forward += l.toPage > l.page;
+            toTheEnd += l.toPage == pages;
+        }
+    EXPECT_EQ(nowhere, 0);
+    // Each jumps 20000 lines on, past the end of what was printed.
+    EXPECT_GT(forward, 100);
+    EXPECT_EQ(toTheEnd, forward);
 }
 
 }  // namespace
