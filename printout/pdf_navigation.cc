@@ -66,30 +66,18 @@ void AddLink(PdfNavigation& n, cairo_t* cr, const MarkedPages& marks, const Mark
     std::string& a = n.attributes;
     a = "rect=[";
     char s[96];
-    bool any = false;
-    // One rectangle per printed line the reference lies on, without the
-    // blanks that indent its wrapped part.
+    // One rectangle per printed line the reference lies on.
     for (size_t i = link.from; i < link.to;) {
         size_t j = i + 1;
         while (j < link.to && chars[j].y == chars[i].y)
             ++j;
-        size_t first = i, last = j;
-        i = j;
-        while (first < last && chars[first].code == ' ')
-            ++first;
-        while (last > first && chars[last - 1].code == ' ')
-            --last;
-        if (first == last)
-            continue;
-        int right = chars[last - 1].x + chars[last - 1].width;
-        double x0 = PointX(n, chars[first].x), y0 = PointY(n, chars[first].y);
+        int right = chars[j - 1].x + chars[j - 1].width;
+        double x0 = PointX(n, chars[i].x), y0 = PointY(n, chars[i].y);
         std::snprintf(s, sizeof s, "%.2f %.2f %.2f %.2f ", x0, y0, PointX(n, right) - x0,
-                      PointY(n, chars[first].y + LineSpacing) - y0);
+                      PointY(n, chars[i].y + LineSpacing) - y0);
         a += s;
-        any = true;
+        i = j;
     }
-    if (!any)
-        return;
     a += "] ";
     int line = link.target;
     if (link.program == n.program && n.printedPage[line] > 0) {

@@ -245,11 +245,9 @@ void AppendHtmlPage(HtmlPages& h, const MarkedPages& marks, const MarkedPage& pa
     LayOutText(p, h.text);
     size_t n = p.chars.size();
     h.linkAt.assign(n, -1);
-    // Not on the blanks that indent a reference's wrapped part.
     for (size_t i = 0; i < page.links.size(); ++i)
         for (size_t c = page.links[i].from; c < page.links[i].to && c < n; ++c)
-            if (p.chars[c].code != ' ')
-                h.linkAt[c] = static_cast<int>(i);
+            h.linkAt[c] = static_cast<int>(i);
     Index(h.anchorAt, n, page.anchors);
     Index(h.eventAt, n, page.events);
     for (const PageEvent& e : page.events)

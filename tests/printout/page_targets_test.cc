@@ -571,7 +571,8 @@ TEST_F(PageTargets, LinksCoverTheNumbersOnly) {
         << html;
     EXPECT_NE(html.find("3 lines listed, 3 statements, 2 references"), std::string::npos) << html;
 
-    // Statements 12 and 2, cross-references 9 and 4.
+    // Statements 12 (the wrapped 1000 a link on each of its lines) and 2,
+    // cross-references 9 and 4.
     size_t links = 0;
     const double column = 7.2 * 756 / 792;
     for (const auto& page : ReadPdf(dir / "out.pdf").links)
@@ -580,7 +581,7 @@ TEST_F(PageTargets, LinksCoverTheNumbersOnly) {
             for (double w : l.widths)
                 EXPECT_LT(w, 4.5 * column) << "a link on page " << l.page << " at " << l.x;
         }
-    EXPECT_EQ(links, 27u);
+    EXPECT_EQ(links, 28u);
 }
 
 // A listing stopped half way is kept: its jumps to lines it never reached
