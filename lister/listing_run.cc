@@ -244,9 +244,9 @@ struct Run {
     }
 
     // readLine for a look ahead of the listing (its title, its pages'
-    // link targets): false at a line too long or at the damage of a binary
-    // program, where the listing itself stops with the error after the
-    // lines before it.
+    // link targets) or behind it (the cross-reference's targets): false at a
+    // line too long or at the damage of a binary program, where the listing
+    // itself stops with the error after the lines before it.
     bool readLineAhead(int at) {
         try {
             readLine(at);
@@ -616,11 +616,14 @@ void Run::ListProgramLines() {
 }
 
 // Behind the range the lines are only counted in, to tell the targets
-// that exist.
+// that exist; a line too long or the damage of a binary program, which the
+// listing does not reach, ends the look (the lines behind it are unknown).
 void Run::NoteRemainingLines() {
     while (!sourceAtEnd) {
         checkForStop();
-        const SourceLineView& r = readLine(runplace::ReadSource);
+        if (!readLineAhead(runplace::ReadSource))
+            return;
+        const SourceLineView& r = lineRead;
         if (!r.line.empty() && r.line[0] >= '0' && r.line[0] <= '9')
             NoteProgramLine(*xref, LeadingLineNumber(r.line));
     }

@@ -151,6 +151,18 @@ TEST(CrossReference, NamesLongerThanTheLineFitThePage) {
     EXPECT_GE(pages, 4);
 }
 
+// Behind the range the lines are read only to tell the targets there: a
+// line too long for the reader there (which the listing never reaches)
+// ends that look, not the run.
+TEST(CrossReference, ALineTooLongBehindTheRangeEndsOnlyTheLookForTargets) {
+    XrefListing t("10 GOTO 30\r\n20 GOTO 50\r\n30 END\r\n40 REM " + std::string(17 << 20, 'A') +
+                  "\r\n50 END\r\n");
+    std::string printed = t.list(true, "   10", "   20");
+    EXPECT_NE(printed.find("\r\n   30     10\r\n   50?    20\r\n"), std::string::npos);
+    EXPECT_NE(printed.find("2 lines listed, 2 statements, 2 references, 1 missing target"),
+              std::string::npos);
+}
+
 TEST(CrossReference, LinesOutOfOrderAndRepeatedAreCitedInOrderOnce) {
     XrefListing t("30 GOTO 10\r\n20 a=1:GOTO 10\r\n10 A=2:GOTO 123456\r\n20 A=3\r\n");
     std::string printed = t.list(true);
