@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -58,11 +57,6 @@ Result Run(const std::vector<std::string>& argv) {
     return r;
 }
 
-std::string UniqueSocket() {
-    static std::atomic<int> counter{0};
-    return "qrvtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
-
 std::string TrimRight(std::string s) {
     s.erase(s.find_last_not_of(" \n") + 1);
     return s;
@@ -79,11 +73,14 @@ bool TmuxSession::Available() { return Run({"tmux", "-V"}).status == 0; }
 // not always learn the status of a pane's process.)
 TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
                          const std::string& workDir)
-    : socket_(UniqueSocket()), rows_(rows) {
+    : rows_(rows) {
     std::string dirTemplate = "/tmp/qrvtmux-XXXXXX";
     if (!mkdtemp(dirTemplate.data()))
         throw std::runtime_error("cannot create a temporary folder");
     dir_ = dirTemplate;
+    // The server's socket in the session's folder, not tmux's shared one:
+    // tmux leaves its socket file behind when the server is killed.
+    socket_ = dir_ + "/tmux";
     if (FILE* f = fopen((dir_ + "/cmd").c_str(), "w")) {
         fputs(command.c_str(), f);
         fputc('\n', f);
@@ -93,7 +90,7 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
                          "/cmd\"'; echo $? > \"" + dir_ + "/status.new\"; mv \"" + dir_ +
                          "/status.new\" \"" + dir_ + "/status\"; exec sleep 86400";
     std::vector<std::string> args = {
-        "tmux", "-u", "-f", "/dev/null", "-L", socket_, "start-server", ";",
+        "tmux", "-u", "-f", "/dev/null", "-S", socket_, "start-server", ";",
         "set-option", "-g", "status", "off", ";",
         "new-session", "-d", "-s", "qrv", "-x", std::to_string(cols), "-y", std::to_string(rows),
         // A home of its own: an installed-style copy of a program makes the
@@ -111,13 +108,13 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
 }
 
 TmuxSession::~TmuxSession() {
-    Run({"tmux", "-L", socket_, "kill-server"});
+    Run({"tmux", "-S", socket_, "kill-server"});
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
+    std::vector<std::string> argv = {"tmux", "-u", "-S", socket_};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv).output;
 }
