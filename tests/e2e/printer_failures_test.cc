@@ -411,8 +411,8 @@ struct Dialogue {
     std::unique_ptr<TmuxSession> s;
 
     void start(const std::string& printer, const std::string& more = "") {
-        s = std::make_unique<TmuxSession>("exec " + BinDir + "/qrvlist --drive A=" +
-                                              dir.path.string() + " --printer '" + printer + "'" +
+        s = std::make_unique<TmuxSession>("exec " + ShellWord(BinDir + "/qrvlist") + " --drive A=" +
+                                              ShellWord(dir.path) + " --printer " + ShellWord(printer) +
                                               more,
                                           80, 25, dir.path.string());
     }
@@ -653,8 +653,10 @@ struct LimitedSession {
 
     void start(const std::string& program) {
         s = std::make_unique<TmuxSession>(
-            "sh -c 'ulimit -f 0; exec " + BinDir + "/" + program + " --drive A=" +
-                dir.path.string() + " --printer out.prn --pause-scale 0'; echo \"shell again, status $?\"; "
+            "sh -c " +
+                ShellWord("ulimit -f 0; exec " + ShellWord(BinDir + "/" + program) + " --drive A=" +
+                          ShellWord(dir.path) + " --printer out.prn --pause-scale 0") +
+                "; echo \"shell again, status $?\"; "
                 "stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo",
             80, 25, dir.path.string());
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cp437.hh"
+#include "shell_word.hh"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::vector<std::string> CapturePages(const std::string& bytes) {
 
 std::vector<std::string> PdfPages(const fs::path& pdf) {
     std::vector<std::string> pages;
-    std::istringstream in(Shell("pdftotext -layout '" + pdf.string() + "' -").output);
+    std::istringstream in(Shell("pdftotext -layout " + ShellWord(pdf) + " -").output);
     std::string page;
     while (std::getline(in, page, '\f'))
         pages.push_back(Words(page));
@@ -95,9 +96,9 @@ TEST_P(PdfListingTest, PdfHasTheListingsPagesAndText) {
     fs::path dir = name;
     std::ofstream(dir / "QRVOPT") << GetParam() << "\r\n";
     auto list = [&](const std::string& target) {
-        return Shell(std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" + dir.string() +
-                     " --printer " + (dir / target).string() + " --list --options " +
-                     (dir / "QRVOPT").string() + " " + program.string());
+        return Shell(ShellWord(QRV_BIN_DIR "/qrvlist") + " --drive A=" + ShellWord(dir) +
+                     " --printer " + ShellWord(dir / target) + " --list --options " +
+                     ShellWord(dir / "QRVOPT") + " " + ShellWord(program));
     };
     Outcome prn = list("LPT1.PRN");
     if (prn.status == 2 && prn.output.empty()) {
@@ -124,8 +125,8 @@ TEST(PdfListing, AFolderThatIsMissingIsReportedByTheProgram) {
     ASSERT_NE(mkdtemp(name), nullptr);
     fs::path dir = name;
     std::ofstream(dir / "ONE.BAS") << "10 PRINT 1\r\n";
-    Outcome run = Shell(std::string(QRV_BIN_DIR) + "/qrvlist --list " + (dir / "ONE.BAS").string() +
-                        " --printer " + (dir / "missing" / "out.pdf").string());
+    Outcome run = Shell(ShellWord(QRV_BIN_DIR "/qrvlist") + " --list " + ShellWord(dir / "ONE.BAS") +
+                        " --printer " + ShellWord(dir / "missing" / "out.pdf"));
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find("cannot write the printer output"), std::string::npos)
         << run.output;
