@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -405,6 +406,31 @@ TEST(PrinterFailures, ARunWaitsForAnotherProgramPrintingToTheFileAndSaysSo) {
     OtherJob::expectAfterIt(ReadFile(file));
 }
 
+// Writes `bytes` into a FIFO once a reader opens it. It gives up after 30 s
+// without one, so that a failed test neither waits for it for good nor
+// ends with the thread still running.
+struct FifoWriter {
+    std::thread thread;
+    FifoWriter(const fs::path& fifo, const std::string& bytes)
+        : thread([fifo, bytes] {
+              auto start = Clock::now();
+              int fd;
+              while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+                     errno == ENXIO && SecondsSince(start) < 30)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (fd < 0)
+                  return;
+              fcntl(fd, F_SETFL, 0);
+              EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+              close(fd);
+          }) {}
+    void join() {
+        if (thread.joinable())
+            thread.join();
+    }
+    ~FifoWriter() { join(); }
+};
+
 // The dialogue: the same reports, stops and waits on the terminal.
 struct Dialogue {
     TempFolder dir{"qrv-dialogue"};
@@ -550,7 +576,7 @@ TEST(PrinterFailures, AStopSignalEndsAnOptionsSaveThatWaits) {
     Dialogue d;
     const fs::path options = d.dir.path / "QRVOPT";
     ASSERT_EQ(mkfifo(options.c_str(), 0600), 0);
-    std::thread writer([&] { std::ofstream(options, std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT"); });
+    FifoWriter writer(options, ReadFile(BinDir + "/data/QRVOPT"));
     d.start("out.prn", " --pause-scale 0");
     ASSERT_TRUE(d.s->waitFor("for Maillist/Donation assistance [.]")) << d.s->screen();
     d.s->sendKeys({"Enter"});
