@@ -86,7 +86,13 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
         fputc('\n', f);
         fclose(f);
     }
-    std::string script = "sh -c 'echo $$ > \"" + dir_ + "/pid\"; exec sh \"" + dir_ +
+    // Beside the command, a watch on the test: a test that dies without its
+    // destructors (a crash, a time-out's kill) takes its server, the
+    // program in it and its notes with it within a second.
+    std::string watch = "(while kill -0 " + std::to_string(getpid()) +
+                        " 2>/dev/null; do sleep 1; done; trap '' HUP; tmux -S \"" + socket_ +
+                        "\" kill-server; rm -rf \"" + dir_ + "\") </dev/null >/dev/null 2>&1 & ";
+    std::string script = watch + "sh -c 'echo $$ > \"" + dir_ + "/pid\"; exec sh \"" + dir_ +
                          "/cmd\"'; echo $? > \"" + dir_ + "/status.new\"; mv \"" + dir_ +
                          "/status.new\" \"" + dir_ + "/status\"; exec sleep 86400";
     std::vector<std::string> args = {
