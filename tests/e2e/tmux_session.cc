@@ -102,10 +102,16 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
         // A home of its own: an installed-style copy of a program makes the
         // user's drive C: there, never in the real home.
         "-e", "HOME=" + dir_ + "/home", "-e", "XDG_DATA_HOME=" + dir_ + "/data"};
-    if (!workDir.empty()) {
-        args.push_back("-c");
-        args.push_back(workDir);
+    // Without a folder of the test's, one of the session's own: the
+    // programs' printer file and the like are never made in the build tree
+    // (which may not be writable), nor where another test looks.
+    std::string work = workDir;
+    if (work.empty()) {
+        work = dir_ + "/work";
+        std::filesystem::create_directory(work);
     }
+    args.push_back("-c");
+    args.push_back(work);
     args.push_back(script);
     if (Run(args).status != 0) {
         std::filesystem::remove_all(dir_);
