@@ -41,6 +41,13 @@ protected:
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
 
+    // cmake --install writes its manifest into the build folder.
+    void SetUp() override {
+        if (::access(QRV_BUILD_DIR, W_OK) != 0)
+            GTEST_SKIP() << "the build folder may not be written here, and cmake --install "
+                            "writes its manifest there";
+    }
+
     // In the work folder, with a home of its own.
     static int Shell(const std::string& command) {
         std::string line = "cd '" + (root / "work").string() + "' && HOME='" +
