@@ -179,7 +179,8 @@ TEST(Terminal, AProgramThatGoesOnAfterAStopTakesItsTerminalBack) {
     ASSERT_EQ(kill(s.pid(), SIGSTOP), 0);
     std::string tty = s.tmux({"display", "-p", "#{pane_tty}"});
     tty.erase(tty.find_last_not_of('\n') + 1);
-    ASSERT_EQ(std::system(("stty sane <" + tty + " && clear >" + tty).c_str()), 0);
+    // The screen cleared as clear(1) does, without the test's own TERM (CI may have none).
+    ASSERT_EQ(std::system(("stty sane <" + tty + " && printf '\\033[H\\033[2J' >" + tty).c_str()), 0);
     ASSERT_TRUE(s.waitUntil([](const std::string& screen) {
         return screen.find("Name Line [") == std::string::npos;
     })) << s.screen();
