@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "e2e_support.hh"
+#include "signal_ready.hh"
 #include "tmux_session.hh"
 
 namespace {
@@ -296,7 +297,7 @@ TEST(PrinterFailures, AStopSignalEndsAWaitForAProgramFromAPipe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Started p(dir.path, Listing("out.prn", c.program), {.stdinPipe = c.stdinPipe});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitUntilCatching(p.pid, SIGTERM, true));
         kill(p.pid, SIGTERM);
         p.wait(5);
         EXPECT_FALSE(p.killed);
@@ -314,7 +315,7 @@ TEST(PrinterFailures, AStopSignalEndsABatchWaitForAPageFifosReader) {
     fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
     ASSERT_EQ(mkfifo((dir.path / "out.pdf").c_str(), 0600), 0);
     Started p(dir.path, Listing("out.pdf", "LOAN.BAS"), {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitUntilCatching(p.pid, SIGTERM, true));
     kill(p.pid, SIGTERM);
     p.wait(5);
     EXPECT_FALSE(p.killed);
@@ -514,7 +515,7 @@ TEST(PrinterFailures, AStopSignalEndsTheWaitForAPageFifosReader) {
     Dialogue d;
     ASSERT_EQ(mkfifo((d.dir.path / "fifo.pdf").c_str(), 0600), 0);
     d.start("fifo.pdf");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(WaitUntilCatching(d.s->pid(), SIGTERM, true)) << d.s->screen();
     ASSERT_NO_FATAL_FAILURE(d.stopsAtOnce());
     EXPECT_EQ(d.s->screen().find("cannot write"), std::string::npos) << d.s->screen();
 }

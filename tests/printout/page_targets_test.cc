@@ -26,6 +26,7 @@
 #include "printout/text_printer.hh"
 #include "printout_fixture.hh"
 #include "shell_word.hh"
+#include "signal_ready.hh"
 
 namespace {
 
@@ -495,7 +496,7 @@ TEST_F(PageTargets, AStopEndsTheTextOnATerminalThatTakesNothing) {
         _exit(127);
     }
     close(slave);
-    usleep(500000);  // the terminal's buffer is full by now
+    ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM, true));  // the terminal's buffer is full
     kill(pid, SIGTERM);
     int status = 0;
     pid_t ended = 0;

@@ -22,6 +22,7 @@
 #include "platform/dos_error.hh"
 #include "printout/text_printer.hh"
 #include "printout_fixture.hh"
+#include "signal_ready.hh"
 
 namespace {
 
@@ -326,7 +327,8 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     std::ofstream(dir / "out.pdf") << "the old file";
     Outcome run = Shell("cd " + Quote(dir) + " && mkfifo in.fifo && (" +
                         ShellWord(QRV_BIN_DIR "/qrvprint") +
-                        " in.fifo -o out.pdf & p=$!; exec 3>in.fifo; printf 'page\\f' >&3; "
+                        " in.fifo -o out.pdf & p=$!; exec 3>in.fifo; printf 'page\\f' >&3; " +
+                        ShellWaitUntilCatching("p", SIGTERM) +
                         "sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
     EXPECT_NE(run.output.find("status=143"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("qrvprint: stopped"), std::string::npos) << run.output;
@@ -343,13 +345,15 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     Outcome streamed = Shell("cd " + Quote(dir) + " && (timeout 20 " +
                              ShellWord(QRV_BIN_DIR "/qrvprint") +
                              " in.fifo -o - > streamed.pdf & p=$!; exec 3>in.fifo; "
-                             "printf 'page\\f' >&3; sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
+                             "printf 'page\\f' >&3; " + ShellWaitUntilCatching("p", SIGTERM) +
+                             "sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
     EXPECT_NE(streamed.output.find("status=143"), std::string::npos) << streamed.output;
     EXPECT_NE(streamed.output.find("qrvprint: stopped: the PDF on standard output is cut short"),
               std::string::npos) << streamed.output;
     Outcome waiting = Shell("cd " + Quote(dir) + " && (timeout 20 " +
                             ShellWord(QRV_BIN_DIR "/qrvprint") +
-                            " in.fifo -o out.pdf & p=$!; sleep 0.5; kill -INT $p; "
+                            " in.fifo -o out.pdf & p=$!; " + ShellWaitUntilCatching("p", SIGINT) +
+                            "sleep 0.5; kill -INT $p; "
                             "wait $p; echo status=$?)");
     EXPECT_NE(waiting.output.find("status=130"), std::string::npos) << waiting.output;
     EXPECT_NE(waiting.output.find("qrvprint: stopped"), std::string::npos) << waiting.output;
@@ -369,7 +373,8 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
           ShellWord(QRV_BIN_DIR "/qrvlist") + " --list --options " + data +
               "QRVOPT --printer stuck.pdf BIG.BAS"}) {
         Outcome stuck = Shell("cd " + Quote(dir) + " && (sleep 5 < stuck.pdf & r=$!; timeout 20 " +
-                              command + " & p=$!; sleep 0.5; kill -TERM $p; wait $p; "
+                              command + " & p=$!; " + ShellWaitUntilCatching("p", SIGTERM) +
+                              "sleep 0.5; kill -TERM $p; wait $p; "
                               "echo status=$?; kill $r)");
         EXPECT_NE(stuck.output.find("status=143"), std::string::npos) << stuck.output;
         EXPECT_NE(stuck.output.find(": stopped"), std::string::npos) << stuck.output;
@@ -383,7 +388,8 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
               ShellWord(QRV_BIN_DIR "/qrvlist") + " --list --options " + data +
                   "QRVOPT --printer " + out + " " + data + "LOAN.BAS"}) {
             Outcome stop = Shell("cd " + Quote(dir) + " && (timeout 20 " + command +
-                                 " & p=$!; sleep 0.5; kill -INT $p; wait $p; echo status=$?)");
+                                 " & p=$!; " + ShellWaitUntilCatching("p", SIGINT) +
+                                 "sleep 0.5; kill -INT $p; wait $p; echo status=$?)");
             EXPECT_NE(stop.output.find("status=130"), std::string::npos) << command << stop.output;
             EXPECT_NE(stop.output.find(": stopped"), std::string::npos) << command << stop.output;
         }
