@@ -220,8 +220,9 @@ def interactive(big, work):
         return
     session = "qrvbench%d" % os.getpid()
     # A server of its own: the default one is shared with whatever else
-    # runs tmux on the machine, and may go away under the benchmark.
-    tmux = ["tmux", "-L", session]
+    # runs tmux on the machine, and may go away under the benchmark. Its
+    # socket in the work folder: tmux leaves it behind when the server ends.
+    tmux = ["tmux", "-S", os.path.join(work, "tmux")]
     cpu = os.path.join(work, "cpu.txt")
     shutil.copy(big, os.path.join(work, "BIG.BAS"))
     one = one_line_program(work)

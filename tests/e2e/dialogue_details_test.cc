@@ -23,8 +23,8 @@ const std::string BinDir = QRV_BIN_DIR;
         GTEST_SKIP() << "tmux is not installed"
 
 std::string Lister(const TempFolder& dir, const std::string& more = "") {
-    return "exec " + BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
-           (dir.path / "out.PRN").string() + " --pause-scale 0 " + more;
+    return "exec " + ShellWord(BinDir + "/qrvlist") + " --drive A=" + ShellWord(dir.path) +
+           " --printer " + ShellWord(dir.path / "out.PRN") + " --pause-scale 0 " + more;
 }
 
 }  // namespace
@@ -84,10 +84,10 @@ TEST(DialogueDetails, TheLettersEndBoxStaysWhileTheListerStartsAndTheListerIsFou
     fs::copy_file(BinDir + "/qrvterm.so", dir.path / "bin/qrvterm.so");
     fs::copy_file(BinDir + "/QRVMAIL", dir.path / "floppy/QRVMAIL");
     fs::copy_file(BinDir + "/qrvterm.so", dir.path / "floppy/qrvterm.so");
-    TmuxSession s("exec " + (dir.path / "bin/qrvlist").string() + " --drive A=" +
-                      dir.path.string() + " --drive B=" + (dir.path / "floppy").string() +
-                      " --drive C=" + BinDir + "/data --pause-scale 0 --printer " +
-                      (dir.path / "out.PRN").string(),
+    TmuxSession s("exec " + ShellWord(dir.path / "bin/qrvlist") + " --drive A=" +
+                      ShellWord(dir.path) + " --drive B=" + ShellWord(dir.path / "floppy") +
+                      " --drive C=" + ShellWord(BinDir + "/data") + " --pause-scale 0 --printer " +
+                      ShellWord(dir.path / "out.PRN"),
                   80, 25, dir.path.string());
     ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
     s.sendKeys({"Space", "Enter"});
@@ -121,7 +121,7 @@ TEST(DialogueDetails, TheStopNoticeWrapsBetweenWords) {
     TempFolder dir("qrv-details");
     fs::path floppy = dir.path / "floppy";
     fs::create_directories(floppy);
-    TmuxSession s(Lister(dir, "--drive B=" + floppy.string()), 80, 25, dir.path.string());
+    TmuxSession s(Lister(dir, "--drive B=" + ShellWord(floppy)), 80, 25, dir.path.string());
     ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "b"));
     fs::remove_all(floppy);  // the disk is taken out
     ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "prog"));

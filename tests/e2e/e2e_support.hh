@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "shell_word.hh"
+
 // A folder of its own for drive A: and the printer file; gone afterwards.
 struct TempFolder {
     std::filesystem::path path;

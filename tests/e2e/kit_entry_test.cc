@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string KitDemo = "exec " + std::string(QRV_BIN_DIR) + "/kitdemo";
+const std::string KitDemo = "exec " + ShellWord(std::string(QRV_BIN_DIR) + "/kitdemo");
 
 std::string Result(const std::string& text) { return Centred(text); }
 

@@ -24,8 +24,8 @@ TEST(ListerSession, ListsASampleProgramFromTheDeliveredFolder) {
         GTEST_SKIP() << "tmux is not installed";
     TempFolder dir("qrv-lister");
     const fs::path printed = dir.path / "out.PRN";
-    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
-                      dir.path.string() + " --printer " + printed.string() + " --pause-scale 0",
+    TmuxSession s("exec " + ShellWord(std::string(QRV_BIN_DIR) + "/qrvlist") + " --drive A=" +
+                      ShellWord(dir.path) + " --printer " + ShellWord(printed) + " --pause-scale 0",
                   80, 25, dir.path.string());
 
     ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
@@ -68,8 +68,8 @@ TEST(ListerSession, AProgramLinkedFromOutsideTheDriveIsABadFileName) {
     std::ofstream(dir.path / "SECRET.BAS") << "10 REM secret\r\n";
     fs::create_symlink("../SECRET.BAS", dir.path / "drive" / "LINK.BAS");
     const fs::path printed = dir.path / "out.PRN";
-    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
-                      (dir.path / "drive").string() + " --printer " + printed.string() +
+    TmuxSession s("exec " + ShellWord(std::string(QRV_BIN_DIR) + "/qrvlist") + " --drive A=" +
+                      ShellWord(dir.path / "drive") + " --printer " + ShellWord(printed) +
                       " --pause-scale 0",
                   80, 25, dir.path.string());
 
@@ -90,18 +90,19 @@ TEST(ListerSession, AProgramFromAFifoIsListedWhole) {
         GTEST_SKIP() << "tmux is not installed";
     TempFolder dir("qrv-lister");
     const fs::path fifo = dir.path / "PIPED.BAS";
-    if (std::system(("mkfifo '" + fifo.string() + "'").c_str()) != 0)
+    if (std::system(("mkfifo " + ShellWord(fifo)).c_str()) != 0)
         GTEST_SKIP() << "no FIFO can be made here";
     std::string program = "10 ZTITLE$=\"FROM A PIPE\"\r\n25 END\r\n";
     for (int line = 30; line <= 3000; line += 10)
         program += std::to_string(line) + " PRINT \"LINE " + std::to_string(line) + "\"\r\n";
     std::ofstream(dir.path / "source") << program;
     // A writer that gives up when nobody reads, so that a failed run leaves none behind.
-    std::system(("(timeout 30 sh -c \"cat '" + (dir.path / "source").string() + "' >'" +
-                 fifo.string() + "'\" &)").c_str());
+    std::system(("(timeout 30 sh -c " +
+                 ShellWord("cat " + ShellWord(dir.path / "source") + " >" + ShellWord(fifo)) +
+                 " &)").c_str());
     const fs::path printed = dir.path / "out.PRN";
-    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" +
-                      dir.path.string() + " --printer " + printed.string() + " --pause-scale 0",
+    TmuxSession s("exec " + ShellWord(std::string(QRV_BIN_DIR) + "/qrvlist") + " --drive A=" +
+                      ShellWord(dir.path) + " --printer " + ShellWord(printed) + " --pause-scale 0",
                   80, 25, dir.path.string());
 
     ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "a"));

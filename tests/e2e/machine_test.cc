@@ -41,10 +41,10 @@ struct Installed {
     }
     // The lister with HOME (and XDG_DATA_HOME, when given) set.
     std::string command(const std::string& args, const std::string& dataHome = "") const {
-        std::string env = "env -u XDG_DATA_HOME HOME='" + home.string() + "'";
+        std::string env = "env -u XDG_DATA_HOME HOME=" + ShellWord(home);
         if (!dataHome.empty())
-            env += " XDG_DATA_HOME='" + dataHome + "'";
-        return env + " '" + (bin / "qrvlist").string() + "' " + args;
+            env += " XDG_DATA_HOME=" + ShellWord(dataHome);
+        return env + " " + ShellWord(bin / "qrvlist") + " " + args;
     }
 };
 
@@ -54,7 +54,9 @@ TEST(Machine, ADriveFolderThatIsNotThereIsRefusedAtStart) {
     TempFolder dir("qrv-machine");
     const std::string missing = (dir.path / "missing").string();
     for (std::string program : {"/qrvlist", "/qrvlist --list PROG.BAS", "/QRVMAIL"}) {
-        Outcome r = Shell(BinDir + program + " --drive B=" + missing);
+        size_t args = std::min(program.find(' '), program.size());
+        Outcome r = Shell(ShellWord(BinDir + program.substr(0, args)) + program.substr(args) +
+                          " --drive B=" + ShellWord(missing));
         EXPECT_EQ(r.status, 2) << program;
         EXPECT_NE(r.output.find("--drive B=" + missing + ": no such folder"), std::string::npos)
             << program << ": " << r.output;
@@ -85,7 +87,7 @@ TEST(Machine, AnInstalledCopyGivesEachUserADriveCOfTheirOwn) {
     EXPECT_EQ(Shell(inst.command("--dir C:", xdg.string())).status, 0);
     EXPECT_TRUE(fs::exists(xdg / "qrvlist/QRVOPT"));
     fs::remove_all(inst.home / ".local");
-    Outcome other = Shell(inst.command("--drive C=" + inst.dir.path.string() + " --dir C:"));
+    Outcome other = Shell(inst.command("--drive C=" + ShellWord(inst.dir.path) + " --dir C:"));
     EXPECT_NE(other.output.find("USR           usr\n"), std::string::npos) << other.output;
     EXPECT_FALSE(fs::exists(inst.home / ".local"));
 }
@@ -96,9 +98,9 @@ TEST(Machine, AnInstalledCopyGivesEachUserADriveCOfTheirOwn) {
 TEST(Machine, WithoutItsOwnFolderTheCurrentOneIsNotTakenForIt) {
     Installed inst;
     Write(inst.dir.path / "work/data/SECRET.BAS", "10 END\r\n");
-    const std::string hidden = "cd '" + (inst.dir.path / "work").string() +
-                               "' && unshare -m sh -c 'umount -l /proc && " +
-                               inst.command("--dir C:") + "'";
+    const std::string hidden = "cd " + ShellWord(inst.dir.path / "work") +
+                               " && unshare -m sh -c " +
+                               ShellWord("umount -l /proc && " + inst.command("--dir C:"));
     if (geteuid() != 0 || Shell("unshare -m sh -c 'umount -l /proc' 2>/dev/null").status != 0)
         GTEST_SKIP() << "/proc cannot be hidden from the program here";
     Outcome r = Shell(hidden);
@@ -111,7 +113,7 @@ TEST(Machine, OptionsAreSavedOnTheUsersDriveC) {
     Installed inst;
     const std::string delivered = ReadFile(inst.share / "QRVOPT");
     TmuxSession s(inst.command("--pause-scale 0 --printer " +
-                               (inst.dir.path / "out.PRN").string()),
+                               ShellWord(inst.dir.path / "out.PRN")),
                   80, 25, inst.dir.path.string());
     ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
     s.sendKeys({"Enter"});
@@ -143,7 +145,7 @@ TEST(Machine, DirListsTheDosNameOfEveryEntry) {
     Write(dir.path / "015-distributions-2.bas", "10 END\r\n");
     Write(dir.path / "prog.bas", "10 END\r\n");
     fs::create_directories(dir.path / "Old Programs");
-    Outcome r = Shell(BinDir + "/qrvlist --drive B=" + dir.path.string() + " --dir b:");
+    Outcome r = Shell(ShellWord(BinDir + "/qrvlist") + " --drive B=" + ShellWord(dir.path) + " --dir b:");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
               "015-DI~1.BAS  015-distributions-2.bas\n"
@@ -151,11 +153,11 @@ TEST(Machine, DirListsTheDosNameOfEveryEntry) {
               "OLDPRO~1      Old Programs\n"
               "PROG.BAS      prog.bas\n");
     for (std::string bad : {"--dir", "--dir E:", "--dir CC", "--dir B: C:"}) {
-        Outcome refused = Shell(BinDir + "/qrvlist " + bad);
+        Outcome refused = Shell(ShellWord(BinDir + "/qrvlist") + " " + bad);
         EXPECT_EQ(refused.status, 2) << bad;
         EXPECT_NE(refused.output.find("--dir"), std::string::npos) << refused.output;
     }
-    Outcome empty = Shell(BinDir + "/qrvlist --drive D= --dir D:");
+    Outcome empty = Shell(ShellWord(BinDir + "/qrvlist") + " --drive D= --dir D:");
     EXPECT_EQ(empty.status, 2);
     EXPECT_NE(empty.output.find("no folder is mapped to drive D:"), std::string::npos);
 }
@@ -178,15 +180,16 @@ TEST(Machine, ALongNameIsListedByItsAlias) {
     Write(dir.path / "015-distributions.bas", "10 PRINT \"LONG NAME\"\r\n20 END\r\n");
     Write(dir.path / "QRVOPT", ".BAS,1,65529,OFF,80,132,3,2,027015\r\n");
     const fs::path printed = dir.path / "out.PRN";
-    Outcome r = Shell(BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
-                       printed.string() + " --list --options " + (dir.path / "QRVOPT").string() +
-                       " " + (dir.path / "015-distributions.bas").string());
+    Outcome r = Shell(ShellWord(BinDir + "/qrvlist") + " --drive A=" + ShellWord(dir.path) +
+                      " --printer " + ShellWord(printed) + " --list --options " +
+                      ShellWord(dir.path / "QRVOPT") + " " +
+                      ShellWord(dir.path / "015-distributions.bas"));
     ASSERT_EQ(r.status, 0) << r.output;
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
     fs::remove(printed);
-    TmuxSession s("exec " + BinDir + "/qrvlist --drive A=" + dir.path.string() + " --printer " +
-                      printed.string() + " --pause-scale 0",
+    TmuxSession s("exec " + ShellWord(BinDir + "/qrvlist") + " --drive A=" + ShellWord(dir.path) +
+                      " --printer " + ShellWord(printed) + " --pause-scale 0",
                   80, 25, dir.path.string());
     ASSERT_NO_FATAL_FAILURE(ToTheNamePrompt(s, "a"));
     ASSERT_NO_FATAL_FAILURE(ListOneProgram(s, "015-di~1.bas"));

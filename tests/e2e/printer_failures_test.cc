@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "e2e_support.hh"
+#include "signal_ready.hh"
 #include "tmux_session.hh"
 
 namespace {
@@ -295,7 +297,7 @@ TEST(PrinterFailures, AStopSignalEndsAWaitForAProgramFromAPipe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Started p(dir.path, Listing("out.prn", c.program), {.stdinPipe = c.stdinPipe});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(WaitUntilCatching(p.pid, SIGTERM, true));
         kill(p.pid, SIGTERM);
         p.wait(5);
         EXPECT_FALSE(p.killed);
@@ -313,7 +315,7 @@ TEST(PrinterFailures, AStopSignalEndsABatchWaitForAPageFifosReader) {
     fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
     ASSERT_EQ(mkfifo((dir.path / "out.pdf").c_str(), 0600), 0);
     Started p(dir.path, Listing("out.pdf", "LOAN.BAS"), {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitUntilCatching(p.pid, SIGTERM, true));
     kill(p.pid, SIGTERM);
     p.wait(5);
     EXPECT_FALSE(p.killed);
@@ -405,14 +407,39 @@ TEST(PrinterFailures, ARunWaitsForAnotherProgramPrintingToTheFileAndSaysSo) {
     OtherJob::expectAfterIt(ReadFile(file));
 }
 
+// Writes `bytes` into a FIFO once a reader opens it. It gives up after 30 s
+// without one, so that a failed test neither waits for it for good nor
+// ends with the thread still running.
+struct FifoWriter {
+    std::thread thread;
+    FifoWriter(const fs::path& fifo, const std::string& bytes)
+        : thread([fifo, bytes] {
+              auto start = Clock::now();
+              int fd;
+              while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+                     errno == ENXIO && SecondsSince(start) < 30)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (fd < 0)
+                  return;
+              fcntl(fd, F_SETFL, 0);
+              EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+              close(fd);
+          }) {}
+    void join() {
+        if (thread.joinable())
+            thread.join();
+    }
+    ~FifoWriter() { join(); }
+};
+
 // The dialogue: the same reports, stops and waits on the terminal.
 struct Dialogue {
     TempFolder dir{"qrv-dialogue"};
     std::unique_ptr<TmuxSession> s;
 
     void start(const std::string& printer, const std::string& more = "") {
-        s = std::make_unique<TmuxSession>("exec " + BinDir + "/qrvlist --drive A=" +
-                                              dir.path.string() + " --printer '" + printer + "'" +
+        s = std::make_unique<TmuxSession>("exec " + ShellWord(BinDir + "/qrvlist") + " --drive A=" +
+                                              ShellWord(dir.path) + " --printer " + ShellWord(printer) +
                                               more,
                                           80, 25, dir.path.string());
     }
@@ -488,7 +515,7 @@ TEST(PrinterFailures, AStopSignalEndsTheWaitForAPageFifosReader) {
     Dialogue d;
     ASSERT_EQ(mkfifo((d.dir.path / "fifo.pdf").c_str(), 0600), 0);
     d.start("fifo.pdf");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(WaitUntilCatching(d.s->pid(), SIGTERM, true)) << d.s->screen();
     ASSERT_NO_FATAL_FAILURE(d.stopsAtOnce());
     EXPECT_EQ(d.s->screen().find("cannot write"), std::string::npos) << d.s->screen();
 }
@@ -550,7 +577,7 @@ TEST(PrinterFailures, AStopSignalEndsAnOptionsSaveThatWaits) {
     Dialogue d;
     const fs::path options = d.dir.path / "QRVOPT";
     ASSERT_EQ(mkfifo(options.c_str(), 0600), 0);
-    std::thread writer([&] { std::ofstream(options, std::ios::binary) << ReadFile(BinDir + "/data/QRVOPT"); });
+    FifoWriter writer(options, ReadFile(BinDir + "/data/QRVOPT"));
     d.start("out.prn", " --pause-scale 0");
     ASSERT_TRUE(d.s->waitFor("for Maillist/Donation assistance [.]")) << d.s->screen();
     d.s->sendKeys({"Enter"});
@@ -653,8 +680,10 @@ struct LimitedSession {
 
     void start(const std::string& program) {
         s = std::make_unique<TmuxSession>(
-            "sh -c 'ulimit -f 0; exec " + BinDir + "/" + program + " --drive A=" +
-                dir.path.string() + " --printer out.prn --pause-scale 0'; echo \"shell again, status $?\"; "
+            "sh -c " +
+                ShellWord("ulimit -f 0; exec " + ShellWord(BinDir + "/" + program) + " --drive A=" +
+                          ShellWord(dir.path) + " --printer out.prn --pause-scale 0") +
+                "; echo \"shell again, status $?\"; "
                 "stty -a | tr ' ;' '\\n\\n' | grep -x -e -icanon -e icanon -e -echo -e echo",
             80, 25, dir.path.string());
     }

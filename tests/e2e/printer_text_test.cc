@@ -16,9 +16,9 @@ const std::string Program = "10 ' \xc4\xc4 boxed \xc4\xc4\r\n20 GOTO 10\r\n";
 TEST(PrinterText, StandardOutputGetsBytesInAFileAndTextOnATerminal) {
     TempFolder dir;
     std::ofstream(dir.path / "BOX.BAS", std::ios::binary) << Program;
-    std::string list = std::string(QRV_BIN_DIR) + "/qrvlist --list --printer - " +
-                       (dir.path / "BOX.BAS").string();
-    ASSERT_EQ(system((list + " > " + (dir.path / "out").string()).c_str()), 0);
+    std::string list = ShellWord(std::string(QRV_BIN_DIR) + "/qrvlist") + " --list --printer - " +
+                       ShellWord(dir.path / "BOX.BAS");
+    ASSERT_EQ(system((list + " > " + ShellWord(dir.path / "out")).c_str()), 0);
     std::string bytes = ReadFile(dir.path / "out");
     EXPECT_NE(bytes.find("\xc4\xc4 boxed \xc4\xc4\r\n"), std::string::npos);
     EXPECT_EQ(bytes.back(), '\f');

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 const std::string BinDir = QRV_BIN_DIR;
 
 std::string Flags(const TempFolder& dir) {
-    return " --drive A=" + dir.path.string() + " --printer " + (dir.path / "out.PRN").string() +
+    return " --drive A=" + ShellWord(dir.path) + " --printer " + ShellWord(dir.path / "out.PRN") +
            " --pause-scale 0";
 }
 
@@ -61,7 +61,7 @@ TEST(RoundTrip, ListerStartsTheLetterWhichPrintsAndStartsTheListerAgain) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
     TempFolder dir("qrv-roundtrip");
-    TmuxSession s("exec " + BinDir + "/qrvlist" + Flags(dir), 80, 25, dir.path.string());
+    TmuxSession s("exec " + ShellWord(BinDir + "/qrvlist") + Flags(dir), 80, 25, dir.path.string());
     ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
     s.sendKeys({"Space", "Enter"});
     ASSERT_TRUE(s.waitFor("Maillist/Donation Assistance")) << s.screen();
@@ -97,7 +97,7 @@ TEST(RoundTrip, LetterWithoutAListerBesideItEndsQuietly) {
     // no qrvlist to start.
     fs::copy_file(BinDir + "/QRVMAIL", dir.path / "QRVMAIL");
     fs::copy_file(BinDir + "/qrvterm.so", dir.path / "qrvterm.so");
-    std::string letter = (dir.path / "QRVMAIL").string();
+    std::string letter = ShellWord(dir.path / "QRVMAIL");
     TmuxSession s(letter + Flags(dir) + "; echo \"shell again, status $?\"", 80, 25,
                   dir.path.string());
     ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
@@ -118,7 +118,8 @@ TEST(RoundTrip, LetterThatThePrinterCannotTakeEndsWithoutStartingTheLister) {
     TempFolder dir("qrv-roundtrip");
     // qrvlist is beside QRVMAIL here: only the printer stands in the way, on
     // a disk where no file may grow.
-    TmuxSession s("(ulimit -f 0; exec " + BinDir + "/QRVMAIL --drive A=" + dir.path.string() +
+    TmuxSession s("(ulimit -f 0; exec " + ShellWord(BinDir + "/QRVMAIL") + " --drive A=" +
+                      ShellWord(dir.path) +
                       " --printer full.prn --pause-scale 0); echo \"shell again, status $?\"",
                   80, 25, dir.path.string());
     ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));
@@ -153,13 +154,13 @@ TEST(RoundTrip, ALetterProgramThatEndsOnAFailureSaysWhyOnStandardError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.printer);
         TempFolder dir("qrv-roundtrip");
-        std::string letter = BinDir + "/QRVMAIL";
+        std::string letter = ShellWord(BinDir + "/QRVMAIL");
         if (c.alone) {
             fs::copy_file(BinDir + "/QRVMAIL", dir.path / "QRVMAIL");
             fs::copy_file(BinDir + "/qrvterm.so", dir.path / "qrvterm.so");
-            letter = (dir.path / "QRVMAIL").string();
+            letter = ShellWord(dir.path / "QRVMAIL");
         }
-        TmuxSession s(letter + " --drive A=" + dir.path.string() + " --printer " + c.printer +
+        TmuxSession s(letter + " --drive A=" + ShellWord(dir.path) + " --printer " + c.printer +
                           " --pause-scale 0 2>err; echo \"shell again, status $?\"",
                       80, 25, dir.path.string());
         if (c.print) {
@@ -192,7 +193,7 @@ TEST(RoundTrip, AProgramToStartThatMayNotBeRunIsSaidToBeSo) {
         for (const char* file : {"qrvlist", "QRVMAIL", "qrvterm.so"})
             fs::copy_file(BinDir + "/" + file, dir.path / file);
         fs::permissions(dir.path / c.other, fs::perms::owner_read | fs::perms::owner_write);
-        TmuxSession s((dir.path / c.starts).string() + Flags(dir) +
+        TmuxSession s(ShellWord(dir.path / c.starts) + Flags(dir) +
                           " 2>err; echo \"shell again, status $?\"; stty -a",
                       80, 25, dir.path.string());
         if (c.starts == std::string("qrvlist")) {
@@ -226,7 +227,7 @@ TEST(RoundTrip, APageTargetWithNothingPrintedLeavesNoFileAcrossTheChain) {
     for (const char* target : {"out.pdf", "out.txt", "out.html"}) {
         SCOPED_TRACE(target);
         TempFolder dir("qrv-roundtrip");
-        TmuxSession s("exec " + BinDir + "/QRVMAIL --drive A=" + dir.path.string() +
+        TmuxSession s("exec " + ShellWord(BinDir + "/QRVMAIL") + " --drive A=" + ShellWord(dir.path) +
                           " --printer " + target + " --pause-scale 0",
                       80, 25, dir.path.string());
         ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
@@ -247,7 +248,7 @@ TEST(RoundTrip, CrossReferenceFlagIsPassedOnThroughTheLetter) {
     if (!TmuxSession::Available())
         GTEST_SKIP() << "tmux is not installed";
     TempFolder dir("qrv-roundtrip");
-    TmuxSession s("exec " + BinDir + "/qrvlist --xref" + Flags(dir), 80, 25, dir.path.string());
+    TmuxSession s("exec " + ShellWord(BinDir + "/qrvlist") + " --xref" + Flags(dir), 80, 25, dir.path.string());
     ASSERT_TRUE(s.waitFor("for Maillist/Donation assistance [.]")) << s.screen();
     s.sendKeys({"Space", "Enter"});
     ASSERT_NO_FATAL_FAILURE(FillAndPrint(s));

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string Demo = "exec " + std::string(QRV_BIN_DIR) + "/termdemo";
+const std::string Demo = "exec " + ShellWord(std::string(QRV_BIN_DIR) + "/termdemo");
 
 #define SKIP_WITHOUT_TMUX()                                 \
     if (!TmuxSession::Available())                          \
@@ -87,7 +87,7 @@ TEST(Terminal, AttributesInColourAndOnAMonochromeTerminal) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
         std::string env = *c.env ? "exec env " + std::string(c.env) + " " : "exec ";
-        TmuxSession s(env + std::string(QRV_BIN_DIR) + "/termdemo");
+        TmuxSession s(env + ShellWord(std::string(QRV_BIN_DIR) + "/termdemo"));
         ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
         std::string screen = s.screen(true);
         // The escape sequences in front of a word on its row.
@@ -172,14 +172,15 @@ TEST(Terminal, ContinuedAfterAStopTakesTheTerminalBack) {
 // goes on (SIGCONT) the program takes its modes and its screen back.
 TEST(Terminal, AProgramThatGoesOnAfterAStopTakesItsTerminalBack) {
     SKIP_WITHOUT_TMUX();
-    TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/QRVMAIL --printer /dev/null");
+    TmuxSession s("exec " + ShellWord(std::string(QRV_BIN_DIR) + "/QRVMAIL") + " --printer /dev/null");
     ASSERT_TRUE(s.waitFor("when ready [.]")) << s.screen();
     s.sendKeys({"Enter"});
     ASSERT_TRUE(s.waitFor("Name Line [")) << s.screen();
     ASSERT_EQ(kill(s.pid(), SIGSTOP), 0);
     std::string tty = s.tmux({"display", "-p", "#{pane_tty}"});
     tty.erase(tty.find_last_not_of('\n') + 1);
-    ASSERT_EQ(std::system(("stty sane <" + tty + " && clear >" + tty).c_str()), 0);
+    // The screen cleared as clear(1) does, without the test's own TERM (CI may have none).
+    ASSERT_EQ(std::system(("stty sane <" + tty + " && printf '\\033[H\\033[2J' >" + tty).c_str()), 0);
     ASSERT_TRUE(s.waitUntil([](const std::string& screen) {
         return screen.find("Name Line [") == std::string::npos;
     })) << s.screen();
@@ -237,8 +238,8 @@ TEST(Terminal, CtrlCStopsTheProgramWhileTheTerminalIsTooSmall) {
     TempFolder dir;
     for (const char* program : {"qrvlist", "QRVMAIL"}) {
         SCOPED_TRACE(program);
-        TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/" + program + " --printer " +
-                          (dir.path / "out.prn").string(),
+        TmuxSession s("exec " + ShellWord(std::string(QRV_BIN_DIR) + "/" + program) + " --printer " +
+                          ShellWord(dir.path / "out.prn"),
                       70, 20);
         ASSERT_TRUE(s.waitFor("at least 80 columns and 24 rows")) << s.screen();
         s.sendKeys({"C-c"});
@@ -251,7 +252,7 @@ TEST(Terminal, CtrlCStopsTheProgramWhileTheTerminalIsTooSmall) {
 // count: the terminal's own size does.
 TEST(Terminal, TheTerminalsSizeWinsOverStaleLinesAndColumns) {
     SKIP_WITHOUT_TMUX();
-    TmuxSession s("exec env LINES=20 COLUMNS=70 " + std::string(QRV_BIN_DIR) + "/termdemo");
+    TmuxSession s("exec env LINES=20 COLUMNS=70 " + ShellWord(std::string(QRV_BIN_DIR) + "/termdemo"));
     ASSERT_TRUE(s.waitFor("ESC twice ends")) << s.screen();
     EXPECT_EQ(s.screen().find("at least"), std::string::npos) << s.screen();
 }
@@ -259,7 +260,7 @@ TEST(Terminal, TheTerminalsSizeWinsOverStaleLinesAndColumns) {
 TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsRefused) {
     SKIP_WITHOUT_TMUX();
     for (const char* program : {"/qrvlist", "/QRVMAIL"}) {
-        TmuxSession s("exec env TERM=dumb " + std::string(QRV_BIN_DIR) + program);
+        TmuxSession s("exec env TERM=dumb " + ShellWord(std::string(QRV_BIN_DIR) + program));
         ASSERT_TRUE(s.waitForExit()) << s.screen();
         EXPECT_EQ(s.exitStatus(), 2);
         EXPECT_NE(s.screen().find(std::string(program + 1) +
@@ -281,7 +282,7 @@ TEST(Terminal, AnUnknownTerminalIsRefusedByItsName) {
     for (const char* program : {"qrvlist", "QRVMAIL"})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(program) + " " + c.env);
-            TmuxSession s("exec env " + std::string(c.env) + " " + QRV_BIN_DIR + "/" + program);
+            TmuxSession s("exec env " + std::string(c.env) + " " + ShellWord(std::string(QRV_BIN_DIR) + "/" + program));
             ASSERT_TRUE(s.waitForExit()) << s.screen();
             EXPECT_EQ(s.exitStatus(), 2);
             EXPECT_NE(s.screen().find(program + c.says), std::string::npos) << s.screen();
@@ -295,7 +296,7 @@ TEST(Terminal, APrinterThatIsTheScreensTerminalIsRefused) {
     for (const char* program : {"qrvlist", "QRVMAIL"})
         for (const char* target : {"-", "/dev/tty", "/dev/stdout", "/proc/self/fd/1"}) {
             SCOPED_TRACE(std::string(program) + " " + target);
-            TmuxSession s("exec " + std::string(QRV_BIN_DIR) + "/" + program + " --printer " +
+            TmuxSession s("exec " + ShellWord(std::string(QRV_BIN_DIR) + "/" + program) + " --printer " +
                           target);
             ASSERT_TRUE(s.waitForExit()) << s.screen();
             EXPECT_EQ(s.exitStatus(), 2);
@@ -322,7 +323,7 @@ TEST(Terminal, ASignalThatEndsTheProgramGivesTheTerminalBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + strsignal(c.signal));
-        TmuxSession s("ulimit -c 0; exec " + std::string(QRV_BIN_DIR) + "/" + c.program +
+        TmuxSession s("ulimit -c 0; exec " + ShellWord(std::string(QRV_BIN_DIR) + "/" + c.program) +
                       " --printer /dev/null");
         ASSERT_TRUE(s.waitFor(c.shows)) << s.screen();
         std::string tty = s.tmux({"display", "-p", "#{pane_tty}"});

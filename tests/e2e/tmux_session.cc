@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -58,11 +57,6 @@ Result Run(const std::vector<std::string>& argv) {
     return r;
 }
 
-std::string UniqueSocket() {
-    static std::atomic<int> counter{0};
-    return "qrvtest-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
-
 std::string TrimRight(std::string s) {
     s.erase(s.find_last_not_of(" \n") + 1);
     return s;
@@ -79,30 +73,45 @@ bool TmuxSession::Available() { return Run({"tmux", "-V"}).status == 0; }
 // not always learn the status of a pane's process.)
 TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
                          const std::string& workDir)
-    : socket_(UniqueSocket()), rows_(rows) {
+    : rows_(rows) {
     std::string dirTemplate = "/tmp/qrvtmux-XXXXXX";
     if (!mkdtemp(dirTemplate.data()))
         throw std::runtime_error("cannot create a temporary folder");
     dir_ = dirTemplate;
+    // The server's socket in the session's folder, not tmux's shared one:
+    // tmux leaves its socket file behind when the server is killed.
+    socket_ = dir_ + "/tmux";
     if (FILE* f = fopen((dir_ + "/cmd").c_str(), "w")) {
         fputs(command.c_str(), f);
         fputc('\n', f);
         fclose(f);
     }
-    std::string script = "sh -c 'echo $$ > \"" + dir_ + "/pid\"; exec sh \"" + dir_ +
+    // Beside the command, a watch on the test: a test that dies without its
+    // destructors (a crash, a time-out's kill) takes its server, the
+    // program in it and its notes with it within a second.
+    std::string watch = "(while kill -0 " + std::to_string(getpid()) +
+                        " 2>/dev/null; do sleep 1; done; trap '' HUP; tmux -S \"" + socket_ +
+                        "\" kill-server; rm -rf \"" + dir_ + "\") </dev/null >/dev/null 2>&1 & ";
+    std::string script = watch + "sh -c 'echo $$ > \"" + dir_ + "/pid\"; exec sh \"" + dir_ +
                          "/cmd\"'; echo $? > \"" + dir_ + "/status.new\"; mv \"" + dir_ +
                          "/status.new\" \"" + dir_ + "/status\"; exec sleep 86400";
     std::vector<std::string> args = {
-        "tmux", "-u", "-f", "/dev/null", "-L", socket_, "start-server", ";",
+        "tmux", "-u", "-f", "/dev/null", "-S", socket_, "start-server", ";",
         "set-option", "-g", "status", "off", ";",
         "new-session", "-d", "-s", "qrv", "-x", std::to_string(cols), "-y", std::to_string(rows),
         // A home of its own: an installed-style copy of a program makes the
         // user's drive C: there, never in the real home.
         "-e", "HOME=" + dir_ + "/home", "-e", "XDG_DATA_HOME=" + dir_ + "/data"};
-    if (!workDir.empty()) {
-        args.push_back("-c");
-        args.push_back(workDir);
+    // Without a folder of the test's, one of the session's own: the
+    // programs' printer file and the like are never made in the build tree
+    // (which may not be writable), nor where another test looks.
+    std::string work = workDir;
+    if (work.empty()) {
+        work = dir_ + "/work";
+        std::filesystem::create_directory(work);
     }
+    args.push_back("-c");
+    args.push_back(work);
     args.push_back(script);
     if (Run(args).status != 0) {
         std::filesystem::remove_all(dir_);
@@ -111,13 +120,13 @@ TmuxSession::TmuxSession(const std::string& command, int cols, int rows,
 }
 
 TmuxSession::~TmuxSession() {
-    Run({"tmux", "-L", socket_, "kill-server"});
+    Run({"tmux", "-S", socket_, "kill-server"});
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"tmux", "-u", "-L", socket_};
+    std::vector<std::string> argv = {"tmux", "-u", "-S", socket_};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv).output;
 }

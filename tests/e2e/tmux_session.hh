@@ -40,7 +40,7 @@ public:
     static bool Available();
 
     // Starts `command` (a shell command line, run by /bin/sh in `workDir`,
-    // empty = the current folder) in a terminal of cols x rows. Begin the
+    // empty = an empty folder of the session's own) in a terminal of cols x rows. Begin the
     // command with "exec " so that pid() is the program's own. Throws
     // std::runtime_error when tmux cannot start the session.
     explicit TmuxSession(const std::string& command, int cols = 80, int rows = 25,

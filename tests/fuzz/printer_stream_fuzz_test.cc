@@ -21,6 +21,7 @@
 #include "printout/print_layout.hh"
 #include "printout/text_pages.hh"
 #include "printout/text_printer.hh"
+#include "shell_word.hh"
 
 namespace fs = std::filesystem;
 
@@ -372,10 +373,9 @@ TEST(PrinterStreamFuzz, QrvprintTakesAnyStream) {
         fs::remove(out);
         // Half of them from a pipe that brings the bytes in pieces.
         bool piped = rng.chance(0.5);
-        std::string command = std::string(QRV_BIN_DIR) + "/qrvprint " +
-                              (piped ? "-" : "'" + in.string() + "'") + " -o '" + out.string() +
-                              "'" + (rng.chance(0.3) ? " --paper a4" : "") + " 2>'" +
-                              err.string() + "'";
+        std::string command = ShellWord(QRV_BIN_DIR "/qrvprint") + " " +
+                              (piped ? "-" : ShellWord(in)) + " -o " + ShellWord(out) +
+                              (rng.chance(0.3) ? " --paper a4" : "") + " 2>" + ShellWord(err);
         int status;
         if (piped) {
             signal(SIGPIPE, SIG_IGN);  // a qrvprint that ends early is told by its status

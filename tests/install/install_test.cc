@@ -1,6 +1,7 @@
 // The programs as installed: the build installed into a scratch DESTDIR,
 // then run from there, where nothing of the build tree is beside them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,11 +25,14 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "work");
         fs::create_directories(root / "home");
-        // An older install left its manual pages plain.
+        // An older install left its manual pages plain, made as installs
+        // make them whatever the umask the tests run under.
+        mode_t umaskOfTests = ::umask(022);
         fs::create_directories(root / "dest/usr/share/man/man1");
         for (const char* page : {"qrvlist", "QRVMAIL", "qrvprint"})
             std::ofstream(root / "dest/usr/share/man/man1" / (page + std::string(".1")))
                 << ".TH OLD 1\n.SH NAME\nold \\- an older page\n";
+        ::umask(umaskOfTests);
         // This rewrites CMake's manifest in the build folder, as make package
         // does; make install keeps a copy of its own for make uninstall. A
         // strict umask, as root may have one, must not make the folders private.
@@ -36,6 +40,13 @@ protected:
                        "' --install '" QRV_BUILD_DIR "' --prefix /usr >install.log 2>&1");
     }
     static void TearDownTestSuite() { fs::remove_all(root); }
+
+    // cmake --install writes its manifest into the build folder.
+    void SetUp() override {
+        if (::access(QRV_BUILD_DIR, W_OK) != 0)
+            GTEST_SKIP() << "the build folder may not be written here, and cmake --install "
+                            "writes its manifest there";
+    }
 
     // In the work folder, with a home of its own.
     static int Shell(const std::string& command) {

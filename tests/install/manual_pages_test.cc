@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "shell_word.hh"
+
 namespace {
 
 // Standard output (and standard error, where the command says so) of `command`.
@@ -27,9 +29,9 @@ TEST(ManualPages, RenderWithoutWarnings) {
     bool mandoc = std::system("command -v mandoc >/dev/null 2>&1") == 0;
     for (const char* page : {"qrvlist", "QRVMAIL", "qrvprint"}) {
         std::string file = std::string(QRV_BUILD_DIR "/man/") + page + ".1";
-        EXPECT_EQ(Output("groff -man -Tutf8 -wall -z '" + file + "' 2>&1"), "") << page;
+        EXPECT_EQ(Output("groff -man -Tutf8 -wall -z " + ShellWord(file) + " 2>&1"), "") << page;
         if (mandoc) {
-            EXPECT_EQ(Output("mandoc -Tlint -W warning '" + file + "' 2>&1"), "") << page;
+            EXPECT_EQ(Output("mandoc -Tlint -W warning " + ShellWord(file) + " 2>&1"), "") << page;
         }
     }
 }
@@ -38,7 +40,7 @@ TEST(ManualPages, RenderWithoutWarnings) {
 TEST(HelpTexts, FitAnEightyColumnTerminal) {
     for (const char* command : {"qrvlist --help", "qrvlist --list --help", "QRVMAIL --help",
                                 "qrvprint --help"}) {
-        std::istringstream text(Output(QRV_BIN_DIR "/" + std::string(command)));
+        std::istringstream text(Output(ShellWord(QRV_BIN_DIR "/") + command));
         int lines = 0;
         for (std::string line; std::getline(text, line); ++lines)
             EXPECT_LT(line.size(), 80u) << command << ":\n" << line;

@@ -25,6 +25,8 @@
 #include "printout/pdf_printer.hh"
 #include "printout/text_printer.hh"
 #include "printout_fixture.hh"
+#include "shell_word.hh"
+#include "signal_ready.hh"
 
 namespace {
 
@@ -460,7 +462,8 @@ TEST_F(PageTargets, QrvprintWritesWebPagesAndText) {
         if (const auto* b = std::get_if<std::string>(&step))
             bytes += *b;
     std::ofstream(dir / "LPT1.PRN", std::ios::binary) << bytes;
-    std::string qrvprint = "cd '" + dir.string() + "' && " QRV_BIN_DIR "/qrvprint LPT1.PRN -o ";
+    std::string qrvprint =
+        "cd " + ShellWord(dir) + " && " + ShellWord(QRV_BIN_DIR "/qrvprint") + " LPT1.PRN -o ";
     ASSERT_EQ(system((qrvprint + "out.txt").c_str()), 0);
     EXPECT_EQ(ReadFile(dir / "out.txt"), StreamText);
     ASSERT_EQ(system((qrvprint + "out.html").c_str()), 0);
@@ -495,10 +498,10 @@ TEST_F(PageTargets, ListingOf26ProgramsHasAnOutlineAndWorkingLinks) {
             program += std::to_string(line) + " PRINT " + std::to_string(line) + "\r\n";
         program += "200 GOTO 30\r\n";
         std::ofstream(dir / name, std::ios::binary) << program;
-        args += " " + (dir / name).string();
+        args += " " + ShellWord(dir / name);
     }
     std::string list =
-        "cd '" + dir.string() + "' && " QRV_BIN_DIR "/qrvlist --list --xref --printer ";
+        "cd " + ShellWord(dir) + " && " + ShellWord(QRV_BIN_DIR "/qrvlist") + " --list --xref --printer ";
     ASSERT_EQ(system((list + "out.pdf" + args + " 2>/dev/null").c_str()), 0);
     ASSERT_EQ(system((list + "out.html" + args + " 2>/dev/null").c_str()), 0);
 
@@ -663,7 +666,7 @@ TEST_F(PageTargets, AStopEndsTheTextOnATerminalThatTakesNothing) {
         _exit(127);
     }
     close(slave);
-    usleep(500000);  // the terminal's buffer is full by now
+    ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM, true));  // the terminal's buffer is full
     kill(pid, SIGTERM);
     int status = 0;
     pid_t ended = 0;

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/cp437.hh"
+#include "shell_word.hh"
 
 namespace {
 
@@ -75,7 +77,7 @@ std::vector<std::string> CapturePages(const std::string& bytes) {
 
 std::vector<std::string> PdfPages(const fs::path& pdf) {
     std::vector<std::string> pages;
-    std::istringstream in(Shell("pdftotext -layout '" + pdf.string() + "' -").output);
+    std::istringstream in(Shell("pdftotext -layout " + ShellWord(pdf) + " -").output);
     std::string page;
     while (std::getline(in, page, '\f'))
         pages.push_back(Words(page));
@@ -84,24 +86,37 @@ std::vector<std::string> PdfPages(const fs::path& pdf) {
 
 class PdfListingTest : public ::testing::TestWithParam<const char*> {};
 
+// A folder of the test's own, gone afterwards however the test ends.
+struct OwnFolder {
+    fs::path path;
+    OwnFolder() {
+        std::string name = (fs::temp_directory_path() / "qrv-listing-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path = name;
+    }
+    ~OwnFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 TEST_P(PdfListingTest, PdfHasTheListingsPagesAndText) {
     fs::path program = fs::path(QRV_CORPUS_DIR) / "ascii" / "211-ibmcs.bas";
     if (!fs::exists(program))
         GTEST_SKIP() << "corpus not found";
     if (Shell("command -v pdftotext").status != 0)
         GTEST_SKIP() << "pdftotext not installed";
-    char name[] = "/tmp/qrv-listing-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    fs::path dir = name;
+    OwnFolder folder;
+    const fs::path& dir = folder.path;
     std::ofstream(dir / "QRVOPT") << GetParam() << "\r\n";
     auto list = [&](const std::string& target) {
-        return Shell(std::string(QRV_BIN_DIR) + "/qrvlist --drive A=" + dir.string() +
-                     " --printer " + (dir / target).string() + " --list --options " +
-                     (dir / "QRVOPT").string() + " " + program.string());
+        return Shell(ShellWord(QRV_BIN_DIR "/qrvlist") + " --drive A=" + ShellWord(dir) +
+                     " --printer " + ShellWord(dir / target) + " --list --options " +
+                     ShellWord(dir / "QRVOPT") + " " + ShellWord(program));
     };
     Outcome prn = list("LPT1.PRN");
     if (prn.status == 2 && prn.output.empty()) {
-        fs::remove_all(dir);
         GTEST_SKIP() << "qrvlist --list is not there yet";
     }
     Outcome pdf = list("listing.pdf");
@@ -114,22 +129,19 @@ TEST_P(PdfListingTest, PdfHasTheListingsPagesAndText) {
     ASSERT_EQ(pages.size(), expected.size());
     for (size_t i = 0; i < pages.size(); ++i)
         EXPECT_EQ(pages[i], expected[i]) << "page " << i + 1;
-    fs::remove_all(dir);
 }
 
 // The PDF module's failure reaches the program as an error it reports:
 // module and program each carry a C++ library of their own.
 TEST(PdfListing, AFolderThatIsMissingIsReportedByTheProgram) {
-    char name[] = "/tmp/qrv-listing-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    fs::path dir = name;
+    OwnFolder folder;
+    const fs::path& dir = folder.path;
     std::ofstream(dir / "ONE.BAS") << "10 PRINT 1\r\n";
-    Outcome run = Shell(std::string(QRV_BIN_DIR) + "/qrvlist --list " + (dir / "ONE.BAS").string() +
-                        " --printer " + (dir / "missing" / "out.pdf").string());
+    Outcome run = Shell(ShellWord(QRV_BIN_DIR "/qrvlist") + " --list " + ShellWord(dir / "ONE.BAS") +
+                        " --printer " + ShellWord(dir / "missing" / "out.pdf"));
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find("cannot write the printer output"), std::string::npos)
         << run.output;
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardAndCondensed, PdfListingTest,

@@ -22,6 +22,7 @@
 #include "platform/dos_error.hh"
 #include "printout/text_printer.hh"
 #include "printout_fixture.hh"
+#include "signal_ready.hh"
 
 namespace {
 
@@ -30,7 +31,7 @@ using namespace std::string_literals;
 
 bool HavePoppler() { return Shell("command -v pdftotext && command -v pdfinfo").status == 0; }
 
-std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path& p) { return ShellWord(p); }
 
 std::string PdfInfo(const fs::path& pdf, const std::string& field) {
     std::istringstream in(Shell("pdfinfo " + Quote(pdf)).output);
@@ -228,7 +229,7 @@ TEST_F(PdfPrinterTest, FullDiskIsOutOfPaper) {
 class QrvprintTest : public PdfPrinterTest {
 protected:
     Outcome qrvprint(const std::string& args) {
-        return Shell("cd " + Quote(dir) + " && " + QRV_BIN_DIR "/qrvprint " + args);
+        return Shell("cd " + Quote(dir) + " && " + ShellWord(QRV_BIN_DIR "/qrvprint") + " " + args);
     }
 };
 
@@ -324,8 +325,10 @@ TEST_F(QrvprintTest, ErrorsAreToldAndGiveTheirStatus) {
 TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     // The input is a pipe that has given a page and then waits.
     std::ofstream(dir / "out.pdf") << "the old file";
-    Outcome run = Shell("cd " + Quote(dir) + " && mkfifo in.fifo && (" QRV_BIN_DIR
-                        "/qrvprint in.fifo -o out.pdf & p=$!; exec 3>in.fifo; printf 'page\\f' >&3; "
+    Outcome run = Shell("cd " + Quote(dir) + " && mkfifo in.fifo && (" +
+                        ShellWord(QRV_BIN_DIR "/qrvprint") +
+                        " in.fifo -o out.pdf & p=$!; exec 3>in.fifo; printf 'page\\f' >&3; " +
+                        ShellWaitUntilCatching("p", SIGTERM) +
                         "sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
     EXPECT_NE(run.output.find("status=143"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("qrvprint: stopped"), std::string::npos) << run.output;
@@ -338,15 +341,19 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     // holds up the opening: a stop there is a stop too, for qrvprint and
     // for the lister's page targets.
     std::ofstream(dir / "in.prn") << "page\f";
-    std::string data = QRV_BIN_DIR "/data/";
-    Outcome streamed = Shell("cd " + Quote(dir) + " && (timeout 20 " QRV_BIN_DIR
-                             "/qrvprint in.fifo -o - > streamed.pdf & p=$!; exec 3>in.fifo; "
-                             "printf 'page\\f' >&3; sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
+    std::string data = ShellWord(QRV_BIN_DIR "/data") + "/";
+    Outcome streamed = Shell("cd " + Quote(dir) + " && (timeout 20 " +
+                             ShellWord(QRV_BIN_DIR "/qrvprint") +
+                             " in.fifo -o - > streamed.pdf & p=$!; exec 3>in.fifo; "
+                             "printf 'page\\f' >&3; " + ShellWaitUntilCatching("p", SIGTERM) +
+                             "sleep 0.5; kill -TERM $p; wait $p; echo status=$?)");
     EXPECT_NE(streamed.output.find("status=143"), std::string::npos) << streamed.output;
     EXPECT_NE(streamed.output.find("qrvprint: stopped: the PDF on standard output is cut short"),
               std::string::npos) << streamed.output;
-    Outcome waiting = Shell("cd " + Quote(dir) + " && (timeout 20 " QRV_BIN_DIR
-                            "/qrvprint in.fifo -o out.pdf & p=$!; sleep 0.5; kill -INT $p; "
+    Outcome waiting = Shell("cd " + Quote(dir) + " && (timeout 20 " +
+                            ShellWord(QRV_BIN_DIR "/qrvprint") +
+                            " in.fifo -o out.pdf & p=$!; " + ShellWaitUntilCatching("p", SIGINT) +
+                            "sleep 0.5; kill -INT $p; "
                             "wait $p; echo status=$?)");
     EXPECT_NE(waiting.output.find("status=130"), std::string::npos) << waiting.output;
     EXPECT_NE(waiting.output.find("qrvprint: stopped"), std::string::npos) << waiting.output;
@@ -362,10 +369,12 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
         program += std::to_string(n) + " PRINT " + std::to_string(n) + "\r\n";
     std::ofstream(dir / "BIG.BAS") << program;
     for (std::string command :
-         {QRV_BIN_DIR "/qrvprint big.prn -o stuck.pdf"s,
-          QRV_BIN_DIR "/qrvlist --list --options " + data + "QRVOPT --printer stuck.pdf BIG.BAS"}) {
+         {ShellWord(QRV_BIN_DIR "/qrvprint") + " big.prn -o stuck.pdf"s,
+          ShellWord(QRV_BIN_DIR "/qrvlist") + " --list --options " + data +
+              "QRVOPT --printer stuck.pdf BIG.BAS"}) {
         Outcome stuck = Shell("cd " + Quote(dir) + " && (sleep 5 < stuck.pdf & r=$!; timeout 20 " +
-                              command + " & p=$!; sleep 0.5; kill -TERM $p; wait $p; "
+                              command + " & p=$!; " + ShellWaitUntilCatching("p", SIGTERM) +
+                              "sleep 0.5; kill -TERM $p; wait $p; "
                               "echo status=$?; kill $r)");
         EXPECT_NE(stuck.output.find("status=143"), std::string::npos) << stuck.output;
         EXPECT_NE(stuck.output.find(": stopped"), std::string::npos) << stuck.output;
@@ -375,11 +384,12 @@ TEST_F(QrvprintTest, AStopLeavesNothingInPlace) {
     for (const char* out : {"out.fifo.pdf", "out.fifo.txt"}) {
         ASSERT_EQ(mkfifo((dir / out).c_str(), 0644), 0);
         for (std::string command :
-             {QRV_BIN_DIR "/qrvprint in.prn -o "s + out,
-              QRV_BIN_DIR "/qrvlist --list --options " + data + "QRVOPT --printer " + out +
-                  " " + data + "LOAN.BAS"}) {
+             {ShellWord(QRV_BIN_DIR "/qrvprint") + " in.prn -o "s + out,
+              ShellWord(QRV_BIN_DIR "/qrvlist") + " --list --options " + data +
+                  "QRVOPT --printer " + out + " " + data + "LOAN.BAS"}) {
             Outcome stop = Shell("cd " + Quote(dir) + " && (timeout 20 " + command +
-                                 " & p=$!; sleep 0.5; kill -INT $p; wait $p; echo status=$?)");
+                                 " & p=$!; " + ShellWaitUntilCatching("p", SIGINT) +
+                                 "sleep 0.5; kill -INT $p; wait $p; echo status=$?)");
             EXPECT_NE(stop.output.find("status=130"), std::string::npos) << command << stop.output;
             EXPECT_NE(stop.output.find(": stopped"), std::string::npos) << command << stop.output;
         }
@@ -538,8 +548,9 @@ TEST_F(QrvprintTest, AFifoOrStandardOutputIsWrittenToNeverReplaced) {
 
     // Standard output shared with the commands around: written where they
     // write, not over what they write after it.
-    Outcome shared = Shell("cd " + Quote(dir) + " && { echo head; " QRV_BIN_DIR
-                           "/qrvprint in.prn -o -; echo tail; } > shared.pdf");
+    Outcome shared = Shell("cd " + Quote(dir) + " && { echo head; " +
+                           ShellWord(QRV_BIN_DIR "/qrvprint") +
+                           " in.prn -o -; echo tail; } > shared.pdf");
     EXPECT_EQ(shared.status, 0) << shared.output;
     std::ifstream sharedFile(dir / "shared.pdf", std::ios::binary);
     std::string both(std::istreambuf_iterator<char>(sharedFile), {});
@@ -576,8 +587,9 @@ TEST_F(QrvprintTest, APrinterFileIsReadWhenThePrintingIsDone) {
         GTEST_SKIP() << "flock (util-linux) not installed";
     Outcome run = Shell("cd " + Quote(dir) +
                         " && { ( flock -x 9; printf 'page one\\f' >&9; sleep 1;"
-                        " printf 'page two\\f' >&9 ) 9>>in.prn & sleep 0.3; " QRV_BIN_DIR
-                        "/qrvprint in.prn -o out.txt; echo status=$?; cat out.txt; wait; }");
+                        " printf 'page two\\f' >&9 ) 9>>in.prn & sleep 0.3; " +
+                        ShellWord(QRV_BIN_DIR "/qrvprint") +
+                        " in.prn -o out.txt; echo status=$?; cat out.txt; wait; }");
     EXPECT_NE(run.output.find("qrvprint: waiting for in.prn, which another program is printing to"),
               std::string::npos) << run.output;
     EXPECT_NE(run.output.find("status=0\npage one\n\fpage two\n"), std::string::npos)
@@ -590,8 +602,10 @@ TEST_F(QrvprintTest, APdfIsNotWrittenOntoATerminal) {
     if (std::system("script -qec true /dev/null >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "script (util-linux) cannot open a pseudo-terminal here";
     std::ofstream(dir / "in.prn") << "text\f";
-    Outcome run = Shell("cd " + Quote(dir) + " && script -qec '" QRV_BIN_DIR
-                        "/qrvprint in.prn -o -; echo status=$?' /dev/null");
+    Outcome run = Shell("cd " + Quote(dir) + " && script -qec " +
+                        ShellWord(ShellWord(QRV_BIN_DIR "/qrvprint") +
+                                  " in.prn -o -; echo status=$?") +
+                        " /dev/null");
     EXPECT_NE(run.output.find("status=2"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("qrvprint: -o -: standard output is a terminal"), std::string::npos)
         << run.output;
@@ -615,10 +629,10 @@ TEST_F(QrvprintTest, AClosedStandardFileTakesNoneOfTheFiles) {
     EXPECT_FALSE(fs::exists(dir / "out.pdf"));
 
     // Closed standard error: the lister's messages would go into its pages.
-    std::string data = QRV_BIN_DIR "/data/";
+    std::string data = ShellWord(QRV_BIN_DIR "/data") + "/";
     for (const char* target : {"out.txt", "out.html"}) {
-        Outcome list = Shell("cd " + Quote(dir) + " && " QRV_BIN_DIR "/qrvlist --list --options " +
-                             data + "QRVOPT --printer " + target + " NOPE.BAS " + data +
+        Outcome list = Shell("cd " + Quote(dir) + " && " + ShellWord(QRV_BIN_DIR "/qrvlist") +
+                             " --list --options " + data + "QRVOPT --printer " + target + " NOPE.BAS " + data +
                              "LOAN.BAS 2>&-");
         EXPECT_EQ(list.status, 1) << target;
         std::ifstream text(dir / target, std::ios::binary);
@@ -647,10 +661,10 @@ TEST_F(PdfPrinterTest, APrinterLinkGetsItsTargetWrittenButNeverReplaced) {
 }
 
 TEST_F(QrvprintTest, TheListersPdfTargetMayBeALinkAFifoOrANameAtTheLimit) {
-    std::string data = QRV_BIN_DIR "/data/";
+    std::string data = ShellWord(QRV_BIN_DIR "/data") + "/";
     auto list = [&](const std::string& target, const std::string& more = "") {
-        return Shell("cd " + Quote(dir) + " && " QRV_BIN_DIR "/qrvlist --list --options " +
-                     data + "QRVOPT --printer " + target + " " + data + "LOAN.BAS" + more);
+        return Shell("cd " + Quote(dir) + " && " + ShellWord(QRV_BIN_DIR "/qrvlist") +
+                     " --list --options " + data + "QRVOPT --printer " + target + " " + data + "LOAN.BAS" + more);
     };
     fs::create_directory(dir / "real");
     fs::create_symlink("real/loan.pdf", dir / "out.pdf");
