@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,10 @@ const char Program[] = "10 ZTITLE$=\"SAMPLE\"\r\n20 PRINT 1:GOTO 20\r\n";
 class CommandLine : public ::testing::Test {
 protected:
     CommandLine() {
+        // Printer code run in this process by earlier tests ignores SIGPIPE,
+        // and the shell's pipelines below would inherit that: `cat` would
+        // then complain of a broken pipe where a shell user's ends quietly.
+        std::signal(SIGPIPE, SIG_DFL);
         std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         dir = fs::temp_directory_path() / ("qrv-cli-" + std::to_string(::getpid()) + "-" + test);
         fs::remove_all(dir);
