@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
@@ -18,6 +20,31 @@
 
 namespace {
 
+// A file with no name, gone when it is closed, in the folder for temporary
+// files: TMPDIR, as other tools take it, or /tmp (tmpfile() takes /tmp even
+// where TMPDIR names a roomier place).
+std::FILE* TemporaryFile(std::string& folder) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    folder = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a name, taken away at once.
+        std::string name = folder + "/qrvlist-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "w+");
+    if (!file) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
 class TextPrinter : public Printer {
 public:
     TextPrinter(const std::string& path, const PdfOptions& options)
@@ -26,8 +53,10 @@ public:
           text_([this](std::string_view page) { write(page); }) {
         if (path != "-")
             file_.emplace(path, options.replace, options.readerWaitMs);
-        if (html_ && !(body_ = std::tmpfile()))
-            throw std::runtime_error("cannot write the printer output " + path + ": " +
+        std::string folder;
+        if (html_ && !(body_ = TemporaryFile(folder)))
+            throw std::runtime_error("cannot write the printer output " + path +
+                                     ": cannot make a temporary file in " + folder + ": " +
                                      std::strerror(errno));
         giveRoom();
     }

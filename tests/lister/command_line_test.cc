@@ -297,6 +297,21 @@ TEST_F(CommandLine, PageTargetsListABrokenProgramAsFarAsItGoes) {
 // A standard stream that is closed stays closed for what the program writes
 // or reads there: its number never becomes the printer's file or a page
 // file, which would then get the messages meant for standard error.
+// The web page's pages wait for its head in a temporary file, in the folder
+// TMPDIR names, as other tools keep theirs.
+TEST_F(CommandLine, AWebPageKeepsItsPagesWhereTmpdirSays) {
+    fs::create_directories(dir / "tmp");
+    Outcome o = run("TMPDIR=tmp qrvlist --list PROG.BAS --printer out.html");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(read("out.html").find("PRINT 1"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    o = run("TMPDIR=none qrvlist --list PROG.BAS --printer out2.html");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, "qrvlist: cannot write the printer output out2.html: cannot make a "
+                     "temporary file in none: No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir / "out2.html"));
+}
+
 TEST_F(CommandLine, AClosedStandardStreamNeverBecomesAFileOfTheRun) {
     write("NOTES.TXT", "Just some words,\r\nno line numbers.\r\n");
     write("out.prn", "Printed earlier\r\n");
