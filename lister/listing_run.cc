@@ -648,7 +648,7 @@ void Run::PrintMarkedXrefLine(std::string_view text) {
     stops.clear();
     marks.clear();
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t i = xrefSection == 'V' && text[0] != ' ' ? text.find(' ') : 0;
+    size_t i = xrefSection == 'V' && !text.empty() && text[0] != ' ' ? text.find(' ') : 0;
     for (; xrefSection && i < text.size(); ++i) {
         if (!isDigit(text[i]) || (i > 0 && text[i - 1] != ' '))
             continue;
