@@ -242,6 +242,9 @@ TEST_F(CommandLine, ProgramsFromPipesPrintAsFiles) {
 // what came before printed, not take memory until there is none (the runs
 // are given 1 GB of address space, so that a fault ends as bad_alloc).
 TEST_F(CommandLine, EndlessInputStopsAtItsBound) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under ulimit -v";
+#endif
     std::string longFirst = "A=1" + std::string(17 << 20, ':') + "\r\n10 PRINT 1\r\n";
     write("LONGFIRST.BAS", longFirst);
     struct Case {
