@@ -26,6 +26,14 @@ std::string MarkedPages::anchorName(int program, int line) const {
     return programs_[program].key + "-" + std::to_string(line);
 }
 
+std::vector<int> MarkedPages::unreachedTargets() const {
+    std::vector<int> lines;
+    for (int line = 0; line < static_cast<int>(linked_.size()); ++line)
+        if (linked_[line] && !given_[line])
+            lines.push_back(line);
+    return lines;
+}
+
 void MarkedPages::mark(const PrintMark& m) {
     int program = static_cast<int>(programs_.size()) - 1;
     switch (m.kind) {
@@ -40,6 +48,8 @@ void MarkedPages::mark(const PrintMark& m) {
         programs_.push_back({std::string(m.name), "", unique, false});
         listed_.assign(LineNumbers, false);
         anchored_.assign(LineNumbers, false);
+        linked_.assign(LineNumbers, false);
+        given_.assign(LineNumbers, false);
         linkOpen_ = false;
         current_.events.push_back({PageEvent::ProgramStart, here(), program + 1});
         break;
@@ -90,8 +100,10 @@ void MarkedPages::addLink(const std::vector<PrintedChar>& chars, size_t from, si
             ++j;
         while (i < j && chars[i].code == ' ')
             ++i;
-        if (i < j)
+        if (i < j) {
             current_.links.push_back({i, j, link_.program, link_.target});
+            linked_[link_.target] = true;
+        }
         i = j;
     }
 }
@@ -115,6 +127,10 @@ void MarkedPages::endPage(const PrintedPage& page) {
     };
     carry(current_.events, next.events);
     carry(current_.anchors, next.anchors);
+    int program = static_cast<int>(programs_.size()) - 1;
+    for (const PageAnchor& a : current_.anchors)
+        if (a.program == program)
+            given_[a.line] = true;
     current_.page = &page;
     current_.number = layout_.pages + 1;
     if (pageDone_)

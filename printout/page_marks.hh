@@ -60,6 +60,9 @@ public:
     const std::vector<PageProgram>& programs() const { return programs_; }
     // The anchor name of a line: "KEY-1250".
     std::string anchorName(int program, int line) const;
+    // The lines of the last program that a link leads to and that no page
+    // given out has an anchor for: the listing was stopped before them.
+    std::vector<int> unreachedTargets() const;
 
 private:
     void endPage(const PrintedPage& page);
@@ -72,6 +75,8 @@ private:
     std::vector<PageProgram> programs_;
     std::vector<bool> listed_;    // of the current program, by line number
     std::vector<bool> anchored_;  // the same: a line printed twice is found at its first
+    std::vector<bool> linked_;    // the same: a link leads there
+    std::vector<bool> given_;     // the same: its anchor is on a page given out
     bool linkOpen_ = false;
     PageLink link_{};
 };

@@ -131,11 +131,9 @@ void TagPage(PdfNavigation& n, cairo_t* cr, cairo_surface_t* surface, const Mark
 }
 
 void TagUnreached(PdfNavigation& n, cairo_t* cr, const MarkedPages& marks) {
-    if (n.program < 0)
-        return;
-    for (int line = 0; line < LineNumbers; ++line)
-        if (n.awaited[line] && n.printedPage[line] == 0)
-            AddDestination(cr, marks.anchorName(n.program, line), n.lastLineY);
+    int program = static_cast<int>(marks.programs().size()) - 1;
+    for (int line : marks.unreachedTargets())
+        AddDestination(cr, marks.anchorName(program, line), n.lastLineY);
 }
 
 void EndTags(PdfNavigation& n, cairo_t* cr) {

@@ -41,9 +41,6 @@ char* PutUtf8(char* to, uint8_t code) {
     return to + Utf8Of.size[code];
 }
 
-// Line numbers have at most five digits.
-constexpr int LineNumbers = 100000;
-
 // The place of a character: x, y and width.
 constexpr int PlaceBits = 40;
 
@@ -250,18 +247,6 @@ void AppendHtmlPage(HtmlPages& h, const MarkedPages& marks, const MarkedPage& pa
             h.linkAt[c] = static_cast<int>(i);
     Index(h.anchorAt, n, page.anchors);
     Index(h.eventAt, n, page.events);
-    for (const PageEvent& e : page.events)
-        if (e.kind == PageEvent::ProgramStart) {
-            h.program = e.program;
-            h.linked.assign(LineNumbers, false);
-            h.anchored.assign(LineNumbers, false);
-        }
-    for (const PageLink& l : page.links)
-        if (l.program == h.program)
-            h.linked[l.target] = true;
-    for (const PageAnchor& a : page.anchors)
-        if (a.program == h.program)
-            h.anchored[a.line] = true;
 
     out += "<section class=\"page\" id=\"page-" + std::to_string(page.number) + "\"><pre>\n";
     const PageText& t = h.text;
@@ -323,10 +308,10 @@ void AppendHtmlPage(HtmlPages& h, const MarkedPages& marks, const MarkedPage& pa
     out += "</pre></section>\n";
 }
 
-void AppendUnreachedAnchors(HtmlPages& h, const MarkedPages& marks, std::string& out) {
-    for (int line = 0; line < int(h.linked.size()); ++line)
-        if (h.linked[line] && !h.anchored[line])
-            out += "<a id=\"" + marks.anchorName(h.program, line) + "\"></a>\n";
+void AppendUnreachedAnchors(const MarkedPages& marks, std::string& out) {
+    int program = static_cast<int>(marks.programs().size()) - 1;
+    for (int line : marks.unreachedTargets())
+        out += "<a id=\"" + marks.anchorName(program, line) + "\"></a>\n";
 }
 
 std::string DocumentTitle(const MarkedPages& marks, const std::string& fallback) {

@@ -25,10 +25,6 @@ struct HtmlPages {
     std::vector<int> linkAt;    // by character: index into the page's links, or -1
     std::vector<int> anchorAt;  // by character: the first of its anchors, or -1
     std::vector<int> eventAt;   // by character: the first of its events, or -1
-    // Of the program whose pages went out last, by line number: a link
-    // leads there, its anchor is written.
-    int program = -1;
-    std::vector<bool> linked, anchored;
 };
 
 // One page as a block of preformatted text, with an anchor where each
@@ -37,7 +33,7 @@ void AppendHtmlPage(HtmlPages& html, const MarkedPages& marks, const MarkedPage&
                     std::string& out);
 // Behind the last page: an anchor for each line of its program that a
 // link leads to and that was not printed (the listing was stopped).
-void AppendUnreachedAnchors(HtmlPages& html, const MarkedPages& marks, std::string& out);
+void AppendUnreachedAnchors(const MarkedPages& marks, std::string& out);
 // The start of the document up to its first page: the style and the list
 // of the programs.
 std::string HtmlHead(const MarkedPages& marks, const std::string& fallbackTitle);

@@ -231,7 +231,7 @@ void TextPrinter::close() {
         if (std::ferror(body_))
             failed(errno);
         out_.clear();
-        AppendUnreachedAnchors(htmlPages_, pages_, out_);
+        AppendUnreachedAnchors(pages_, out_);
         write(out_);
         write(HtmlTail());
     }
