@@ -203,6 +203,17 @@ std::string WithoutClock(const std::string& bytes) {
     return std::regex_replace(bytes, clock, "<clock>");
 }
 
+// SIGTERM once the program catches it and sleeps in its wait: it ends at
+// once, as a stop.
+void StopWhileItWaits(Started& p) {
+    ASSERT_TRUE(WaitUntilCatching(p.pid, SIGTERM, true));
+    kill(p.pid, SIGTERM);
+    p.wait(5);
+    EXPECT_FALSE(p.killed);
+    EXPECT_EQ(p.status, 128 + SIGTERM) << p.err();
+    EXPECT_LT(p.seconds, 1.2);
+}
+
 }  // namespace
 
 TEST(PrinterFailures, TheLastBlockOfABatchListingIsReportedWhenItCannotGoOut) {
@@ -297,15 +308,11 @@ TEST(PrinterFailures, AStopSignalEndsAWaitForAProgramFromAPipe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Started p(dir.path, Listing("out.prn", c.program), {.stdinPipe = c.stdinPipe});
-        ASSERT_TRUE(WaitUntilCatching(p.pid, SIGTERM, true));
-        kill(p.pid, SIGTERM);
-        p.wait(5);
-        EXPECT_FALSE(p.killed);
-        EXPECT_EQ(p.status, 128 + SIGTERM) << p.err();
-        EXPECT_LT(p.seconds, 1.2);
+        ASSERT_NO_FATAL_FAILURE(StopWhileItWaits(p));
         EXPECT_NE(p.err().find("stopped"), std::string::npos) << p.err();
         EXPECT_EQ(p.err().find("BASIC"), std::string::npos) << p.err();
-    }    close(held);
+    }
+    close(held);
 }
 
 // A page target that is a FIFO with no reader yet: a stop signal ends the
@@ -315,12 +322,7 @@ TEST(PrinterFailures, AStopSignalEndsABatchWaitForAPageFifosReader) {
     fs::copy_file(BinDir + "/data/LOAN.BAS", dir.path / "LOAN.BAS");
     ASSERT_EQ(mkfifo((dir.path / "out.pdf").c_str(), 0600), 0);
     Started p(dir.path, Listing("out.pdf", "LOAN.BAS"), {});
-    ASSERT_TRUE(WaitUntilCatching(p.pid, SIGTERM, true));
-    kill(p.pid, SIGTERM);
-    p.wait(5);
-    EXPECT_FALSE(p.killed);
-    EXPECT_EQ(p.status, 128 + SIGTERM) << p.err();
-    EXPECT_LT(p.seconds, 1.2);
+    ASSERT_NO_FATAL_FAILURE(StopWhileItWaits(p));
     EXPECT_EQ(p.err(), "qrvlist: stopped: nothing was printed\n");
 }
 
